@@ -1,0 +1,22 @@
+#pragma once
+// What a program asks of its own process and of the machine it runs on.
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Full path of the running executable.
+std::string GetExecutablePath();
+
+// The current folder, without a trailing separator (but for the root itself).
+std::string GetCurrentFolder();
+
+// Total physical memory in bytes.
+uint64_t GetPhysicalMemory();
+
+// True when the user's locale (LC_ALL, LC_MESSAGES, LANG, the first one set)
+// asks for Russian.
+bool UserPrefersRussian();
+
+} // namespace platform
