@@ -1,0 +1,49 @@
+#pragma once
+// The diff maker's command line: switches that preset every field of the
+// dialog, start a run at once and end the program after success.
+
+#include "zorvelw/CommandLineParser.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+class CZorvelCommandLine : public CCommandLineParser<CZorvelCommandLine> {
+public:
+    CZorvelCommandLine();
+
+    // argv as main() gets it: the program name first. Throws CException for
+    // the first switch that cannot be taken; the record is then incomplete.
+    void Parse(std::span<const std::string> argv);
+
+    bool m_bAutorun = false;
+    bool m_bHelp = false;
+    bool m_bSfx = false;
+    bool m_bPlain = false;
+    bool m_bExit = false;
+    std::string m_strOldFolder;
+    std::string m_strNewFolder;
+    std::string m_strDiffFile;
+    std::string m_strRegPath;
+    std::string m_strTitle;
+    int32_t m_nCriticalSize = 0; // megabytes; 0: not given
+
+    // Console front end only: answer the overwrite question with yes; stay
+    // in the terminal even where a display is available.
+    bool m_bYes = false;
+    bool m_bConsole = false;
+
+private:
+    template <bool CZorvelCommandLine::*Flag> int OnFlag(int nIndex, int nLeft);
+    template <std::string CZorvelCommandLine::*Text> int OnText(int nIndex, int nLeft);
+    int OnCriticalSize(int nIndex, int nLeft);
+    int OnSfx(int nIndex, int nLeft);
+    int OnPlain(int nIndex, int nLeft);
+
+    // Raises "too few arguments" when the switch has no value after it.
+    const std::string& Value(int nIndex, int nLeft) const;
+    // A switch of either kind of diff: refused twice and after the other kind.
+    void SetDiffKind(bool& requested, bool other, int nIndex);
+
+    static std::span<const SwitchEntry> Switches();
+};
