@@ -1,0 +1,147 @@
+#pragma once
+// The patch transaction: applies the item list of a decompressed diff body to
+// a target folder, keeping every replaced entry under a "~KP" name in its own
+// folder until the run either commits or rolls everything back.
+
+#include <cstdint>
+#include <exception>
+#include <list>
+#include <memory>
+#include <string>
+
+class CBigEndianStream;
+
+namespace platform {
+class SafeFolder;
+}
+
+// Why a patch run failed; the patch run turns these into completion codes.
+enum PatchFailure : int {
+    patchNotDiffFile = 1,   // raised by the patch run
+    patchBadVersion = 2,    // raised by the patch run
+    patchDamaged = 3,       // a damaged item list or data block
+    patchCrcMismatch = 4,   // file path
+    patchFolderCreate = 5,  // folder path, or the item's path when a file is in the way
+    patchFileMissing = 6,   // file path
+    patchFolderMissing = 7, // folder path
+    patchNoTempFile = 8,    // folder path
+    patchFileCreate = 10,   // path of the file to create
+    patchOldOpen = 11,      // temporary path of the kept copy
+    patchOldSize = 12,      // temporary path of the kept copy, empty for an added file
+    patchFileInUse = 13,    // file path
+};
+
+// Warnings; the run goes on after each of them.
+enum PatchWarning : int {
+    warnFolderToDeleteMissing = 1,    // folder path
+    warnFolderToDeleteIsFile = 2,     // path
+    warnFileToDeleteMissing = 3,      // file path
+    warnFileToDeleteIsFolder = 4,     // path
+    warnFolderNotRemoved = 5,         // folder path
+    warnFileNotDeleted = 6,           // file path
+    warnKeptCopyNotRestored = 7,      // file path, temporary path of the kept copy
+    warnAddedFileNotDeleted = 9,      // file path
+    warnCreatedFolderNotRemoved = 10, // folder path
+};
+
+// What the engine tells its observer.
+enum PatchNotifyKind : int {
+    notifyChecking = 1,    // the item list is being checked
+    notifyWarning = 2,     // nCode, pszName, for warning 7 also pszName2
+    notifyCurrentFile = 3, // pszName: a file about to be checked for deletion
+    notifyCommitting = 4,
+    notifyRollingBack = 5,
+};
+
+// The texts point into the engine and stay valid only during the call.
+struct PatchNotify {
+    int nKind = 0;
+    int nCode = 0;
+    const char* pszName = nullptr;
+    const char* pszName2 = nullptr;
+};
+
+// Returns false to cancel the run (ignored for the commit and rollback kinds,
+// and for warnings given while committing or rolling back).
+using PatchObserverFn = bool (*)(const PatchNotify* pNotify, void* pUserData);
+
+// A failure of the patch engine: one of PatchFailure and the path it concerns
+// (empty when there is none). Full paths use the native separator.
+class CMkPatchException : public std::exception {
+public:
+    explicit CMkPatchException(int nCode, std::string strName = {});
+    const char* what() const noexcept override { return m_strWhat.c_str(); }
+
+    int m_nCode;
+    std::string m_strName;
+
+private:
+    std::string m_strWhat;
+};
+
+class CMkPatch {
+public:
+    // pStream reads the decompressed body and stands at its first item; it is
+    // not owned. The target folder is used as given.
+    CMkPatch(CBigEndianStream* pStream, const std::string& strTarget, PatchObserverFn pfnObserver,
+             void* pUserData);
+    CMkPatch(const CMkPatch&) = delete;
+    CMkPatch& operator=(const CMkPatch&) = delete;
+    virtual ~CMkPatch();
+
+    // The whole transaction. Returns when every item has been applied and
+    // committed; otherwise the target is rolled back and the failure
+    // (CMkPatchException, CUserException, CFileException, ...) is thrown on.
+    void Apply();
+
+    // One applied item. Paths are relative to the target folder, with the
+    // native separator; see the .cpp for what each kind keeps.
+    class CUndoInfo {
+    public:
+        int m_nType = 0;
+        std::string m_strPath;
+        std::string m_strPath2;
+        int m_nAttributes = 0;
+        uint64_t m_ftWrite = 0;
+        bool m_bSetAside = false;
+    };
+
+private:
+    struct CItem;
+    class CTouchedFolders;
+
+    void Prescan();
+    void ApplyItems();
+    void Commit();
+    void Rollback();
+
+    void ProcessDeletedFolder(const CItem& item);
+    void ProcessDeletedFile(const CItem& item);
+    void ProcessAddedFolder(const CItem& item);
+    void ProcessAddedFile(const CItem& item);
+    void ProcessChangedFile(const CItem& item);
+    void ProcessFileInfo(const CItem& item);
+    void ProcessFolderInfo(const CItem& item);
+
+    CItem ReadItem(int nKind, unsigned nLength);
+    bool CreateFolderChain(const std::string& strPath, int nAttributes, uint64_t ftWrite,
+                           int nCodeForFile, std::string& strBase);
+    void SetAsideFile(const std::string& strPath, std::string& strTemp, uint32_t& nAttributes);
+    void SetTimeAndAttributes(const std::string& strPath, int nAttributes, uint64_t ftWrite);
+    bool SetAsidePendingDeletion(const std::string& strPath);
+
+    bool Notify(int nKind, int nCode = 0, const std::string& strName = {},
+                const std::string& strName2 = {});
+    void Warn(int nCode, const std::string& strName, const std::string& strName2 = {});
+    std::string FullPath(const std::string& strRelative) const;
+
+    CBigEndianStream* m_pStream;
+    PatchObserverFn m_pfnObserver;
+    void* m_pUserData;
+    uint64_t m_nItemStart;
+    std::string m_strTarget;
+    std::list<std::unique_ptr<CUndoInfo>> m_UndoList;
+    std::unique_ptr<platform::SafeFolder> m_pFolder;
+    std::unique_ptr<CTouchedFolders> m_pTouched;
+    bool m_bFinishing = false;
+};

@@ -1,0 +1,8 @@
+#include "patch/MkPatch.h"
+
+#include <utility>
+
+CMkPatchException::CMkPatchException(int nCode, std::string strName)
+    : m_nCode(nCode), m_strName(std::move(strName)),
+      m_strWhat("patch failure " + std::to_string(nCode) +
+                (m_strName.empty() ? std::string() : ": " + m_strName)) {}

@@ -1,0 +1,22 @@
+#pragma once
+// Rebuilds the content of an added or changed file from the data block that
+// follows its item: literal bytes, copies from the old version and repeats of
+// the output written so far, checked against the CRC-32 the item announces.
+
+#include <cstdint>
+#include <string>
+
+class CBigEndianStream;
+
+namespace platform {
+class SafeFolder;
+}
+
+// Reads the data block at the stream's position and writes the new file
+// strOutput (relative to folder; it must not exist yet). pstrOld names the
+// old version (relative to folder), or is null for an added file. On
+// success the stream stands after the block and the file is complete and
+// closed; on failure the output has been removed and the exception
+// (CMkPatchException with a full path, CFileException) is thrown on.
+void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
+                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld);
