@@ -4,6 +4,36 @@ namespace {
 
 // Sorted by id; keep each new entry at its place.
 constexpr StringEntry kEntries[] = {
+    {IDS_SELECT_OLD_FOLDER, "Select folder with old version files",
+     "Выберите папку с файлами старой версии"},
+    {IDS_SELECT_NEW_FOLDER, "Select folder with new version files",
+     "Выберите папку с файлами новой версии"},
+    {IDS_PLAIN_FILTER, "All Files\n*.*\nZorvel Files\n*.zv\n",
+     "Все файлы\n*.*\nФайлы обновлений\n*.zv\n"},
+    {IDS_CANNOT_CREATE_DIFF, "Can't create Diff file.", "Не удается создать файл обновления"},
+    {IDS_CRITICAL_SIZE_SET, "Critical size set to %1!ld!MB",
+     "Пороговый размер установлен в %1!ld!MB"},
+    {IDS_NO_OLD_FOLDER, "Folder with old version files does not exist or cannot be accessed.",
+     "Папка с файлами старой версии не существует или недоступна"},
+    {IDS_NO_NEW_FOLDER, "Folder with new version files does not exist or cannot be accessed.",
+     "Папка с файлами новой версии не существует или недоступна"},
+    {IDS_WRITE_FAILED, "Error writing Diff file.", "Ошибка записи файла обновления"},
+    {IDS_STATUS_ADDED, "Added: %1!s!", "Добавлено: %1!s!"},
+    {IDS_STATUS_CHANGED, "Changed: %1!s!", "Изменено: %1!s!"},
+    {IDS_SFX_FILTER, "All Files\n*.*\nZorvel Self-extracting Files\n*.exe\n",
+     "Все файлы\n*.*\nСамораспаковывающиеся файлы обновления\n*.exe\n"},
+    {IDS_STATUS_SCANNING, "Scanning: %1!s!", "Сканирование: %1!s!"},
+    {IDS_CANCELLED, "Operation canceled by user", "Операция прервана пользователем"},
+    {IDS_OVERWRITE_QUESTION, "File already exist. overwrite it?",
+     "Файл уже существует. Переписать?"},
+    {IDS_NO_SFX_MODULE,
+     "Can't open the file KelpaW.exe to create SFX module.\n"
+     "File must be located in the programs folder.",
+     "Не удается открыть файл KelpaW.exe для создания самораспаковывающегося модуля.\n"
+     "Файл должен находиться в каталоге запуска программы."},
+    {IDS_BAD_SFX_MODULE, "Invalid SFX module file KelpaW.exe", "Неподходящий файл KelpaW.exe"},
+    {IDS_STAT_ENTRY, "%1!s!:\r\n    File:%2!8ld!, Diff:%3!8ld! (%6!s!%4!ld!byte(s), %5!ld!%%)\r\n",
+     "%1!s!:\r\n    Файл:%2!8ld!, Обн:%3!8ld! (%6!s!%4!ld!байт, %5!ld!%%)\r\n"},
     {IDS_UNKNOWN_SWITCH, "Unknown command line switch: %1!s!",
      "Неизвестный ключ командной строки: %1!s!"},
     {IDS_DUPLICATE_SWITCH, "Duplicate command line switch: %1!s!",
@@ -56,6 +86,18 @@ constexpr StringEntry kEntries[] = {
      "Ключи консольного режима:\n"
      " -y, --yes\tперезаписать существующий файл обновления без вопроса\n"
      " --console\tработать в терминале, без диалогового окна"},
+    {IDS_CONSOLE_EXIT_STATUS,
+     "\n\n"
+     "Exit status: 0 when the diff file is complete, 1 to 7 when the run failed\n"
+     "(the code of its message), 64 for a bad command line or critical size,\n"
+     "65 when an existing diff file was not to be overwritten.",
+     "\n\n"
+     "Код завершения: 0, если файл обновления создан, от 1 до 7 при ошибке\n"
+     "(код её сообщения), 64 при ошибке в командной строке или пороговом размере,\n"
+     "65, если существующий файл обновления не разрешено переписать."},
+    {IDS_CONSOLE_CRITICAL_RANGE, "Please enter an integer between 0 and 1024.",
+     "Введите целое число от 0 до 1024."},
+    {IDS_CONSOLE_YES_NO, " (y/n) ", " (д/н) "},
 };
 static_assert(IsValidStringTable(kEntries));
 

@@ -4,6 +4,23 @@
 #include "common/StringTable.h"
 
 enum ZorvelStringId : unsigned {
+    IDS_SELECT_OLD_FOLDER = 102,
+    IDS_SELECT_NEW_FOLDER = 103,
+    IDS_PLAIN_FILTER = 104,
+    IDS_CANNOT_CREATE_DIFF = 105,
+    IDS_CRITICAL_SIZE_SET = 106,
+    IDS_NO_OLD_FOLDER = 107,
+    IDS_NO_NEW_FOLDER = 108,
+    IDS_WRITE_FAILED = 109,
+    IDS_STATUS_ADDED = 110,
+    IDS_STATUS_CHANGED = 111,
+    IDS_SFX_FILTER = 112,
+    IDS_STATUS_SCANNING = 113,
+    IDS_CANCELLED = 114,
+    IDS_OVERWRITE_QUESTION = 117,
+    IDS_NO_SFX_MODULE = 119,
+    IDS_BAD_SFX_MODULE = 120,
+    IDS_STAT_ENTRY = 121,
     IDS_UNKNOWN_SWITCH = 122,
     IDS_DUPLICATE_SWITCH = 123,
     IDS_USAGE = 124,
@@ -12,6 +29,12 @@ enum ZorvelStringId : unsigned {
     IDS_INCOMPATIBLE_SWITCH = 127,
     // The console front end's switches, appended to IDS_USAGE there.
     IDS_CONSOLE_USAGE = 900,
+    // The console's exit statuses, appended after IDS_CONSOLE_USAGE.
+    IDS_CONSOLE_EXIT_STATUS = 901,
+    // The console's answer to a critical size outside 0 to 1024.
+    IDS_CONSOLE_CRITICAL_RANGE = 902,
+    // Appended to a question asked in the terminal.
+    IDS_CONSOLE_YES_NO = 903,
 };
 
 const CStringTable& ZorvelStrings();
