@@ -1,0 +1,21 @@
+#pragma once
+// What the console front ends ask of the system: whether a standard stream
+// is a terminal, and how a path typed on a command line becomes a full path.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class StandardStream { input, output, error };
+
+// True when the stream is connected to a terminal (not a file or a pipe).
+bool IsTerminal(StandardStream stream);
+
+// `path` made absolute against `currentFolder` (a full path), without the
+// trailing separators that shells add when they complete a folder name; the
+// root itself stays the root. Nothing else is changed: "." and ".." stay for
+// the file system to resolve. An empty path stays empty.
+std::string MakeAbsolutePath(std::string_view path, std::string_view currentFolder);
+
+} // namespace platform
