@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class SafeFolder;
+
 // An operating-system error code (errno on POSIX); 0 means success.
 using OsError = int;
 
@@ -81,6 +83,7 @@ public:
     OsError Close();
 
 private:
+    friend class SafeFolder; // opens files relative to an open folder
     int m_fd = -1;
 };
 
