@@ -1,0 +1,49 @@
+#pragma once
+// The checker's commands in a terminal: output lines on standard output,
+// message boxes as lines on standard error, the Yes/No question as a prompt,
+// the current scan path as a status line on standard error.
+
+#include "tovinw/ImageCommands.h"
+
+#include <iosfwd>
+#include <string>
+
+struct ConsoleIo {
+    std::ostream& out;
+    std::ostream& err;
+    std::istream& in;
+    bool bInputIsTerminal;
+    bool bErrorIsTerminal;
+};
+
+class CConsoleImageSink : public IImageCommandSink {
+public:
+    // With `bAnswerYes` every question is answered Yes without asking.
+    CConsoleImageSink(const ConsoleIo& io, bool bAnswerYes) : m_io(io), m_bAnswerYes(bAnswerYes) {}
+
+    void ClearOutput() override {}
+    void AppendOutput(const std::string& line) override;
+    void ShowMessage(const std::string& text) override;
+    // Asks only on a terminal; without one the answer is No, and the question
+    // is still shown with that answer so that a log tells what happened.
+    bool AskYesNo(const std::string& question) override;
+    void EnableControls(bool enable) override;
+    // Shown only when standard error is a terminal, on one line that the next
+    // path overwrites.
+    void ShowScanProgress(const std::string& path, int type) override;
+
+private:
+    void ClearStatus();
+
+    const ConsoleIo& m_io;
+    bool m_bAnswerYes;
+    bool m_bStatusShown = false;
+};
+
+// `path` cut in the middle to at most `width` bytes, with "..." in place of
+// what was left out; UTF-8 characters are kept whole.
+std::string ShortenPath(const std::string& path, size_t width);
+
+// Yes in English or Russian: "y", "yes", "д", "да", any letter case of the
+// Latin ones, surrounding blanks ignored.
+bool IsYesAnswer(std::string answer);

@@ -1,0 +1,48 @@
+#pragma once
+// The checker's two commands: Create stores a checksum image of a folder,
+// Verify compares a folder with a stored image and lists every difference.
+// They report through a sink that the checker dialog or the console front
+// end implements, and run to their end on the caller's thread.
+
+#include "common/FolderTree.h"
+
+#include <string>
+
+class IImageCommandSink {
+public:
+    virtual ~IImageCommandSink() = default;
+    // Empties the output box; each command starts with it.
+    virtual void ClearOutput() = 0;
+    // Appends one line (without its line break) to the output box.
+    virtual void AppendOutput(const std::string& line) = 0;
+    // A warning message box with an OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A question with Yes and No; true only for Yes.
+    virtual bool AskYesNo(const std::string& question) = 0;
+    // Switches the inputs off while a command runs, and on again (with a
+    // repaint that clears the status area) when it ends.
+    virtual void EnableControls(bool enable) = 0;
+    // The entry the scanner is about to handle (type 1 folder, 2 file). A
+    // command cannot be interrupted, so there is nothing to return.
+    virtual void ShowScanProgress(const std::string& path, int type) = 0;
+};
+
+// How a command ended; the console's exit status.
+enum class ImageOutcome {
+    success = 0,      // "All right." or "No changes found."
+    changesFound = 1, // Verify listed differences
+    failed = 2,       // a message told why, or the user declined to overwrite
+};
+
+// `folder` goes to the scanner as it stands; `imageFile` is the image's path.
+ImageOutcome OnCreateImage(const std::string& folder, const std::string& imageFile,
+                           IImageCommandSink& sink);
+ImageOutcome OnVerifyImage(const std::string& folder, const std::string& imageFile,
+                           IImageCommandSink& sink);
+
+// Merges the sorted children of the two nodes, reports every difference
+// with paths relative to the compared folders (`prefix` ends with a
+// separator or is empty) and returns the number of differences, those of
+// all sub-folders included. The image is "Old", the folder "New".
+int CompareFolders(const DFSDir& image, const DFSDir& folder, IImageCommandSink& sink,
+                   const std::string& prefix = {});

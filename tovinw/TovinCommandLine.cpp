@@ -1,0 +1,72 @@
+#include "tovinw/TovinCommandLine.h"
+
+#include "tovinw/TovinStrings.h"
+
+CTovinCommandLine::CTovinCommandLine() : CCommandLineParser(TovinStrings()) {}
+
+void CTovinCommandLine::Parse(std::span<const std::string> argv) {
+    CCommandLineParser::Parse(argv, IDS_CONSOLE_UNKNOWN_SWITCH, Switches());
+    if (!m_bHelp && !m_bCreate && !m_bVerify)
+        RaiseError(IDS_CONSOLE_NO_COMMAND, {});
+}
+
+template <bool CTovinCommandLine::*Flag> int CTovinCommandLine::OnFlag(int nIndex, int) {
+    if (this->*Flag)
+        RaiseError(IDS_CONSOLE_DUPLICATE_SWITCH, Argument(nIndex));
+    this->*Flag = true;
+    return 0;
+}
+
+template <std::string CTovinCommandLine::*Text>
+int CTovinCommandLine::OnText(int nIndex, int nLeft) {
+    if (!(this->*Text).empty())
+        RaiseError(IDS_CONSOLE_DUPLICATE_SWITCH, Argument(nIndex));
+    if (nLeft < 2)
+        RaiseError(IDS_CONSOLE_TOO_FEW_ARGUMENTS, Argument(nIndex));
+    this->*Text = Argument(nIndex + 1);
+    if ((this->*Text).empty())
+        RaiseError(IDS_CONSOLE_INVALID_ARGUMENT, Argument(nIndex));
+    return 1;
+}
+
+void CTovinCommandLine::SetCommand(bool& command, bool other, int nIndex) {
+    if (command)
+        RaiseError(IDS_CONSOLE_DUPLICATE_SWITCH, Argument(nIndex));
+    if (other)
+        RaiseError(IDS_CONSOLE_INCOMPATIBLE_SWITCH, Argument(nIndex));
+    command = true;
+}
+
+int CTovinCommandLine::OnCreate(int nIndex, int) {
+    SetCommand(m_bCreate, m_bVerify, nIndex);
+    return 0;
+}
+
+int CTovinCommandLine::OnVerify(int nIndex, int) {
+    SetCommand(m_bVerify, m_bCreate, nIndex);
+    return 0;
+}
+
+std::span<const CTovinCommandLine::SwitchEntry> CTovinCommandLine::Switches() {
+    using C = CTovinCommandLine;
+    constexpr Handler help = &C::OnFlag<&C::m_bHelp>;
+    constexpr Handler yes = &C::OnFlag<&C::m_bYes>;
+    constexpr Handler folder = &C::OnText<&C::m_strFolder>;
+    constexpr Handler image = &C::OnText<&C::m_strImageFile>;
+    static constexpr SwitchEntry kSwitches[] = {
+        {"-c", 0, &C::OnCreate},
+        {"--create", 0, &C::OnCreate},
+        {"-v", 0, &C::OnVerify},
+        {"--verify", 0, &C::OnVerify},
+        {"-f", 0, folder},
+        {"--folder", 0, folder},
+        {"-i", 0, image},
+        {"--image", 0, image},
+        {"-y", 0, yes},
+        {"--yes", 0, yes},
+        {"-h", 0, help},
+        {"--help", 0, help},
+        {"--console", 0, &C::OnFlag<&C::m_bConsole>},
+    };
+    return kSwitches;
+}

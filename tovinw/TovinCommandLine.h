@@ -1,0 +1,37 @@
+#pragma once
+// The console command line of the checksum-image tool: which command to run
+// and on which folder and image file.
+
+#include "zorvelw/CommandLineParser.h"
+
+#include <span>
+#include <string>
+
+class CTovinCommandLine : public CCommandLineParser<CTovinCommandLine> {
+public:
+    CTovinCommandLine();
+
+    // argv as main() gets it: the program name first. Throws CException for
+    // the first switch that cannot be taken, and when neither -c nor -v was
+    // given without -h.
+    void Parse(std::span<const std::string> argv);
+
+    bool m_bCreate = false;
+    bool m_bVerify = false;
+    bool m_bHelp = false;
+    bool m_bYes = false;     // answer the overwrite question with yes
+    bool m_bConsole = false; // stay in the terminal even where a display is available
+    std::string m_strFolder;
+    std::string m_strImageFile;
+
+private:
+    template <bool CTovinCommandLine::*Flag> int OnFlag(int nIndex, int nLeft);
+    template <std::string CTovinCommandLine::*Text> int OnText(int nIndex, int nLeft);
+    int OnCreate(int nIndex, int nLeft);
+    int OnVerify(int nIndex, int nLeft);
+
+    // Create and verify exclude each other.
+    void SetCommand(bool& command, bool other, int nIndex);
+
+    static std::span<const SwitchEntry> Switches();
+};
