@@ -18,6 +18,9 @@ public:
     // existing file for reading, 2 creates or truncates for both. Throws the
     // CFileException of the failed open.
     CBufferedFile(const std::string& path, int mode, uint32_t bufferSize);
+    // Buffers a file that is already open at position 0 (a CDiskFile opened
+    // by other means); `mode` tells whether it is flushed on destruction.
+    CBufferedFile(std::unique_ptr<CFile> file, int mode, uint32_t bufferSize);
     // Flushes a writable file (errors are swallowed: call Close to see them).
     ~CBufferedFile() override;
 
@@ -38,8 +41,10 @@ public:
     uint64_t GetFileLength() const;
 
 private:
+    // The open underlying file; throws once the object has been closed.
+    CFile& Underlying() const;
+
     std::unique_ptr<CFile> m_pFile; // the underlying disk file
-    bool m_bCanRead;
     bool m_bCanWrite;
     uint32_t m_nBufferSize;
     std::unique_ptr<uint8_t[]> m_pBuffer;

@@ -22,6 +22,9 @@ public:
     // the error code and `path`) when it cannot. With `noFollowLinks` a
     // symbolic link as the last component of `path` is refused.
     CDiskFile(const std::string& path, OpenFlags flags, bool noFollowLinks = false);
+    // Takes over a file that is already open (for example one opened relative
+    // to a folder); `path` names it in exceptions. Its position must be 0.
+    CDiskFile(platform::NativeFile file, std::string path);
 
     uint64_t GetPosition() const override { return m_position; }
     // A target before the start throws CFileException::badSeek.

@@ -1,0 +1,47 @@
+#include "common/Crc32.h"
+#include "common/File.h"
+#include "platform/FileIo.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The stream form reads in these pieces: the buffered files pass reads of
+// this size straight to the disk.
+constexpr size_t kStreamPiece = 4096;
+// Whole files are read in larger pieces; the result does not depend on it.
+constexpr size_t kFilePiece = 1 << 16;
+
+} // namespace
+
+uint32_t FileCrc32(const std::string& path) {
+    platform::NativeFile file;
+    if (file.Open(path, platform::OpenMode::read) != 0)
+        return 0xFFFFFFFFu;
+    std::vector<uint8_t> buffer(kFilePiece);
+    CCrc32 crc;
+    for (;;) {
+        size_t got = 0;
+        if (file.Read(buffer.data(), buffer.size(), got) != 0)
+            return 0xFFFFFFFFu;
+        crc.Update(buffer.data(), got);
+        if (got < buffer.size())
+            return crc.Result();
+    }
+}
+
+uint32_t StreamCrc32(CFile& file, uint32_t count) {
+    std::vector<uint8_t> buffer(kStreamPiece);
+    CCrc32 crc;
+    uint32_t remaining = count;
+    for (;;) {
+        const size_t got = file.Read(buffer.data(), buffer.size());
+        const size_t taken = count == kCrcToEnd ? got : std::min<size_t>(got, remaining);
+        crc.Update(buffer.data(), taken);
+        if (count != kCrcToEnd)
+            remaining -= static_cast<uint32_t>(taken);
+        if (got < buffer.size() || (count != kCrcToEnd && remaining == 0))
+            return crc.Result();
+    }
+}

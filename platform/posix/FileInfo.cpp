@@ -1,0 +1,93 @@
+#include "platform/FileSystem.h"
+#include "platform/posix/TimeConversion.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+void Describe(const struct stat& status, FileInfo& info) {
+    info.lastWrite = posix::ToFileTime(status.st_mtim);
+    info.size = 0;
+    info.attributes = 0;
+    if (S_ISDIR(status.st_mode)) {
+        info.kind = EntryKind::folder;
+        info.attributes = attrFolder;
+    } else if (S_ISREG(status.st_mode)) {
+        info.kind = EntryKind::file;
+        info.attributes = attrArchive;
+        info.size = static_cast<uint64_t>(status.st_size);
+        if (status.st_mode & S_IXUSR)
+            info.attributes |= attrExecutable;
+    } else {
+        info.kind = EntryKind::other;
+    }
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        info.attributes |= attrReadOnly;
+}
+
+// Describes `name` relative to the open folder `folderFd` (or AT_FDCWD).
+OsError DescribeAt(int folderFd, const char* name, LinkPolicy links, FileInfo& info) {
+    struct stat status {};
+    if (fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    info.isLink = S_ISLNK(status.st_mode);
+    if (info.isLink) {
+        struct stat target {};
+        if (fstatat(folderFd, name, &target, 0) == 0 &&
+            (S_ISREG(target.st_mode) ||
+             (S_ISDIR(target.st_mode) && links == LinkPolicy::followToFolder)))
+            status = target;
+    }
+    Describe(status, info);
+    return 0;
+}
+
+} // namespace
+
+OsError QueryFileInfo(const std::string& path, FileInfo& info, LinkPolicy links) {
+    info = FileInfo{};
+    return DescribeAt(AT_FDCWD, path.c_str(), links, info);
+}
+
+FolderListing::~FolderListing() {
+    Close();
+}
+
+OsError FolderListing::Open(const std::string& folder) {
+    Close();
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return errno;
+    m_dir = dir;
+    return 0;
+}
+
+bool FolderListing::Next(FolderEntry& entry) {
+    auto* dir = static_cast<DIR*>(m_dir);
+    if (dir == nullptr)
+        return false;
+    while (const dirent* found = readdir(dir)) {
+        if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0)
+            continue;
+        entry.name = found->d_name;
+        entry.info = FileInfo{};
+        if (DescribeAt(dirfd(dir), found->d_name, LinkPolicy::describeLink, entry.info) != 0)
+            entry.info.kind = EntryKind::other;
+        return true;
+    }
+    return false;
+}
+
+void FolderListing::Close() {
+    if (m_dir != nullptr)
+        closedir(static_cast<DIR*>(m_dir));
+    m_dir = nullptr;
+}
+
+} // namespace platform
