@@ -1,0 +1,43 @@
+#pragma once
+// A patch run in a terminal: the status, warning and phase lines on standard
+// output, the final message on standard error (where a dialog shows a message
+// box), and the unpacking progress as a bar on standard error when that is a
+// terminal.
+
+#include "kelpaw/PatchRun.h"
+
+#include <iosfwd>
+#include <string>
+
+struct KelpaWConsoleIo {
+    std::ostream& out;
+    std::ostream& err;
+    bool bErrorIsTerminal;
+};
+
+class CConsolePatchObserver : public PatchRunObserver {
+public:
+    // `run` is the run being reported: its cancel flag decides the final message.
+    CConsolePatchObserver(const KelpaWConsoleIo& io, const PatchRun& run) : m_io(io), m_run(run) {}
+
+    void OnRunDone(int code, const std::string& path) override;
+    void OnRunStatus(const char* path) override;
+    void OnChecking() override;
+    void OnWarning(const PatchNotify& notify) override;
+    void OnCommitting() override;
+    void OnRollingBack() override;
+    void OnUnpackProgress(int position) override;
+
+    // The completion code, once the run has ended.
+    int Code() const { return m_nCode; }
+
+private:
+    void PrintLine(const std::string& line);
+    void ClearProgress();
+
+    const KelpaWConsoleIo& m_io;
+    const PatchRun& m_run;
+    bool m_bWarnings = false;
+    bool m_bProgressShown = false;
+    int m_nCode = runUnknownError;
+};

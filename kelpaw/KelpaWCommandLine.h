@@ -1,0 +1,28 @@
+#pragma once
+// The patcher's console command line: the diff file, the target folder,
+// help, and the switch that keeps the program in the terminal.
+
+#include "zorvelw/CommandLineParser.h"
+
+#include <span>
+#include <string>
+
+class CKelpaWCommandLine : public CCommandLineParser<CKelpaWCommandLine> {
+public:
+    CKelpaWCommandLine();
+
+    // argv as main() gets it: the program name first. Throws CException for
+    // the first argument that cannot be taken.
+    void Parse(std::span<const std::string> argv);
+
+    bool m_bHelp = false;
+    bool m_bConsole = false;
+    std::string m_strDiffFile;     // empty: not given
+    std::string m_strTargetFolder; // empty: not given
+
+private:
+    template <bool CKelpaWCommandLine::*Flag> int OnFlag(int nIndex, int nLeft);
+    template <std::string CKelpaWCommandLine::*Text> int OnText(int nIndex, int nLeft);
+
+    static std::span<const SwitchEntry> Switches();
+};

@@ -1,0 +1,117 @@
+#include "kelpaw/KelpaWStrings.h"
+
+namespace {
+
+// Sorted by id; keep each new entry at its place.
+constexpr StringEntry kEntries[] = {
+    {IDS_SELECT_TARGET, "Select target folder", "Выберите папку для обновления"},
+    {IDS_DIFF_FILTER, "All Files\n*.*\nZorvel Files\n*.zv\n",
+     "Все файлы\n*.*\nФайлы обновления\n*.zv\n"},
+    {IDS_CANNOT_OPEN_DIFF, "Can't open Diff file", "Ошибка открытия файла обновления"},
+    {IDS_STATUS_CURRENT, "Current: %1!s!", "Текущий: %1!s!"},
+    {IDS_CANCELLED, "Operation canceled by user", "Выполнение операции прервано пользователем"},
+    {IDS_CANNOT_CLOSE, "Can't close program.\nTerminate execution first.",
+     "Нельзя закрыть программу.\nНеобходимо сначала прервать выполнение."},
+    {IDS_PATCHED, "Patched successfully", "Обновление  успешно завершено"},
+    {IDS_CHECKING, "Checking Diff File...", "Проверка файла обновления..."},
+    {IDS_UNKNOWN_ERROR, "Unknown error", "Неизвестная ошибка"},
+    {IDS_UNKNOWN_FORMAT, "Unknown Diff File format", "Неизвестный формат файла обновления"},
+    {IDS_UNSUPPORTED_VERSION, "Unsupported Diff File version",
+     "Данная версия файла обновления не поддерживается"},
+    {IDS_BROKEN_DIFF, "Broken Diff File", "Испорченный файл обновления"},
+    {IDS_UNEXPECTED_END, "Unexpected end of Diff file", "Неожиданный конец файла обновления"},
+    {IDS_TITLE, "Kelpa for Windows - Version %1!d!.%2!d!.%3!d!",
+     "Kelpa для Windows - Версия %1!d!.%2!d!.%3!d!"},
+    {IDS_WARN_FOLDER_MISSING,
+     "Warning: can't delete folder %1!s!\n    Issue: folder not exist or cannot be accessed",
+     "Предупреждение: не удается удалить папку %1!s!\n    Проблема: папка отсутствует или "
+     "недоступна"},
+    {IDS_WARN_FOLDER_IS_FILE, "Warning: can't delete %1!s!\n    Issue: wanted to be a folder",
+     "Предупреждение: не удается удалить %1!s!\n    Проблема: предполагается, что это должна "
+     "быть папка"},
+    {IDS_WARN_FILE_MISSING,
+     "Warning: can't delete file %1!s!\n    Issue: file not exist or cannot be accessed",
+     "Предупреждение: не удается удалить файл %1!s!\n    Проблема: файл отсутствует или "
+     "недоступен"},
+    {IDS_WARN_FILE_IS_FOLDER, "Warning: can't delete %1!s!\n    Issue: wanted to be a file",
+     "Предупреждение: не удается удалить %1!s!\n    Проблема: предполагается, что это должен "
+     "быть файл"},
+    {IDS_CRC_MISMATCH, "Can't apply patch\nFile %1!s!: different CRC32",
+     "Не удается выполнить обновление\nФайл %1!s!: отличается контрольная сумма (CRC32)"},
+    {IDS_COMMITTING, "Fine patch, fix changes...", "Успешное обновление, закрепление изменений..."},
+    {IDS_ROLLING_BACK, "Warning: can't apply patch, undo changes...",
+     "Предупреждение: обновление невозможно, откат произведенных изменений..."},
+    {IDS_WARN_FOLDER_NOT_REMOVED, "Warning: can't delete folder %1!s!",
+     "Предупреждение: не удается удалить папку %1!s!"},
+    {IDS_WARN_FILE_NOT_DELETED, "Warning: can't delete file %1!s!",
+     "Предупреждение: не удается удалить файл %1!s!"},
+    {IDS_WARN_NOT_RESTORED, "Warning: can't rename temporary file %2!s! to %1!s!",
+     "Предупреждение: не удается переименовать временный файл %2!s! в %1!s!"},
+    {IDS_WARN_ADDED_FILE, "Warning: can't delete added file %1!s!",
+     "Предупреждение: не удается удалить добавленный файл %1!s!"},
+    {IDS_WARN_ADDED_FOLDER, "Warning: can't delete added folder %1!s!",
+     "Предупреждение: не удается удалить добавленную папку %1!s!"},
+    {IDS_CANNOT_CREATE_FOLDER, "Can't create folder %1!s!", "Не удается создать папку %1!s!"},
+    {IDS_FILE_MISSING, "File not exist or cannot be accessed: %1!s!",
+     "Файл отсутствует или недоступен: %1!s!"},
+    {IDS_FOLDER_MISSING, "Folder not exist or cannot be accessed: %1!s!",
+     "Папка отсутствует или недоступна: %1!s!"},
+    {IDS_NO_TEMP_FILE, "Can't create temporary file in the folder %1!s!",
+     "Не удается создать временный файл в папке %1!s!"},
+    {IDS_CANNOT_CREATE_FILE, "Can't create file %1!s!", "Не удается создать файл %1!s!"},
+    {IDS_CANNOT_OPEN_FILE, "Can't open file %1!s!", "Не удается открыть файл %1!s!"},
+    {IDS_WRONG_SIZE, "Patched file have incorrect size: %1!s!",
+     "Размер обновляемого файла %1!s! отличается от ожидаемого"},
+    {IDS_SELF, "<self>", "<самораспаковывающийся>"},
+    {IDS_BROKEN_SFX, "Broken Self Extraction File",
+     "Самораспаковывающийся файл обновления испорчен"},
+    {IDS_FILE_IN_USE, "File is in use: %1!s!", "Файл используется: %1!s!"},
+    {IDS_PATCHED_WITH_WARNINGS, "Patched successfully\n\nPleases, read warning messages carefully",
+     "Обновление успешно завершено\n\nПожалуйста, прочитайте предупреждения, \nвозникшие в "
+     "процессе обновления."},
+    {IDS_SFX_TOO_SHORT, "Broken SFX file\nThe length of file is too short.",
+     "Файл самораспаковывающегося обновления поврежден\nДлина файла меньше требуемой."},
+    {IDS_CONSOLE_USAGE,
+     "Usage: KelpaW [-d file] [-t folder] [--console] [-h]\n"
+     " -d, --diff file\tdiff file to apply (default: default.zv in the current folder)\n"
+     " -t, --target folder\tfolder to patch (default: Target in the current folder)\n"
+     " --console\twork in the terminal, without the dialog\n"
+     " -h, --help\tthis help\n"
+     "\n"
+     "A self-extracting diff applies its own data and ignores -d; when it names a\n"
+     "registry value that holds a folder, that folder is patched instead of -t.\n"
+     "\n"
+     "Exit status: the code of the run's message: 0 patched, 1 to 18 the run\n"
+     "failed and the target folder was left as it was; 64 for a bad command line,\n"
+     "255 when the data of a self-extracting diff is damaged.",
+     "Использование: KelpaW [-d файл] [-t папка] [--console] [-h]\n"
+     " -d, --diff файл\tприменяемый файл обновления (по умолчанию default.zv в текущей "
+     "папке)\n"
+     " -t, --target папка\tобновляемая папка (по умолчанию Target в текущей папке)\n"
+     " --console\tработать в терминале, без диалогового окна\n"
+     " -h, --help\tэта справка\n"
+     "\n"
+     "Самораспаковывающееся обновление применяет свои данные и не учитывает -d; если\n"
+     "оно указывает параметр реестра с папкой, обновляется эта папка вместо -t.\n"
+     "\n"
+     "Код завершения: код сообщения о результате: 0 обновление выполнено, от 1 до 18\n"
+     "обновление не выполнено, папка осталась прежней; 64 при ошибке в командной\n"
+     "строке, 255, если данные самораспаковывающегося обновления повреждены."},
+    {IDS_CONSOLE_UNKNOWN_SWITCH, "Unknown command line switch: %1!s!",
+     "Неизвестный ключ командной строки: %1!s!"},
+    {IDS_CONSOLE_TOO_FEW_ARGUMENTS, "Too few arguments for the switch %1!s!",
+     "Недостаточно аргументов для ключа %1!s!"},
+    {IDS_CONSOLE_DUPLICATE_SWITCH, "Duplicate command line switch: %1!s!",
+     "Повторный ключ командной строки: %1!s!"},
+    {IDS_CONSOLE_INVALID_ARGUMENT, "Invalid argument for the switch %1!s!",
+     "Недопустимый аргумент ключа %1!s!"},
+    {IDS_CONSOLE_PROGRESS, "Unpacking progress:", "Распаковка:"},
+};
+static_assert(IsValidStringTable(kEntries));
+
+} // namespace
+
+const CStringTable& KelpaWStrings() {
+    static constexpr CStringTable table(kEntries);
+    return table;
+}

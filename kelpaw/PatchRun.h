@@ -1,0 +1,86 @@
+#pragma once
+// The patch run: one diff applied to a target folder, on the thread that
+// calls PatchThreadProc. It reports to a front end (console or dialog)
+// through PatchRunObserver only.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct PatchNotify;
+
+// Completion codes, the last report of every run (the dialog's message
+// 0x8001). Code 2 and 14 are not used.
+enum PatchRunCode : int {
+    runPatched = 0,
+    runCannotOpen = 1,
+    runCancelled = 3,
+    runUnknownError = 4,
+    runNotDiffFile = 5,
+    runBadVersion = 6,
+    runDamaged = 7,
+    runUnexpectedEnd = 8,
+    runCrcMismatch = 9, // codes 9 to 18 come with a path
+    runFolderCreate = 10,
+    runFileMissing = 11,
+    runFolderMissing = 12,
+    runNoTempFile = 13,
+    runFileCreate = 15,
+    runOldOpen = 16,
+    runOldSize = 17,
+    runFileInUse = 18,
+};
+
+// True for the codes that carry a path; the run waits until their report
+// has been handled (the user has seen the message).
+constexpr bool RunCodeHasPath(int code) {
+    return code >= runCrcMismatch && code <= runFileInUse;
+}
+
+// What a run reports, in the order it happens, one call per message of the
+// dialog (numbers in brackets). Reports that carry data (the current file,
+// a warning, the progress) are handled before the run goes on, so the texts
+// and records they point to need to live only during the call. The phase
+// reports (checking, committing, rolling back) carry nothing: a dialog may
+// queue them without waiting, but behind the reports before them. OnRunDone
+// comes exactly once and last; the run waits for it only when the code has
+// a path (RunCodeHasPath).
+class PatchRunObserver {
+public:
+    virtual ~PatchRunObserver() = default;
+
+    virtual void OnRunDone(int code, const std::string& path) = 0; // 0x8001
+    virtual void OnRunStatus(const char* path) = 0;                // 0x8002, current file
+    virtual void OnChecking() = 0;                                 // 0x8003
+    virtual void OnWarning(const PatchNotify& notify) = 0;         // 0x8004
+    virtual void OnCommitting() = 0;                               // 0x8005
+    virtual void OnRollingBack() = 0;                              // 0x8006
+    virtual void OnUnpackProgress(int position) = 0;               // 0x8007, 0 to nRange
+};
+
+struct PatchRun {
+    // Takes the inputs of a new run, resets the last position to -1 and
+    // clears both flags. sfxOffset is 0 for a plain diff file, else where
+    // the length of the compressed body stands in pszDiff.
+    void Set(PatchRunObserver* observer, std::string target, std::string diff, int32_t range,
+             uint64_t sfxOffset);
+
+    int32_t nLastPos = -1;
+    int32_t nRange = 0;
+    std::string pszTarget;
+    std::string pszDiff;
+    PatchRunObserver* pObserver = nullptr;
+    // Written by the front end while the run reads it.
+    std::atomic<bool> bCancel{false};
+    bool bRunning = false;
+    uint64_t nSfxOffset = 0;
+};
+
+// The run, ending with exactly one OnRunDone; returns 0.
+int PatchThreadProc(PatchRun* run);
+
+// The decompressor's progress ({total, done} in bytes) and the patch
+// engine's notifications, passed on to the observer of `run` (a PatchRun).
+// Each returns false once the run is cancelled.
+unsigned char ProgressObserver(const uint32_t* totalAndDone, void* run);
+bool PatchObserver(const PatchNotify* notify, void* run);

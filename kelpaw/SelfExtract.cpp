@@ -1,0 +1,131 @@
+#include "kelpaw/SelfExtract.h"
+
+#include "common/BigEndianStream.h"
+#include "common/BufferedFile.h"
+#include "common/Crc32.h"
+#include "diff/DiffFormat.h"
+#include "kelpaw/KelpaWStrings.h"
+#include "kelpaw/RegistryFolder.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSelfBufferSize = 1024;
+constexpr size_t kSearchChunk = 64 * 1024;
+
+// The diff data begins with the magic and the version 4.2. The program's own
+// copy of the magic must not be followed by that version (the build checks
+// it), so the ten bytes are never put together here: each place where the
+// magic occurs is checked for the version after it.
+constexpr size_t kPatternSize = DiffFormat::kMagicSize + 2;
+
+bool HasVersionAfterMagic(const char* magic) {
+    return static_cast<uint8_t>(magic[DiffFormat::kMagicSize]) == DiffFormat::kVersionMajor &&
+           static_cast<uint8_t>(magic[DiffFormat::kMagicSize + 1]) == DiffFormat::kVersionMinor;
+}
+
+// Shorter files cannot hold a header, its trailer and a body.
+constexpr uint64_t kMinimumLength = 20;
+
+// Where the first complete pattern starts that ends at least 10 bytes before
+// the end of the file. The file is searched in chunks; a chunk keeps the
+// tail of the one before, so a pattern across their border is found.
+std::optional<uint64_t> FindDiffData(CFile& file, uint64_t length) {
+    const std::boyer_moore_horspool_searcher searcher(std::begin(DiffFormat::kMagic),
+                                                      std::end(DiffFormat::kMagic));
+    const uint64_t limit = length - kPatternSize;
+    std::vector<char> window;
+    uint64_t windowStart = 0;
+    file.SeekToBegin();
+    for (uint64_t position = 0; position < limit;) {
+        const size_t keep = std::min(window.size(), kPatternSize - 1);
+        windowStart += window.size() - keep;
+        window.erase(window.begin(), window.end() - static_cast<std::ptrdiff_t>(keep));
+        const auto count = static_cast<size_t>(std::min<uint64_t>(kSearchChunk, limit - position));
+        window.resize(keep + count);
+        if (file.Read(window.data() + keep, count) != count)
+            return std::nullopt;
+        position += count;
+        for (auto found = std::search(window.begin(), window.end(), searcher);
+             static_cast<size_t>(window.end() - found) >= kPatternSize;
+             found = std::search(found + 1, window.end(), searcher)) {
+            if (HasVersionAfterMagic(&*found))
+                return windowStart + static_cast<uint64_t>(found - window.begin());
+        }
+    }
+    return std::nullopt;
+}
+
+std::string ReadText(CBigEndianStream& stream) {
+    std::string text(stream.GetWord(), '\0');
+    stream.GetBytes(text.data(), text.size());
+    return text;
+}
+
+// The checks after the pattern was found at `start`; fills `info` as far as
+// it gets. Returns true for self-extracting mode.
+bool CheckDiffData(CFile& file, uint64_t length, uint64_t start, SelfExtractInfo& info) {
+    CBigEndianStream stream(file);
+    file.Seek(static_cast<int64_t>(start + DiffFormat::kTrailerOffsetPos - 1), CFile::begin);
+    stream.GetByte(); // the third version number
+    const uint32_t trailer = stream.GetDword();
+    if (trailer <= file.GetPosition())
+        return false;
+    if (trailer > length - DiffFormat::kChecksumSize) {
+        info.nDamageMessage = IDS_SFX_TOO_SHORT;
+        return false;
+    }
+    file.SeekToBegin();
+    const uint32_t computed = StreamCrc32(file, trailer);
+    file.Seek(trailer, CFile::begin);
+    if (stream.GetDword() != computed) {
+        info.nDamageMessage = IDS_BROKEN_SFX;
+        return false;
+    }
+
+    uint64_t offset = start + DiffFormat::kOptionsPos;
+    file.Seek(static_cast<int64_t>(offset), CFile::begin);
+    uint8_t tag = stream.GetByte();
+    if (tag == DiffFormat::kOptionWindowTitle) {
+        info.strTitle = ReadText(stream);
+        offset += info.strTitle.size() + 3;
+        tag = stream.GetByte();
+    }
+    std::optional<std::string> folder;
+    if (tag == DiffFormat::kOptionRegistryPath) {
+        const std::string registryPath = ReadText(stream);
+        offset += registryPath.size() + 3;
+        try {
+            folder = LookupRegistryFolder(registryPath);
+        } catch (...) {
+            // a registry that cannot be read leaves the default target
+        }
+    }
+    file.Seek(static_cast<int64_t>(offset), CFile::begin);
+    if (stream.GetByte() != DiffFormat::kOptionEnd)
+        return false;
+    info.nSfxOffset = offset + 1;
+    info.targetFolder = std::move(folder);
+    return true;
+}
+
+} // namespace
+
+SelfExtractInfo DetectSelfExtracting(const std::string& selfPath) {
+    SelfExtractInfo info;
+    info.strSelfPath = selfPath;
+    try {
+        CBufferedFile file(selfPath, CBufferedFile::modeRead, kSelfBufferSize);
+        const uint64_t length = file.GetLength();
+        if (length < kMinimumLength)
+            return info;
+        if (const auto start = FindDiffData(file, length))
+            CheckDiffData(file, length, *start, info);
+    } catch (...) {
+        // any failure to read leaves plain mode
+    }
+    return info;
+}
