@@ -33,7 +33,7 @@ CBufferedFile::~CBufferedFile() {
         return;
     try {
         if (m_bCanWrite)
-            Flush();
+            FlushBuffer();
     } catch (const CFileException&) {
         // Close reports this; a destructor cannot.
     }
@@ -60,7 +60,7 @@ uint64_t CBufferedFile::Seek(int64_t offset, SeekPosition from) {
         m_nBufferPos = static_cast<uint32_t>(target - m_nBufferStart);
         return static_cast<uint64_t>(target);
     }
-    Flush();
+    FlushBuffer();
     Underlying().Seek(target, begin);
     m_nBufferStart = m_nFilePos = target;
     return static_cast<uint64_t>(target);
@@ -74,7 +74,7 @@ size_t CBufferedFile::Read(void* buffer, size_t count) {
     const size_t remaining = count - k;
     if (remaining == 0)
         return k;
-    Flush();
+    FlushBuffer();
     if (remaining >= m_nBufferSize) {
         const size_t got = Underlying().Read(out + k, remaining);
         m_nFilePos += static_cast<int64_t>(got);
@@ -99,7 +99,7 @@ void CBufferedFile::Write(const void* buffer, size_t count) {
         m_nBufferFill = std::max(m_nBufferFill, m_nBufferPos);
     }
     if (m_nBufferPos == m_nBufferSize)
-        Flush();
+        FlushBuffer();
     const size_t remaining = count - k;
     if (remaining == 0)
         return;
@@ -114,7 +114,7 @@ void CBufferedFile::Write(const void* buffer, size_t count) {
     m_bDirty = true;
 }
 
-void CBufferedFile::Flush() {
+void CBufferedFile::FlushBuffer() {
     const int64_t bufferEnd = m_nBufferStart + m_nBufferFill;
     if (m_bDirty) {
         m_bDirty = false;
@@ -131,11 +131,18 @@ void CBufferedFile::Flush() {
     m_nBufferFill = 0;
 }
 
+void CBufferedFile::Flush() {
+    const uint64_t position = GetPosition();
+    FlushBuffer();
+    if (GetPosition() != position)
+        Seek(static_cast<int64_t>(position), begin);
+}
+
 void CBufferedFile::Close() {
     if (!m_pFile)
         return;
     if (m_bCanWrite)
-        Flush();
+        FlushBuffer();
     std::unique_ptr<CFile> file = std::move(m_pFile);
     file->Close();
 }

@@ -31,7 +31,8 @@ public:
     // Returns fewer bytes than asked only at the end of the file.
     size_t Read(void* buffer, size_t count) override;
     void Write(const void* buffer, size_t count) override;
-    // Writes pending bytes; the buffer is empty afterwards.
+    // Writes pending bytes; the buffer is empty afterwards and the position
+    // is kept.
     void Flush() override;
     // Flushes a writable file and closes it; throws when either fails. The
     // object must not be used afterwards.
@@ -43,6 +44,10 @@ public:
 private:
     // The open underlying file; throws once the object has been closed.
     CFile& Underlying() const;
+    // Writes pending bytes and empties the buffer; the position moves to the
+    // end of the range that was buffered, where the callers stand anyway or
+    // from where they reposition.
+    void FlushBuffer();
 
     std::unique_ptr<CFile> m_pFile; // the underlying disk file
     bool m_bCanWrite;
