@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <exception>
 #include <list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 class CBigEndianStream;
 
@@ -94,27 +97,43 @@ public:
     // (CMkPatchException, CUserException, CFileException, ...) is thrown on.
     void Apply();
 
+    // Paths to the folder tree the engine works on; for tests that make
+    // single steps of it fail.
+    CMkPatch(CBigEndianStream* pStream, std::unique_ptr<platform::SafeFolder> pFolder,
+             PatchObserverFn pfnObserver, void* pUserData);
+
     // One applied item. Paths are relative to the target folder, with the
-    // native separator; see the .cpp for what each kind keeps.
+    // native separator.
     class CUndoInfo {
     public:
-        int m_nType = 0;
-        std::string m_strPath;
+        CUndoInfo(int nType, std::string strPath, int nAttributes = 0, uint64_t ftWrite = 0)
+            : m_nType(nType), m_strPath(std::move(strPath)), m_nAttributes(nAttributes),
+              m_ftWrite(ftWrite) {}
+
+        int m_nType = 0;       // the item kind: 0x10 to 0x70
+        std::string m_strPath; // the item's path
+        // The kept copy of a replaced entry (m_bSetAside); for a deletion
+        // whose entry had to make room for a new one, where it is now.
         std::string m_strPath2;
-        int m_nAttributes = 0;
+        bool m_bSetAside = false; // this record's own entry was renamed to m_strPath2
+        // Added items: the topmost folder that the item created, if any.
+        bool m_bCreatedFolders = false;
+        std::string m_strFirstCreated;
+        int m_nAttributes = 0; // the item's attribute byte and time
         uint64_t m_ftWrite = 0;
-        bool m_bSetAside = false;
     };
 
 private:
     struct CItem;
-    class CTouchedFolders;
 
     void Prescan();
     void ApplyItems();
     void Commit();
     void Rollback();
 
+    bool ReadItemHeader(int& nKind, unsigned& nLength);
+    CItem ReadItem(int nKind, unsigned nLength);
+    void ProcessItem(const CItem& item);
     void ProcessDeletedFolder(const CItem& item);
     void ProcessDeletedFile(const CItem& item);
     void ProcessAddedFolder(const CItem& item);
@@ -122,26 +141,45 @@ private:
     void ProcessChangedFile(const CItem& item);
     void ProcessFileInfo(const CItem& item);
     void ProcessFolderInfo(const CItem& item);
+    void RequireFile(const CItem& item, uint32_t dwCrc);
 
-    CItem ReadItem(int nKind, unsigned nLength);
-    bool CreateFolderChain(const std::string& strPath, int nAttributes, uint64_t ftWrite,
-                           int nCodeForFile, std::string& strBase);
-    void SetAsideFile(const std::string& strPath, std::string& strTemp, uint32_t& nAttributes);
-    void SetTimeAndAttributes(const std::string& strPath, int nAttributes, uint64_t ftWrite);
+    bool CreateFolderChain(const std::string& strFolder, const std::string& strItem,
+                           int nAttributes, uint64_t ftWrite, int nCodeForFile,
+                           std::string& strFirstCreated);
     bool SetAsidePendingDeletion(const std::string& strPath);
+    void SetAsideFile(const std::string& strPath, std::string& strTemp,
+                      std::optional<uint32_t>& permissions);
+    void PutBack(const std::string& strPath, const std::string& strTemp,
+                 const std::optional<uint32_t>& permissions);
+    void SetTimeAndAttributes(const std::string& strPath, int nAttributes, uint64_t ftWrite);
+    void SetCreatedFoldersState(const CUndoInfo& info);
+    bool RemoveCreatedFolders(const std::string& strDeepest, const std::string& strFirst,
+                              std::string& strFailed);
+
+    void CommitDeletion(const CUndoInfo& info);
+    void CommitState(const CUndoInfo& info);
+    void RollbackRecord(const CUndoInfo& info);
+    bool RestoreKeptCopy(const std::string& strPath, const std::string& strTemp,
+                         bool bQuietWhenGone);
+
+    void TouchFolder(const std::string& strFolder);
+    void RestoreFolderTimes();
+    void AddUndo(bool bAtHead, CUndoInfo info);
 
     bool Notify(int nKind, int nCode = 0, const std::string& strName = {},
                 const std::string& strName2 = {});
-    void Warn(int nCode, const std::string& strName, const std::string& strName2 = {});
+    void Warn(int nCode, const std::string& strPath, const std::string& strPath2 = {});
     std::string FullPath(const std::string& strRelative) const;
 
     CBigEndianStream* m_pStream;
     PatchObserverFn m_pfnObserver;
     void* m_pUserData;
     uint64_t m_nItemStart;
-    std::string m_strTarget;
-    std::list<std::unique_ptr<CUndoInfo>> m_UndoList;
     std::unique_ptr<platform::SafeFolder> m_pFolder;
-    std::unique_ptr<CTouchedFolders> m_pTouched;
-    bool m_bFinishing = false;
+    std::list<std::unique_ptr<CUndoInfo>> m_UndoList;
+    // Folders whose entries the run changed, with their times before the
+    // first change (none when the folder did not exist yet), so that a
+    // rollback leaves their times as they were.
+    std::map<std::string, std::optional<uint64_t>> m_touchedFolders;
+    bool m_bFinishing = false; // committing or rolling back: warnings cannot cancel
 };

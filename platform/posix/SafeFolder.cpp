@@ -254,14 +254,14 @@ OsError SafeFolder::SetPermissions(const std::string& relative, uint32_t permiss
 
 namespace {
 
-// Changes the mode of an entry as `change` says, leaving links and
-// unchanged modes alone.
+// Changes the mode of an entry as `change` says. A link has no mode of its
+// own to change and is left alone, as is a mode that stays the same.
 template <typename Change> OsError ModifyMode(const Location& location, Change change) {
     struct stat status {};
     if (const OsError error = StatAt(location, status))
         return error;
     if (S_ISLNK(status.st_mode))
-        return EOPNOTSUPP;
+        return 0;
     const mode_t changed = change(status.st_mode);
     return changed == status.st_mode ? 0 : ChangeMode(location, changed);
 }

@@ -1,0 +1,623 @@
+#include "patch/MkPatch.h"
+
+#include "common/BigEndianStream.h"
+#include "diff/DiffFormat.h"
+#include "patch/RebuildFile.h"
+#include "patch/TargetFiles.h"
+#include "platform/Path.h"
+#include "platform/SafeFolder.h"
+
+#include <algorithm>
+
+// What an undo record stands for, by kind:
+//   0x10, 0x20  a deletion, carried out at commit. When a new entry needs the
+//               place (a file that becomes a folder, or the reverse), the old
+//               one is renamed out of its way at once (m_bSetAside) and put
+//               back by a rollback; deletions inside a folder that moved
+//               follow it (m_strPath2 tells where the entry is now).
+//   0x30, 0x40  an addition; the folders it created are removed by a
+//               rollback, and get their final attributes at commit. 0x40 over
+//               an existing entry keeps that entry under m_strPath2.
+//   0x50        a changed file, its old version kept under m_strPath2.
+//   0x60, 0x70  a change of attributes and time, carried out at commit.
+// Additions go to the head of the list, everything else to the tail, so that
+// a walk from the head undoes the additions last-first (a file before the
+// folder created for it) before it meets the rest in item order.
+
+namespace {
+
+constexpr int kDeletedFolder = 0x10;
+constexpr int kDeletedFile = 0x20;
+constexpr int kAddedFolder = 0x30;
+constexpr int kAddedFile = 0x40;
+constexpr int kChangedFile = 0x50;
+constexpr int kFileInfo = 0x60;
+constexpr int kFolderInfo = 0x70;
+constexpr int kEndMark = 0x80;
+
+constexpr const char* kKeptCopyPrefix = "~KP";
+
+// Packed attribute bits of an item.
+constexpr int kPackedReadOnly = 0x04;
+constexpr int kPackedExecutable = 0x10;
+
+uint32_t PlatformAttributes(int nPacked) {
+    uint32_t attributes = 0;
+    if (nPacked & kPackedReadOnly)
+        attributes |= platform::attrReadOnly;
+    if (nPacked & kPackedExecutable)
+        attributes |= platform::attrExecutable;
+    return attributes;
+}
+
+bool IsDrive(const std::string& component) {
+    const unsigned char letter = static_cast<unsigned char>(component[0]);
+    return component.size() >= 2 && component[1] == ':' &&
+           ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'));
+}
+
+bool IsSafeComponent(const std::string& component) {
+    return !component.empty() && component != "." && component != ".." &&
+           component.find(platform::kPathSeparator) == std::string::npos &&
+           component.find('\0') == std::string::npos;
+}
+
+// An item's name as a path relative to the target with the native separator,
+// or a damaged-diff failure for anything that could leave the target folder.
+std::string RelativePath(const std::string& strName) {
+    std::string strPath;
+    size_t start = 0;
+    for (;;) {
+        size_t end = strName.find(DiffFormat::kPathSeparator, start);
+        if (end == std::string::npos)
+            end = strName.size();
+        const std::string component = strName.substr(start, end - start);
+        if (!IsSafeComponent(component) || (start == 0 && IsDrive(component)))
+            throw CMkPatchException(patchDamaged);
+        if (start != 0)
+            strPath += platform::kPathSeparator;
+        strPath += component;
+        if (end == strName.size())
+            return strPath;
+        start = end + 1;
+    }
+}
+
+bool Exists(const platform::SafeFolder& folder, const std::string& strPath,
+            platform::FileInfo& info) {
+    return folder.Query(strPath, info) == 0;
+}
+
+bool IsKind(const platform::SafeFolder& folder, const std::string& strPath,
+            platform::EntryKind kind) {
+    platform::FileInfo info;
+    return Exists(folder, strPath, info) && info.kind == kind;
+}
+
+bool IsInside(const std::string& strPath, const std::string& strFolder) {
+    return strPath.size() > strFolder.size() &&
+           strPath.compare(0, strFolder.size(), strFolder) == 0 &&
+           strPath[strFolder.size()] == platform::kPathSeparator;
+}
+
+} // namespace
+
+struct CMkPatch::CItem {
+    int nKind = 0;
+    uint32_t dwCrc = 0;    // of the old file (0x20, 0x50) or of the file (0x60)
+    uint32_t dwNewCrc = 0; // of the new file (0x40, 0x50)
+    int nAttributes = 0;
+    uint64_t ftWrite = 0;
+    std::string strPath; // relative, native separators
+};
+
+CMkPatch::CMkPatch(CBigEndianStream* pStream, const std::string& strTarget,
+                   PatchObserverFn pfnObserver, void* pUserData)
+    : CMkPatch(pStream, std::make_unique<platform::SafeFolder>(strTarget), pfnObserver, pUserData) {
+}
+
+CMkPatch::CMkPatch(CBigEndianStream* pStream, std::unique_ptr<platform::SafeFolder> pFolder,
+                   PatchObserverFn pfnObserver, void* pUserData)
+    : m_pStream(pStream), m_pfnObserver(pfnObserver), m_pUserData(pUserData),
+      m_nItemStart(pStream->GetFile().GetPosition()), m_pFolder(std::move(pFolder)) {}
+
+CMkPatch::~CMkPatch() = default;
+
+void CMkPatch::Apply() {
+    Prescan();
+    m_UndoList.clear();
+    m_touchedFolders.clear();
+    try {
+        ApplyItems();
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+// ---- reading the item list
+
+bool CMkPatch::ReadItemHeader(int& nKind, unsigned& nLength) {
+    const uint8_t b0 = m_pStream->GetByte();
+    nKind = b0 & 0xF0;
+    if (nKind == kEndMark) {
+        if (m_pStream->GetDword() != DiffFormat::kEndMarkValue)
+            throw CMkPatchException(patchDamaged);
+        return false;
+    }
+    if (nKind < kDeletedFolder || nKind > kFolderInfo)
+        throw CMkPatchException(patchDamaged);
+    nLength = ((b0 & 3u) << 8) | m_pStream->GetByte();
+    return true;
+}
+
+CMkPatch::CItem CMkPatch::ReadItem(int nKind, unsigned nLength) {
+    const auto kind = static_cast<DiffFormat::ItemKind>(nKind >> 4);
+    const size_t fixed = DiffFormat::FixedFieldsSize(kind);
+    if (nLength > DiffFormat::kMaxRecordLength || nLength < fixed + 1)
+        throw CMkPatchException(patchDamaged);
+    CItem item;
+    item.nKind = nKind;
+    if (nKind == kDeletedFile || nKind == kChangedFile || nKind == kFileInfo)
+        item.dwCrc = m_pStream->GetDword();
+    if (nKind == kAddedFile || nKind == kChangedFile)
+        item.dwNewCrc = m_pStream->GetDword();
+    if (nKind != kDeletedFolder && nKind != kDeletedFile) {
+        item.nAttributes = m_pStream->GetByte();
+        item.ftWrite = m_pStream->GetQword();
+    }
+    std::string strName(nLength - fixed, '\0');
+    m_pStream->GetBytes(strName.data(), strName.size());
+    item.strPath = RelativePath(strName);
+    return item;
+}
+
+// Checks the whole list, every item's name included, without touching the
+// disk, so that a damaged or hostile list is refused before anything changes.
+void CMkPatch::Prescan() {
+    if (!Notify(notifyChecking))
+        throw CUserException();
+    CFile& file = m_pStream->GetFile();
+    file.Seek(static_cast<int64_t>(m_nItemStart), CFile::begin);
+    int nKind;
+    unsigned nLength;
+    while (ReadItemHeader(nKind, nLength)) {
+        ReadItem(nKind, nLength);
+        if (nKind != kAddedFile && nKind != kChangedFile)
+            continue;
+        const uint32_t nBlock = m_pStream->GetDword();
+        if (nBlock > file.GetLength() - file.GetPosition())
+            throw CFileException(CFileException::endOfFile);
+        file.Seek(nBlock, CFile::current);
+    }
+}
+
+void CMkPatch::ApplyItems() {
+    m_pStream->GetFile().Seek(static_cast<int64_t>(m_nItemStart), CFile::begin);
+    int nKind;
+    unsigned nLength;
+    while (ReadItemHeader(nKind, nLength))
+        ProcessItem(ReadItem(nKind, nLength));
+}
+
+void CMkPatch::ProcessItem(const CItem& item) {
+    switch (item.nKind) {
+    case kDeletedFolder:
+        return ProcessDeletedFolder(item);
+    case kDeletedFile:
+        return ProcessDeletedFile(item);
+    case kAddedFolder:
+        return ProcessAddedFolder(item);
+    case kAddedFile:
+        return ProcessAddedFile(item);
+    case kChangedFile:
+        return ProcessChangedFile(item);
+    case kFileInfo:
+        return ProcessFileInfo(item);
+    default:
+        return ProcessFolderInfo(item);
+    }
+}
+
+// ---- the item handlers
+
+void CMkPatch::ProcessDeletedFolder(const CItem& item) {
+    platform::FileInfo info;
+    if (!Exists(*m_pFolder, item.strPath, info) || info.kind == platform::EntryKind::other)
+        return Warn(warnFolderToDeleteMissing, item.strPath);
+    if (info.kind != platform::EntryKind::folder)
+        return Warn(warnFolderToDeleteIsFile, item.strPath);
+    AddUndo(false, CUndoInfo(kDeletedFolder, item.strPath));
+}
+
+void CMkPatch::ProcessDeletedFile(const CItem& item) {
+    platform::FileInfo info;
+    if (!Exists(*m_pFolder, item.strPath, info) || info.kind == platform::EntryKind::other)
+        return Warn(warnFileToDeleteMissing, item.strPath);
+    if (info.kind != platform::EntryKind::file)
+        return Warn(warnFileToDeleteIsFolder, item.strPath);
+    if (!Notify(notifyCurrentFile, 0, FullPath(item.strPath)))
+        throw CUserException();
+    if (TargetFileCrc32(*m_pFolder, item.strPath) != item.dwCrc)
+        throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
+    AddUndo(false, CUndoInfo(kDeletedFile, item.strPath));
+}
+
+void CMkPatch::ProcessAddedFolder(const CItem& item) {
+    CUndoInfo info(kAddedFolder, item.strPath, item.nAttributes, item.ftWrite);
+    if (!CreateFolderChain(item.strPath, item.strPath, item.nAttributes, item.ftWrite,
+                           patchFolderCreate, info.m_strFirstCreated))
+        return;
+    info.m_bCreatedFolders = true;
+    AddUndo(true, std::move(info));
+}
+
+void CMkPatch::ProcessAddedFile(const CItem& item) {
+    const std::string& strPath = item.strPath;
+    CUndoInfo info(kAddedFile, strPath, item.nAttributes, item.ftWrite);
+    platform::FileInfo existing;
+    if (Exists(*m_pFolder, strPath, existing) && !SetAsidePendingDeletion(strPath)) {
+        std::optional<uint32_t> permissions;
+        SetAsideFile(strPath, info.m_strPath2, permissions);
+        try {
+            RebuildFile(*m_pStream, *m_pFolder, strPath, item.dwNewCrc, nullptr);
+        } catch (...) {
+            PutBack(strPath, info.m_strPath2, permissions);
+            throw;
+        }
+        SetTimeAndAttributes(strPath, item.nAttributes, item.ftWrite);
+        info.m_bSetAside = true;
+        if (permissions)
+            m_pFolder->SetPermissions(info.m_strPath2, *permissions);
+        return AddUndo(true, std::move(info));
+    }
+    const std::string strFolder(platform::ParentOf(strPath));
+    info.m_bCreatedFolders = CreateFolderChain(strFolder, strPath, item.nAttributes, item.ftWrite,
+                                               patchFileCreate, info.m_strFirstCreated);
+    TouchFolder(strFolder);
+    try {
+        RebuildFile(*m_pStream, *m_pFolder, strPath, item.dwNewCrc, nullptr);
+    } catch (...) {
+        std::string strFailed;
+        if (info.m_bCreatedFolders)
+            RemoveCreatedFolders(strFolder, info.m_strFirstCreated, strFailed);
+        throw;
+    }
+    SetTimeAndAttributes(strPath, item.nAttributes, item.ftWrite);
+    AddUndo(true, std::move(info));
+}
+
+void CMkPatch::ProcessChangedFile(const CItem& item) {
+    const std::string& strPath = item.strPath;
+    RequireFile(item, item.dwCrc);
+    CUndoInfo info(kChangedFile, strPath);
+    std::optional<uint32_t> permissions;
+    SetAsideFile(strPath, info.m_strPath2, permissions);
+    try {
+        RebuildFile(*m_pStream, *m_pFolder, strPath, item.dwNewCrc, &info.m_strPath2);
+    } catch (...) {
+        PutBack(strPath, info.m_strPath2, permissions);
+        throw;
+    }
+    if (permissions)
+        m_pFolder->SetPermissions(info.m_strPath2, *permissions);
+    SetTimeAndAttributes(strPath, item.nAttributes, item.ftWrite);
+    AddUndo(false, std::move(info));
+}
+
+void CMkPatch::ProcessFileInfo(const CItem& item) {
+    RequireFile(item, item.dwCrc);
+    AddUndo(false, CUndoInfo(kFileInfo, item.strPath, item.nAttributes, item.ftWrite));
+}
+
+void CMkPatch::ProcessFolderInfo(const CItem& item) {
+    if (!IsKind(*m_pFolder, item.strPath, platform::EntryKind::folder))
+        throw CMkPatchException(patchFolderMissing, FullPath(item.strPath));
+    AddUndo(false, CUndoInfo(kFolderInfo, item.strPath, item.nAttributes, item.ftWrite));
+}
+
+// The item's file must be there (a link or a folder does not count) and hold
+// the content the diff was made from.
+void CMkPatch::RequireFile(const CItem& item, uint32_t dwCrc) {
+    if (!IsKind(*m_pFolder, item.strPath, platform::EntryKind::file))
+        throw CMkPatchException(patchFileMissing, FullPath(item.strPath));
+    if (TargetFileCrc32(*m_pFolder, item.strPath) != dwCrc)
+        throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
+}
+
+// ---- helpers of the handlers
+
+// Makes sure strFolder is a folder, creating what is missing of it. True
+// when something was created; strFirstCreated then names the topmost
+// created folder (the target folder itself when it was missing).
+bool CMkPatch::CreateFolderChain(const std::string& strFolder, const std::string& strItem,
+                                 int nAttributes, uint64_t ftWrite, int nCodeForFile,
+                                 std::string& strFirstCreated) {
+    size_t end = 0;
+    for (;;) {
+        const std::string strPrefix = strFolder.substr(0, end);
+        platform::FileInfo info;
+        const bool exists = Exists(*m_pFolder, strPrefix, info);
+        if (!exists || info.kind != platform::EntryKind::folder) {
+            if (exists && !SetAsidePendingDeletion(strPrefix))
+                throw CMkPatchException(nCodeForFile, FullPath(strItem));
+            break;
+        }
+        if (end == strFolder.size())
+            return false;
+        end = std::min(strFolder.find(platform::kPathSeparator, end + 1), strFolder.size());
+    }
+    strFirstCreated = strFolder.substr(0, end);
+    // Folders get their read-only attribute at commit: here they still have
+    // to take the entries that the following items put into them.
+    const int nNowAttributes = nAttributes & ~kPackedReadOnly;
+    for (;;) {
+        const std::string strPrefix = strFolder.substr(0, end);
+        if (!strPrefix.empty())
+            TouchFolder(std::string(platform::ParentOf(strPrefix)));
+        if (m_pFolder->CreateFolder(strPrefix) != 0) {
+            std::string strFailed;
+            if (strPrefix != strFirstCreated)
+                RemoveCreatedFolders(std::string(platform::ParentOf(strPrefix)), strFirstCreated,
+                                     strFailed);
+            throw CMkPatchException(patchFolderCreate, FullPath(strPrefix));
+        }
+        SetTimeAndAttributes(strPrefix, nNowAttributes, ftWrite);
+        if (end == strFolder.size())
+            return true;
+        end = std::min(strFolder.find(platform::kPathSeparator, end + 1), strFolder.size());
+    }
+}
+
+// An entry in the way of a new one that this run deletes anyway (the old
+// version had a file where the new one has a folder, or the reverse) is
+// renamed out of the way now; the commit deletes it there and a rollback
+// puts it back.
+bool CMkPatch::SetAsidePendingDeletion(const std::string& strPath) {
+    const auto found = std::find_if(m_UndoList.begin(), m_UndoList.end(), [&](const auto& info) {
+        return (info->m_nType == kDeletedFolder || info->m_nType == kDeletedFile) &&
+               info->m_strPath2.empty() && info->m_strPath == strPath;
+    });
+    if (found == m_UndoList.end())
+        return false;
+    CUndoInfo& moved = **found;
+    std::optional<uint32_t> permissions;
+    SetAsideFile(strPath, moved.m_strPath2, permissions);
+    moved.m_bSetAside = true;
+    if (permissions)
+        m_pFolder->SetPermissions(moved.m_strPath2, *permissions);
+    for (auto& info : m_UndoList) {
+        if (info->m_nType != kDeletedFolder && info->m_nType != kDeletedFile)
+            continue;
+        const std::string& strNow = info->m_strPath2.empty() ? info->m_strPath : info->m_strPath2;
+        if (IsInside(strNow, strPath))
+            info->m_strPath2 = moved.m_strPath2 + strNow.substr(strPath.size());
+    }
+    return true;
+}
+
+// Renames the entry at strPath to a free "~KP" name in its own folder.
+void CMkPatch::SetAsideFile(const std::string& strPath, std::string& strTemp,
+                            std::optional<uint32_t>& permissions) {
+    const std::string strFolder(platform::ParentOf(strPath));
+    TouchFolder(strFolder);
+    if (m_pFolder->CreateTempFile(strFolder, kKeptCopyPrefix, strTemp) != 0)
+        throw CMkPatchException(patchNoTempFile, FullPath(strFolder));
+    m_pFolder->DeleteFile(strTemp);
+    uint32_t nPermissions = 0;
+    permissions.reset();
+    if (m_pFolder->GetPermissions(strPath, nPermissions) == 0)
+        permissions = nPermissions;
+    if (m_pFolder->ClearReadOnly(strPath) != 0)
+        throw CMkPatchException(patchFileInUse, FullPath(strPath));
+    if (m_pFolder->Rename(strPath, strTemp) != 0) {
+        if (permissions)
+            m_pFolder->SetPermissions(strPath, *permissions);
+        throw CMkPatchException(patchFileInUse, FullPath(strPath));
+    }
+}
+
+// Undoes SetAsideFile after the new entry failed.
+void CMkPatch::PutBack(const std::string& strPath, const std::string& strTemp,
+                       const std::optional<uint32_t>& permissions) {
+    m_pFolder->ClearReadOnly(strPath);
+    m_pFolder->DeleteFile(strPath);
+    if (m_pFolder->Rename(strTemp, strPath) == 0 && permissions)
+        m_pFolder->SetPermissions(strPath, *permissions);
+}
+
+// Failures are ignored: the entry keeps its time or attributes.
+void CMkPatch::SetTimeAndAttributes(const std::string& strPath, int nAttributes, uint64_t ftWrite) {
+    m_pFolder->SetLastWriteTime(strPath, ftWrite);
+    m_pFolder->SetAttributes(strPath, PlatformAttributes(nAttributes));
+}
+
+void CMkPatch::SetCreatedFoldersState(const CUndoInfo& info) {
+    if (!info.m_bCreatedFolders)
+        return;
+    std::string strFolder = info.m_nType == kAddedFolder
+                                ? info.m_strPath
+                                : std::string(platform::ParentOf(info.m_strPath));
+    for (;;) {
+        SetTimeAndAttributes(strFolder, info.m_nAttributes, info.m_ftWrite);
+        if (strFolder == info.m_strFirstCreated)
+            return;
+        strFolder = std::string(platform::ParentOf(strFolder));
+    }
+}
+
+// Removes strDeepest and the folders above it up to strFirst, deepest first;
+// stops at the first one that cannot be removed and names it.
+bool CMkPatch::RemoveCreatedFolders(const std::string& strDeepest, const std::string& strFirst,
+                                    std::string& strFailed) {
+    std::string strFolder = strDeepest;
+    for (;;) {
+        m_pFolder->ClearReadOnly(strFolder);
+        if (m_pFolder->RemoveFolder(strFolder) != 0) {
+            strFailed = strFolder;
+            return false;
+        }
+        if (strFolder == strFirst)
+            return true;
+        strFolder = std::string(platform::ParentOf(strFolder));
+    }
+}
+
+// ---- commit and rollback
+
+void CMkPatch::Commit() {
+    m_bFinishing = true;
+    Notify(notifyCommitting);
+    // Deletions first, so that a folder made read-only by a state change
+    // cannot keep a kept copy or a deleted entry in it.
+    for (const auto& info : m_UndoList)
+        CommitDeletion(*info);
+    for (const auto& info : m_UndoList)
+        CommitState(*info);
+}
+
+void CMkPatch::CommitDeletion(const CUndoInfo& info) {
+    const std::string& strNow = info.m_strPath2.empty() ? info.m_strPath : info.m_strPath2;
+    switch (info.m_nType) {
+    case kDeletedFolder:
+        m_pFolder->ClearReadOnly(strNow);
+        if (m_pFolder->RemoveFolder(strNow) != 0)
+            Warn(warnFolderNotRemoved, strNow);
+        return;
+    case kAddedFile:
+        if (!info.m_bSetAside)
+            return;
+        [[fallthrough]];
+    case kDeletedFile:
+    case kChangedFile:
+        m_pFolder->ClearReadOnly(strNow);
+        if (m_pFolder->DeleteFile(strNow) != 0)
+            Warn(warnFileNotDeleted, strNow);
+        return;
+    default:
+        return;
+    }
+}
+
+void CMkPatch::CommitState(const CUndoInfo& info) {
+    if (info.m_nType == kFileInfo || info.m_nType == kFolderInfo)
+        SetTimeAndAttributes(info.m_strPath, info.m_nAttributes, info.m_ftWrite);
+    else
+        SetCreatedFoldersState(info);
+}
+
+void CMkPatch::Rollback() {
+    m_bFinishing = true;
+    Notify(notifyRollingBack);
+    for (const auto& info : m_UndoList)
+        RollbackRecord(*info);
+    RestoreFolderTimes();
+}
+
+void CMkPatch::RollbackRecord(const CUndoInfo& info) {
+    const std::string& strPath = info.m_strPath;
+    std::string strFailed;
+    switch (info.m_nType) {
+    case kAddedFolder:
+        if (!RemoveCreatedFolders(strPath, info.m_strFirstCreated, strFailed))
+            Warn(warnFolderNotRemoved, strFailed);
+        return;
+    case kAddedFile:
+        m_pFolder->ClearReadOnly(strPath);
+        if (m_pFolder->DeleteFile(strPath) != 0)
+            return Warn(warnAddedFileNotDeleted, strPath);
+        if (info.m_bSetAside)
+            RestoreKeptCopy(strPath, info.m_strPath2, true);
+        else if (info.m_bCreatedFolders &&
+                 !RemoveCreatedFolders(std::string(platform::ParentOf(strPath)),
+                                       info.m_strFirstCreated, strFailed))
+            Warn(warnCreatedFolderNotRemoved, strFailed);
+        return;
+    case kChangedFile:
+        m_pFolder->ClearReadOnly(strPath);
+        if (m_pFolder->DeleteFile(strPath) != 0)
+            return Warn(warnKeptCopyNotRestored, strPath, info.m_strPath2);
+        RestoreKeptCopy(strPath, info.m_strPath2, false);
+        return;
+    case kDeletedFolder:
+    case kDeletedFile:
+        if (info.m_bSetAside)
+            RestoreKeptCopy(strPath, info.m_strPath2, false);
+        return;
+    default:
+        return;
+    }
+}
+
+// Moves a kept copy back to its place with its former permissions.
+bool CMkPatch::RestoreKeptCopy(const std::string& strPath, const std::string& strTemp,
+                               bool bQuietWhenGone) {
+    uint32_t permissions = 0;
+    const bool known = m_pFolder->GetPermissions(strTemp, permissions) == 0;
+    if (!known && bQuietWhenGone)
+        return false;
+    m_pFolder->ClearReadOnly(strTemp);
+    if (!known || m_pFolder->Rename(strTemp, strPath) != 0) {
+        if (known)
+            m_pFolder->SetPermissions(strTemp, permissions);
+        Warn(warnKeptCopyNotRestored, strPath, strTemp);
+        return false;
+    }
+    m_pFolder->SetPermissions(strPath, permissions);
+    return true;
+}
+
+// ---- folder times
+
+void CMkPatch::TouchFolder(const std::string& strFolder) {
+    if (m_touchedFolders.count(strFolder) != 0)
+        return;
+    platform::FileInfo info;
+    std::optional<uint64_t> time;
+    if (Exists(*m_pFolder, strFolder, info) && info.kind == platform::EntryKind::folder)
+        time = info.lastWrite;
+    m_touchedFolders.emplace(strFolder, time);
+}
+
+void CMkPatch::RestoreFolderTimes() {
+    for (const auto& [strFolder, time] : m_touchedFolders) {
+        if (time && IsKind(*m_pFolder, strFolder, platform::EntryKind::folder))
+            m_pFolder->SetLastWriteTime(strFolder, *time);
+    }
+}
+
+// ---- bookkeeping and reports
+
+void CMkPatch::AddUndo(bool bAtHead, CUndoInfo info) {
+    auto record = std::make_unique<CUndoInfo>(std::move(info));
+    if (bAtHead)
+        m_UndoList.push_front(std::move(record));
+    else
+        m_UndoList.push_back(std::move(record));
+}
+
+bool CMkPatch::Notify(int nKind, int nCode, const std::string& strName,
+                      const std::string& strName2) {
+    if (m_pfnObserver == nullptr)
+        return true;
+    PatchNotify notify;
+    notify.nKind = nKind;
+    notify.nCode = nCode;
+    notify.pszName = strName.c_str();
+    notify.pszName2 = strName2.c_str();
+    return m_pfnObserver(&notify, m_pUserData);
+}
+
+// While the items are applied, an observer that answers false cancels the
+// run; while committing or rolling back, the answer cannot stop anything.
+void CMkPatch::Warn(int nCode, const std::string& strPath, const std::string& strPath2) {
+    const bool bGoOn = Notify(notifyWarning, nCode, FullPath(strPath),
+                              strPath2.empty() ? std::string() : FullPath(strPath2));
+    if (!bGoOn && !m_bFinishing)
+        throw CUserException();
+}
+
+std::string CMkPatch::FullPath(const std::string& strRelative) const {
+    return m_pFolder->FullPath(strRelative);
+}

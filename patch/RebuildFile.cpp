@@ -1,0 +1,199 @@
+#include "patch/RebuildFile.h"
+
+#include "common/BigEndianStream.h"
+#include "common/BufferedFile.h"
+#include "common/Crc32.h"
+#include "diff/DiffFormat.h"
+#include "patch/MkPatch.h"
+#include "patch/TargetFiles.h"
+#include "platform/SafeFolder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Every transfer moves at most this much; memory use does not grow with the
+// file. Larger than the files' own buffers, so bulk copies go straight to disk.
+constexpr uint32_t kPieceSize = 4096;
+
+// Carries out the commands of one data block.
+class CRebuilder {
+public:
+    CRebuilder(CBigEndianStream& stream, CFile& output, CFile* pOld, int64_t nRemaining)
+        : m_stream(stream), m_output(output), m_pOld(pOld), m_nRemaining(nRemaining) {}
+
+    // Reads the flags and the old size and checks the size against the old
+    // version's length; false when they do not fit.
+    bool ReadHeader() {
+        const uint8_t flags = m_stream.GetByte();
+        m_bWideOffsets = (flags & DiffFormat::kFlagWideOffsets) != 0;
+        m_bWordHeaders = (flags & DiffFormat::kFlagWordHeaders) != 0;
+        const uint32_t oldSize = ReadOffset();
+        m_nRemaining -= 1;
+        const uint64_t oldLength = m_pOld ? m_pOld->GetLength() : 0;
+        if (oldSize != 0)
+            return oldSize == oldLength;
+        return oldLength <= 5 || m_nRemaining <= 10;
+    }
+
+    void Run() {
+        m_crc.Reset();
+        while (m_nRemaining > 0)
+            RunCommand();
+    }
+
+    bool Succeeded(uint32_t dwExpectedCrc) const {
+        return m_nRemaining == 0 && m_crc.Result() == dwExpectedCrc;
+    }
+
+private:
+    uint32_t ReadOffset() {
+        m_nRemaining -=
+            m_bWideOffsets ? DiffFormat::kWideOffsetSize : DiffFormat::kNarrowOffsetSize;
+        return m_bWideOffsets ? m_stream.GetDword() : m_stream.GetTriple();
+    }
+
+    void RunCommand() {
+        const DiffFormat::CommandEncoding& encoding =
+            m_bWordHeaders ? DiffFormat::kWordCommands : DiffFormat::kByteCommands;
+        m_nRemaining -= static_cast<int64_t>(encoding.headerSize);
+        const uint16_t header = m_bWordHeaders ? m_stream.GetWord() : m_stream.GetByte();
+        if (header & encoding.oldCopyFlag)
+            CopyFromOld(header & encoding.maxOldCopy);
+        else if (header & encoding.selfCopyFlag)
+            RepeatOutput(header & encoding.maxSelfCopy);
+        else
+            Literal(header & encoding.maxLiteral);
+    }
+
+    void Emit(const uint8_t* data, size_t count) {
+        m_output.Write(data, count);
+        m_crc.Update(data, count);
+        m_nWritten += count;
+    }
+
+    void Literal(uint32_t count) {
+        m_nRemaining -= count;
+        while (count > 0) {
+            const uint32_t piece = std::min(count, kPieceSize);
+            m_stream.GetBytes(m_buffer, piece);
+            Emit(m_buffer, piece);
+            count -= piece;
+        }
+    }
+
+    // What the old version does not deliver (past its end, or no old version
+    // at all) is left out; the final checksum rejects the result.
+    void CopyFromOld(uint32_t count) {
+        const uint32_t offset = ReadOffset();
+        if (m_pOld == nullptr)
+            return;
+        m_pOld->Seek(offset, CFile::begin);
+        while (count > 0) {
+            const uint32_t piece = std::min(count, kPieceSize);
+            Emit(m_buffer, m_pOld->Read(m_buffer, piece));
+            count -= piece;
+        }
+    }
+
+    // Works as a byte-by-byte copy from `offset` to the end, so that it may
+    // run into the bytes it produces.
+    void RepeatOutput(uint32_t count) {
+        const uint64_t offset = ReadOffset();
+        if (offset >= m_nWritten)
+            throw CMkPatchException(patchDamaged);
+        const uint64_t distance = m_nWritten - offset;
+        if (distance < std::min(count, kPieceSize)) {
+            RepeatPattern(offset, static_cast<uint32_t>(distance), count);
+            return;
+        }
+        uint64_t source = offset;
+        while (count > 0) {
+            const uint32_t piece = std::min(count, kPieceSize);
+            m_output.Seek(static_cast<int64_t>(source), CFile::begin);
+            ReadOutput(piece);
+            m_output.Seek(static_cast<int64_t>(m_nWritten), CFile::begin);
+            Emit(m_buffer, piece);
+            source += piece;
+            count -= piece;
+        }
+    }
+
+    // The source overlaps what the command writes: the bytes from offset to
+    // the end repeat as a pattern.
+    void RepeatPattern(uint64_t offset, uint32_t length, uint32_t count) {
+        m_output.Seek(static_cast<int64_t>(offset), CFile::begin);
+        ReadOutput(length);
+        m_output.Seek(static_cast<int64_t>(m_nWritten), CFile::begin);
+        uint32_t filled = length;
+        while (filled < std::min(count, kPieceSize)) {
+            const uint32_t more = std::min(filled, kPieceSize - filled);
+            std::memcpy(m_buffer + filled, m_buffer, more);
+            filled += more;
+        }
+        const uint32_t period = filled - filled % length;
+        while (count > 0) {
+            const uint32_t piece = std::min(count, period);
+            Emit(m_buffer, piece);
+            count -= piece;
+        }
+    }
+
+    void ReadOutput(uint32_t count) {
+        if (m_output.Read(m_buffer, count) != count)
+            throw CFileException(CFileException::endOfFile);
+    }
+
+    CBigEndianStream& m_stream;
+    CFile& m_output;
+    CFile* m_pOld;
+    int64_t m_nRemaining;
+    bool m_bWideOffsets = false;
+    bool m_bWordHeaders = false;
+    uint64_t m_nWritten = 0;
+    CCrc32 m_crc;
+    uint8_t m_buffer[kPieceSize];
+};
+
+void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder, CBufferedFile& output,
+                 int64_t nRemaining, uint32_t dwExpectedCrc, const std::string* pstrOld) {
+    std::unique_ptr<CBufferedFile> old;
+    if (pstrOld) {
+        try {
+            old = OpenTargetFile(folder, *pstrOld, CBufferedFile::modeRead);
+        } catch (const CFileException&) {
+            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld));
+        }
+    }
+    CRebuilder rebuilder(stream, output, old.get(), nRemaining);
+    if (!rebuilder.ReadHeader())
+        throw CMkPatchException(patchOldSize, pstrOld ? folder.FullPath(*pstrOld) : std::string());
+    rebuilder.Run();
+    if (!rebuilder.Succeeded(dwExpectedCrc))
+        throw CMkPatchException(patchDamaged);
+    old.reset();
+    output.Close();
+}
+
+} // namespace
+
+void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
+                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld) {
+    // The length is signed, as the format's readers have always taken it: a
+    // block of 2 GiB or more is damaged.
+    const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
+    std::unique_ptr<CBufferedFile> output;
+    try {
+        output = OpenTargetFile(folder, strOutput, CBufferedFile::modeReadWrite);
+    } catch (const CFileException&) {
+        throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput));
+    }
+    try {
+        RebuildInto(stream, folder, *output, nRemaining, dwExpectedCrc, pstrOld);
+    } catch (...) {
+        output.reset();
+        folder.DeleteFile(strOutput);
+        throw;
+    }
+}

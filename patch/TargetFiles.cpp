@@ -1,0 +1,37 @@
+#include "patch/TargetFiles.h"
+
+#include "common/Crc32.h"
+#include "common/DiskFile.h"
+#include "platform/SafeFolder.h"
+
+namespace {
+
+constexpr uint32_t kBufferSize = 1024;
+
+std::unique_ptr<CDiskFile> OpenDiskFile(const platform::SafeFolder& folder,
+                                        const std::string& relative, platform::OpenMode mode) {
+    platform::NativeFile file;
+    const std::string path = folder.FullPath(relative);
+    if (const platform::OsError error = folder.OpenFile(relative, mode, file))
+        throw MakeFileException(error, path);
+    return std::make_unique<CDiskFile>(std::move(file), path);
+}
+
+} // namespace
+
+std::unique_ptr<CBufferedFile> OpenTargetFile(const platform::SafeFolder& folder,
+                                              const std::string& relative, int mode) {
+    const auto openMode = mode == CBufferedFile::modeRead ? platform::OpenMode::read
+                                                          : platform::OpenMode::createNewReadWrite;
+    return std::make_unique<CBufferedFile>(OpenDiskFile(folder, relative, openMode), mode,
+                                           kBufferSize);
+}
+
+uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& relative) {
+    try {
+        auto file = OpenDiskFile(folder, relative, platform::OpenMode::read);
+        return StreamCrc32(*file, kCrcToEnd);
+    } catch (const CFileException&) {
+        return 0xFFFFFFFFu;
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Files of the target folder as the patch engine opens them: always through
+// the folder that holds them, never through a symbolic link.
+
+#include "common/BufferedFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+class SafeFolder;
+}
+
+// Opens an existing file for reading (CBufferedFile mode 1) or creates a new
+// one for reading and writing (mode 2), with a 1024-byte buffer. Throws the
+// CFileException of the failed open, naming the full path.
+std::unique_ptr<CBufferedFile> OpenTargetFile(const platform::SafeFolder& folder,
+                                              const std::string& relative, int mode);
+
+// CRC-32 of a whole file of the target; 0xFFFFFFFF when it cannot be opened
+// or read (also for a link or anything that is not a regular file).
+uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& relative);
