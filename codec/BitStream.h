@@ -1,0 +1,74 @@
+#pragma once
+// Bit-level reader and writer of the -lh5- stream over a CFile. Bits fill each
+// byte from the most significant bit down; past the end of the stream a reader
+// sees zero bits.
+
+#include "common/File.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CBitStream {
+public:
+    // A reader takes at most `nBytes` bytes from `file`; a writer ignores `nBytes`.
+    CBitStream(CFile& file, bool bReading, uint32_t nBytes);
+    CBitStream(const CBitStream&) = delete;
+    CBitStream& operator=(const CBitStream&) = delete;
+
+    // Appends the low `count` bits (0 to 16) of `value`, most significant first.
+    void WriteBits(unsigned value, unsigned count) {
+        m_nAcc = (m_nAcc << count) | (value & ((1u << count) - 1));
+        m_nAccBits += count;
+        while (m_nAccBits >= 8) {
+            m_nAccBits -= 8;
+            PutByte(static_cast<uint8_t>(m_nAcc >> m_nAccBits));
+        }
+    }
+
+    // Writer: pads the pending byte with zero bits and hands every byte to the
+    // file. Reader: makes sure the rest of the stream is there (invalidFile if not).
+    void Finish();
+
+    // The next `count` bits (0 to 16) of the stream, not consumed.
+    unsigned PeekBits(unsigned count) const {
+        return static_cast<unsigned>((m_nWindow >> 1) >> (63 - count));
+    }
+
+    // Consumes `count` bits (0 to 16).
+    void SkipBits(unsigned count) {
+        m_nWindow <<= count;
+        m_nWindowBits -= count;
+        if (m_nWindowBits < 16)
+            Refill();
+    }
+
+    // PeekBits followed by SkipBits.
+    unsigned ReadBits(unsigned count) {
+        const unsigned value = PeekBits(count);
+        SkipBits(count);
+        return value;
+    }
+
+private:
+    static constexpr size_t kBufferSize = 4096;
+
+    void PutByte(uint8_t byte) {
+        if (m_nBufEnd == kBufferSize)
+            FlushBuffer();
+        m_buffer[m_nBufEnd++] = byte;
+    }
+    void FlushBuffer();
+    void Refill();
+    void LoadBuffer();
+
+    CFile& m_file;
+    uint32_t m_nRemaining; // reader: stream bytes not yet taken from the file
+    bool m_bReading;
+    uint64_t m_nWindow = 0; // reader: the next bits, the first of them in bit 63
+    unsigned m_nWindowBits = 0;
+    uint64_t m_nAcc = 0; // writer: pending bits in the low m_nAccBits bits
+    unsigned m_nAccBits = 0;
+    size_t m_nBufPos = 0;
+    size_t m_nBufEnd = 0;
+    uint8_t m_buffer[kBufferSize];
+};

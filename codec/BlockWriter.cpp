@@ -1,0 +1,155 @@
+#include "codec/BlockWriter.h"
+
+#include <bit>
+#include <cstring>
+
+namespace lha {
+
+namespace {
+
+constexpr unsigned kMatchFlag = 0x80;
+
+// Calls sink(symbol, extra bit count, extra value) for each code-length symbol
+// that describes the first `count` literal/length code lengths.
+template <class Sink> void EmitCodeLengthSymbols(const uint8_t* len, unsigned count, Sink sink) {
+    for (unsigned i = 0; i < count;) {
+        const unsigned l = len[i++];
+        if (l != 0) {
+            sink(l + 2, 0, 0);
+            continue;
+        }
+        unsigned run = 1;
+        while (i < count && len[i] == 0) {
+            ++i;
+            ++run;
+        }
+        if (run <= 2) {
+            for (; run > 0; --run)
+                sink(0, 0, 0);
+        } else if (run <= 18) {
+            sink(1, 4, run - 3);
+        } else if (run == 19) {
+            sink(0, 0, 0);
+            sink(1, 4, 15);
+        } else {
+            sink(2, kCountBitsC, run - 20);
+        }
+    }
+}
+
+unsigned WithoutTrailingZeros(const uint8_t* len, unsigned n) {
+    while (n > 0 && len[n - 1] == 0)
+        --n;
+    return n;
+}
+
+} // namespace
+
+void CBlockWriter::Put(unsigned symbol, unsigned distance) {
+    m_nFlagMask >>= 1;
+    if (m_nFlagMask == 0) {
+        m_nFlagMask = kMatchFlag;
+        if (m_nFill >= kBlockFill) {
+            WriteBlock();
+            m_nFill = 0;
+        }
+        m_nFlagPos = m_nFill++;
+        m_buffer[m_nFlagPos] = 0;
+    }
+    m_buffer[m_nFill++] = static_cast<uint8_t>(symbol);
+    ++m_cFreq[symbol];
+    if (symbol >= 256) {
+        m_buffer[m_nFlagPos] |= static_cast<uint8_t>(m_nFlagMask);
+        m_buffer[m_nFill++] = static_cast<uint8_t>(distance >> 8);
+        m_buffer[m_nFill++] = static_cast<uint8_t>(distance);
+        ++m_pFreq[std::bit_width(distance)];
+    }
+}
+
+void CBlockWriter::WriteBlock() {
+    const unsigned root = m_builder.Build(kNC, m_cFreq, m_cLen, m_cCode);
+    const unsigned count = m_cFreq[root]; // the sum of all frequencies
+    m_bits.WriteBits(count, 16);
+    WriteCodeTables(root);
+    WriteSymbols(count);
+    std::memset(m_cFreq, 0, kNC * sizeof m_cFreq[0]);
+    std::memset(m_pFreq, 0, kNP * sizeof m_pFreq[0]);
+}
+
+void CBlockWriter::WriteCodeTables(unsigned root) {
+    if (root >= kNC) {
+        const unsigned count = WithoutTrailingZeros(m_cLen, kNC);
+        std::memset(m_tFreq, 0, kNT * sizeof m_tFreq[0]);
+        EmitCodeLengthSymbols(m_cLen, count,
+                              [this](unsigned symbol, unsigned, unsigned) { ++m_tFreq[symbol]; });
+        const unsigned tRoot = m_builder.Build(kNT, m_tFreq, m_ptLen, m_ptCode);
+        if (tRoot >= kNT) {
+            WriteSmallTable(kNT, kCountBitsT, true);
+        } else {
+            m_bits.WriteBits(0, kCountBitsT);
+            m_bits.WriteBits(tRoot, kCountBitsT);
+        }
+        WriteLiteralLengths(count);
+    } else {
+        m_bits.WriteBits(0, kCountBitsT);
+        m_bits.WriteBits(0, kCountBitsT);
+        m_bits.WriteBits(0, kCountBitsC);
+        m_bits.WriteBits(root, kCountBitsC);
+    }
+    const unsigned pRoot = m_builder.Build(kNP, m_pFreq, m_ptLen, m_ptCode);
+    if (pRoot >= kNP) {
+        WriteSmallTable(kNP, kCountBitsP, false);
+    } else {
+        m_bits.WriteBits(0, kCountBitsP);
+        m_bits.WriteBits(pRoot, kCountBitsP);
+    }
+}
+
+void CBlockWriter::WriteSmallTable(unsigned n, unsigned countBits, bool withZ) {
+    const unsigned count = WithoutTrailingZeros(m_ptLen, n);
+    m_bits.WriteBits(count, countBits);
+    for (unsigned i = 0; i < count;) {
+        const unsigned l = m_ptLen[i++];
+        if (l <= 6)
+            m_bits.WriteBits(l, 3);
+        else
+            m_bits.WriteBits((1u << (l - 3)) - 2, l - 3);
+        if (withZ && i == kZFieldAfter) {
+            while (i < 6 && m_ptLen[i] == 0)
+                ++i;
+            m_bits.WriteBits(i - kZFieldAfter, 2);
+        }
+    }
+}
+
+void CBlockWriter::WriteLiteralLengths(unsigned count) {
+    m_bits.WriteBits(count, kCountBitsC);
+    EmitCodeLengthSymbols(m_cLen, count, [this](unsigned symbol, unsigned bits, unsigned value) {
+        WriteCode(symbol, m_ptLen, m_ptCode);
+        m_bits.WriteBits(value, bits);
+    });
+}
+
+void CBlockWriter::WriteSymbols(unsigned count) {
+    unsigned pos = 0;
+    unsigned flags = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (i % 8 == 0)
+            flags = m_buffer[pos++];
+        else
+            flags <<= 1;
+        if ((flags & kMatchFlag) == 0) {
+            WriteCode(m_buffer[pos++], m_cLen, m_cCode);
+            continue;
+        }
+        WriteCode(m_buffer[pos] + 256u, m_cLen, m_cCode);
+        const unsigned distance = (m_buffer[pos + 1] << 8) | m_buffer[pos + 2];
+        pos += 3;
+        const unsigned slot = std::bit_width(distance);
+        WriteCode(slot, m_ptLen, m_ptCode);
+        if (slot > 1)
+            m_bits.WriteBits(distance & ((1u << (slot - 1)) - 1), slot - 1);
+    }
+}
+
+} // namespace lha

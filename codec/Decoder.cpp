@@ -1,0 +1,95 @@
+#include "codec/Decoder.h"
+
+#include "common/File.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lha {
+
+namespace {
+
+[[noreturn]] void Corrupt() {
+    throw CFileException(CFileException::invalidFile, 0);
+}
+
+} // namespace
+
+// Follows the tree below `node` with the bits after the table's; a complete
+// code ends within 16 bits.
+unsigned CDecoder::WalkTree(unsigned node, unsigned n, unsigned tableBits) {
+    const unsigned bits = m_bits.PeekBits(16);
+    for (unsigned mask = 1u << (15 - tableBits); node >= n; mask >>= 1) {
+        if (mask == 0)
+            Corrupt();
+        node = (bits & mask) ? m_right[node] : m_left[node];
+    }
+    return node;
+}
+
+unsigned CDecoder::DecodeSmall(unsigned n) {
+    unsigned symbol = m_ptTable[m_bits.PeekBits(kPTableBits)];
+    if (symbol >= n)
+        symbol = WalkTree(symbol, n, kPTableBits);
+    m_bits.SkipBits(m_ptLen[symbol]);
+    return symbol;
+}
+
+unsigned CDecoder::DecodeLiteralLength() {
+    if (m_nBlockLeft == 0)
+        ReadBlockHeader();
+    --m_nBlockLeft;
+    unsigned symbol = m_cTable[m_bits.PeekBits(kCTableBits)];
+    if (symbol >= kNC)
+        symbol = WalkTree(symbol, kNC, kCTableBits);
+    m_bits.SkipBits(m_cLen[symbol]);
+    return symbol;
+}
+
+// The distance value: slots 0 and 1 stand for themselves, slot s >= 2 for
+// 2^(s-1) plus s - 1 extra bits.
+unsigned CDecoder::DecodeDistance() {
+    const unsigned slot = DecodeSmall(kNP);
+    if (slot < 2)
+        return slot;
+    return (1u << (slot - 1)) + m_bits.ReadBits(slot - 1);
+}
+
+// Copies as much of the current match as fits before `count`; returns the new
+// output index.
+unsigned CDecoder::CopyMatch(uint8_t* out, unsigned i, unsigned count) {
+    const unsigned n = std::min(m_nCopyCount, count - i);
+    uint8_t* to = out + i;
+    const uint8_t* from = to - m_nCopyDistance;
+    if (m_nCopyDistance >= n) {
+        std::memcpy(to, from, n);
+    } else {
+        for (unsigned k = 0; k < n; ++k)
+            to[k] = from[k]; // overlapping: a run repeats
+    }
+    m_nCopyCount -= n;
+    return i + n;
+}
+
+void CDecoder::DecodeChunk(unsigned count) {
+    // Keep the last kDicSize bytes of output in front of the new chunk.
+    std::memmove(m_history, m_history + m_nLastCount, kDicSize);
+    m_nLastCount = count;
+    uint8_t* out = m_history + kDicSize;
+    unsigned i = CopyMatch(out, 0, count);
+    while (i < count) {
+        const unsigned symbol = DecodeLiteralLength();
+        if (symbol < 256) {
+            out[i++] = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        m_nCopyCount = symbol - (256 - kThreshold);
+        m_nCopyDistance = DecodeDistance() + 1;
+        if (m_nCopyDistance > m_nProduced + i)
+            Corrupt(); // reaches before the start of the output
+        i = CopyMatch(out, i, count);
+    }
+    m_nProduced += count;
+}
+
+} // namespace lha

@@ -1,0 +1,17 @@
+#pragma once
+// Building the decoder's lookup tables from code lengths.
+
+#include <cstdint>
+
+namespace lha {
+
+// Makes `table` (2^tableBits entries) decode the canonical code given by the
+// `n` lengths in `len`: an entry below n is the symbol of the code that starts
+// with those bits; an entry of n or more is a tree node, whose `left` / `right`
+// children (indexed by node, kTreeSize entries) the following bits choose.
+// Throws CFileException::invalidFile unless the lengths form a complete
+// prefix code of at most 16 bits.
+void BuildDecodeTable(unsigned n, const uint8_t* len, unsigned tableBits, uint16_t* table,
+                      uint16_t* left, uint16_t* right);
+
+} // namespace lha

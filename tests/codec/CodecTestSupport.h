@@ -1,0 +1,41 @@
+#pragma once
+// Running the codec filters over byte vectors, and the inputs the tests share.
+
+#include "codec/LHAFile.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+using ProgressLog = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// Records every report; answers zero (cancel) at report number `cancelAt`
+// (counting from 1), never when it is 0.
+struct ProgressRecorder {
+    ProgressLog log;
+    size_t cancelAt = 0;
+    static unsigned char Callback(const uint32_t* pProgress, void* pContext);
+};
+
+// The container that the compressor writes for `data`.
+Bytes Compress(const Bytes& data, ProgressRecorder* progress = nullptr);
+// The bytes that the decompressor expands from `container`.
+Bytes Expand(const Bytes& container, ProgressRecorder* progress = nullptr);
+
+Bytes Repeat(uint8_t byte, size_t count);
+// Deterministic pseudo-random bytes.
+Bytes RandomBytes(size_t count, uint32_t seed);
+// English-like words with line breaks: matches of every length and distance.
+Bytes Text(size_t count, uint32_t seed);
+// Bytes with Fibonacci-weighted frequencies: optimal codes longer than 16 bits.
+Bytes Skewed(size_t count);
+
+// Names parameterised cases by the `name` member of their parameter.
+struct CaseName {
+    template <class Param> std::string operator()(const ::testing::TestParamInfo<Param>& p) const {
+        return p.param.name;
+    }
+};
