@@ -1,0 +1,240 @@
+#include "tovinw/ImageCommands.h"
+
+#include "TovinTestSupport.h"
+#include "common/Crc32.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tovintest::CLocale;
+using tovintest::CRecordingSink;
+using tovintest::CTempFolder;
+using tovintest::ReadFile;
+using tovintest::WriteFile;
+using Events = std::vector<std::string>;
+
+const Events kCreated = {
+    "clear",
+    "enable: 0",
+    "out: Creating an image of the specified folder...",
+    "out: Storing the image...",
+    "out: All right.",
+    "enable: 1",
+};
+
+const Events kUnchanged = {
+    "clear",     "enable: 0", "out: Comparing folder with image...", "out: No changes found.",
+    "enable: 1",
+};
+
+Events FailedVerify(const std::string& message) {
+    return {"clear",           "enable: 0",       "out: Comparing folder with image...",
+            "out: " + message, "box: " + message, "enable: 1"};
+}
+
+class ImageCommandsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(m_temp.Path() / "Check/A/x", "1");
+        fs::create_directories(m_temp.Path() / "Check/B");
+        WriteFile(m_temp.Path() / "Check/m.txt", "hello");
+        WriteFile(m_temp.Path() / "Check/z.txt", "");
+    }
+
+    ImageOutcome Create(CRecordingSink& sink) { return OnCreateImage(m_folder, m_image, sink); }
+    ImageOutcome Verify(CRecordingSink& sink) { return OnVerifyImage(m_folder, m_image, sink); }
+
+    void CreateImage() {
+        CRecordingSink sink;
+        ASSERT_EQ(Create(sink), ImageOutcome::success);
+        ASSERT_EQ(sink.events, kCreated);
+    }
+
+    CLocale m_locale{"C"};
+    CTempFolder m_temp;
+    std::string m_folder = m_temp / "Check";
+    std::string m_image = m_temp / "default.crc";
+};
+
+TEST_F(ImageCommandsTest, CreateThenVerifyFindsNoChanges) {
+    CRecordingSink create;
+    EXPECT_EQ(Create(create), ImageOutcome::success);
+    EXPECT_EQ(create.events, kCreated);
+    ASSERT_FALSE(create.scanned.empty());
+    EXPECT_EQ(create.scanned.front(), "1 " + m_folder);
+    EXPECT_TRUE(ReadFile(m_image).starts_with("ACP:CRC"));
+
+    CRecordingSink verify;
+    EXPECT_EQ(Verify(verify), ImageOutcome::success);
+    EXPECT_EQ(verify.events, kUnchanged);
+    EXPECT_EQ(verify.scanned, create.scanned);
+}
+
+TEST_F(ImageCommandsTest, VerifyIgnoresTimesAttributesAndCaseOnlyRenames) {
+    CreateImage();
+    fs::last_write_time(m_temp.Path() / "Check/m.txt",
+                        fs::last_write_time(m_temp.Path() / "Check/m.txt") -
+                            std::chrono::hours(48));
+    fs::permissions(m_temp.Path() / "Check/A/x",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::rename(m_temp.Path() / "Check/z.txt", m_temp.Path() / "Check/Z.TXT");
+    fs::rename(m_temp.Path() / "Check/B", m_temp.Path() / "Check/b");
+
+    CRecordingSink verify;
+    EXPECT_EQ(Verify(verify), ImageOutcome::success);
+    EXPECT_EQ(verify.events, kUnchanged);
+}
+
+TEST_F(ImageCommandsTest, VerifyListsEveryChangeAndTheCount) {
+    CreateImage();
+    WriteFile(m_temp.Path() / "Check/A/x", "22");
+    WriteFile(m_temp.Path() / "Check/A/y", "");
+    fs::remove(m_temp.Path() / "Check/B");
+    WriteFile(m_temp.Path() / "Check/m.txt", "HELLO");
+    WriteFile(m_temp.Path() / "Check/n.txt", "");
+    fs::remove(m_temp.Path() / "Check/z.txt");
+
+    CRecordingSink verify;
+    EXPECT_EQ(Verify(verify), ImageOutcome::changesFound);
+    const uint32_t oldCrc = Crc32Of("hello", 5);
+    const uint32_t newCrc = Crc32Of("HELLO", 5);
+    char crcLine[64];
+    std::snprintf(crcLine, sizeof crcLine, "out: \tCRC32: Old = 0x%08x, New = 0x%08x", oldCrc,
+                  newCrc);
+    EXPECT_EQ(verify.events, (Events{
+                                 "clear",
+                                 "enable: 0",
+                                 "out: Comparing folder with image...",
+                                 "out: File changed: A/x",
+                                 "out: \tSize: Old = 1, New = 2",
+                                 "out: Added file: A/y",
+                                 "out: Deleted folder: B",
+                                 "out: File changed: m.txt",
+                                 crcLine,
+                                 "out: Added file: n.txt",
+                                 "out: Deleted file: z.txt",
+                                 "out: 6 change(s) found.",
+                                 "enable: 1",
+                             }));
+}
+
+TEST_F(ImageCommandsTest, OtherContentWithEqualSizeAndCrcGoesUnnoticed) {
+    // Two eight-byte texts with the same CRC-32.
+    ASSERT_EQ(Crc32Of("plumless", 8), Crc32Of("buckeroo", 8));
+    WriteFile(m_temp.Path() / "Check/m.txt", "plumless");
+    CreateImage();
+    WriteFile(m_temp.Path() / "Check/m.txt", "buckeroo");
+    CRecordingSink verify;
+    EXPECT_EQ(Verify(verify), ImageOutcome::success);
+    EXPECT_EQ(verify.events, kUnchanged);
+}
+
+TEST_F(ImageCommandsTest, AnImageMayBeCheckedAgainstAnotherFolder) {
+    CreateImage();
+    fs::copy(m_temp.Path() / "Check", m_temp.Path() / "Copy", fs::copy_options::recursive);
+    CRecordingSink verify;
+    EXPECT_EQ(OnVerifyImage(m_temp / "Copy", m_image, verify), ImageOutcome::success);
+    EXPECT_EQ(verify.events, kUnchanged);
+}
+
+TEST_F(ImageCommandsTest, CreateRefusesAnImagePathThatIsAFolder) {
+    fs::create_directory(m_image);
+    CRecordingSink sink;
+    EXPECT_EQ(Create(sink), ImageOutcome::failed);
+    EXPECT_EQ(sink.events, (Events{"clear", "box: Can't create CRC file."}));
+    EXPECT_TRUE(sink.scanned.empty());
+}
+
+TEST_F(ImageCommandsTest, CreateAsksBeforeOverwriting) {
+    WriteFile(m_image, "keep me");
+    CRecordingSink declined;
+    EXPECT_EQ(Create(declined), ImageOutcome::failed);
+    EXPECT_EQ(declined.events, (Events{"clear", "ask: File already exist. Overwrite ti?"}));
+    EXPECT_EQ(ReadFile(m_image), "keep me");
+
+    CRecordingSink accepted;
+    accepted.answer = true;
+    EXPECT_EQ(Create(accepted), ImageOutcome::success);
+    Events expected = kCreated;
+    expected.insert(expected.begin() + 1, "ask: File already exist. Overwrite ti?");
+    EXPECT_EQ(accepted.events, expected);
+    EXPECT_TRUE(ReadFile(m_image).starts_with("ACP:CRC"));
+}
+
+TEST_F(ImageCommandsTest, CreateRefusesAFolderThatCannotBeScanned) {
+    const std::string folders[] = {m_folder + "/", m_temp / "missing", m_temp / "Check/m.txt"};
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        CRecordingSink sink;
+        EXPECT_EQ(OnCreateImage(folder, m_image, sink), ImageOutcome::failed);
+        EXPECT_EQ(sink.events, (Events{
+                                   "clear",
+                                   "enable: 0",
+                                   "out: Creating an image of the specified folder...",
+                                   "out: Specified folder does not exist or cannot be accessed.",
+                                   "box: Specified folder does not exist or cannot be accessed.",
+                                   "enable: 1",
+                               }));
+        EXPECT_FALSE(fs::exists(m_image));
+    }
+}
+
+TEST_F(ImageCommandsTest, CreateReportsAnImageFileThatCannotBeCreated) {
+    CRecordingSink sink;
+    EXPECT_EQ(OnCreateImage(m_folder, m_temp / "no/such/folder.crc", sink), ImageOutcome::failed);
+    EXPECT_EQ(sink.events, (Events{
+                               "clear",
+                               "enable: 0",
+                               "out: Creating an image of the specified folder...",
+                               "out: Storing the image...",
+                               "out: Can't create CRC file.",
+                               "box: Can't create CRC file.",
+                               "enable: 1",
+                           }));
+}
+
+TEST_F(ImageCommandsTest, VerifyReportsAnImageThatCannotBeOpened) {
+    fs::create_directory(m_temp.Path() / "folder.crc");
+    for (const std::string& image : {m_temp / "missing.crc", m_temp / "folder.crc"}) {
+        SCOPED_TRACE(image);
+        CRecordingSink sink;
+        EXPECT_EQ(OnVerifyImage(m_folder, image, sink), ImageOutcome::failed);
+        EXPECT_EQ(sink.events,
+                  (Events{"clear", "out: Can't open CRC file.", "box: Can't open CRC file."}));
+    }
+}
+
+TEST_F(ImageCommandsTest, VerifyReportsAnUnreadableImageWithoutScanning) {
+    struct Case {
+        std::string contents;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Just some text, not an image.", "Unknown format."},
+        {std::string("ACP:CRC\x02\x00\x04", 10), "Unsupported version."},
+        {std::string("ACP:CRC\x01\x00\x04\x40\x01r", 13), "Broken CRC File."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WriteFile(m_image, c.contents);
+        CRecordingSink sink;
+        EXPECT_EQ(Verify(sink), ImageOutcome::failed);
+        EXPECT_EQ(sink.events, FailedVerify(c.message));
+        EXPECT_TRUE(sink.scanned.empty());
+    }
+}
+
+TEST_F(ImageCommandsTest, VerifyReportsAFolderThatCannotBeScanned) {
+    CreateImage();
+    CRecordingSink sink;
+    EXPECT_EQ(OnVerifyImage(m_folder + "/", m_image, sink), ImageOutcome::failed);
+    EXPECT_EQ(sink.events, FailedVerify("Specified folder does not exist or cannot be accessed."));
+}
+
+} // namespace
