@@ -1,0 +1,151 @@
+#include "platform/FileSystem.h"
+
+#include "TestFiles.h"
+#include "platform/Path.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace testfiles;
+using namespace platform;
+
+FileInfo Info(const std::string& path, LinkPolicy links = LinkPolicy::describeLink) {
+    FileInfo info;
+    EXPECT_EQ(QueryFileInfo(path, info, links), 0) << path;
+    return info;
+}
+
+TEST(FileSystemTest, DescribesFilesFoldersAndLinks) {
+    TempFolder folder;
+    WriteWholeFile(folder / "file", Bytes(123, 0));
+    fs::create_directory(folder / "dir");
+    fs::create_symlink(folder / "file", folder / "fileLink");
+    fs::create_directory_symlink(folder / "dir", folder / "dirLink");
+    fs::create_symlink(folder / "none", folder / "dangling");
+
+    const FileInfo file = Info(folder / "file");
+    EXPECT_EQ(file.kind, EntryKind::file);
+    EXPECT_EQ(file.size, 123u);
+    EXPECT_EQ(file.attributes & (attrArchive | attrFolder | attrReadOnly), attrArchive);
+    const FileInfo dir = Info(folder / "dir");
+    EXPECT_EQ(dir.kind, EntryKind::folder);
+    EXPECT_EQ(dir.attributes, attrFolder);
+    const FileInfo fileLink = Info(folder / "fileLink");
+    EXPECT_EQ(fileLink.kind, EntryKind::file);
+    EXPECT_TRUE(fileLink.isLink);
+    EXPECT_EQ(fileLink.size, 123u);
+    EXPECT_EQ(Info(folder / "dirLink").kind, EntryKind::other);
+    EXPECT_EQ(Info(folder / "dirLink", LinkPolicy::followToFolder).kind, EntryKind::folder);
+    EXPECT_EQ(Info(folder / "dangling").kind, EntryKind::other);
+    FileInfo missing;
+    EXPECT_EQ(ClassifyError(QueryFileInfo(folder / "missing", missing)), ErrorKind::notFound);
+
+    // The listing describes its entries the same way, "." and ".." left out.
+    FolderListing listing;
+    ASSERT_EQ(listing.Open(folder.Path().string()), 0);
+    std::map<std::string, EntryKind> kinds;
+    FolderEntry entry;
+    while (listing.Next(entry))
+        kinds[entry.name] = entry.info.kind;
+    const std::map<std::string, EntryKind> expected = {
+        {"file", EntryKind::file},      {"dir", EntryKind::folder},
+        {"fileLink", EntryKind::file},  {"dirLink", EntryKind::other},
+        {"dangling", EntryKind::other},
+    };
+    EXPECT_EQ(kinds, expected);
+    EXPECT_NE(listing.Open(folder / "missing"), 0);
+}
+
+TEST(FileSystemTest, SetAttributesMapsReadOnlyAndExecuteToPermissionBits) {
+    TempFolder folder;
+    const std::string path = folder / "f";
+    WriteWholeFile(path, Bytes{1});
+    const auto perms = [&] { return fs::status(path).permissions(); };
+    fs::permissions(path, fs::perms(0644));
+
+    ASSERT_EQ(SetAttributes(path, attrReadOnly | attrExecutable), 0);
+    EXPECT_EQ(perms(), fs::perms(0555));
+    EXPECT_EQ(Info(path).attributes & (attrReadOnly | attrExecutable),
+              attrReadOnly | attrExecutable);
+    ASSERT_EQ(SetAttributes(path, attrArchive | attrHidden), 0);
+    EXPECT_EQ(perms(), fs::perms(0644));
+    EXPECT_EQ(Info(path).attributes & (attrReadOnly | attrExecutable), 0u);
+
+    fs::permissions(path, fs::perms(0600));
+    ASSERT_EQ(SetAttributes(path, attrExecutable), 0);
+    EXPECT_EQ(perms(), fs::perms(0700)); // execute only where reading is allowed
+
+    fs::create_directory(folder / "d");
+    fs::permissions(folder / "d", fs::perms(0755));
+    ASSERT_EQ(SetAttributes(folder / "d", 0), 0); // a folder keeps its search bits
+    EXPECT_EQ(fs::status(folder / "d").permissions(), fs::perms(0755));
+}
+
+TEST(FileSystemTest, LastWriteTimeRoundTrips) {
+    TempFolder folder;
+    WriteWholeFile(folder / "f", Bytes{1});
+    for (FileTime time : {FileTime{116444736000000000}, FileTime{132223104001234567},
+                          FileTime{110133216005000000}}) { // 1970, 2020, 1950
+        ASSERT_EQ(SetLastWriteTime(folder / "f", time), 0);
+        EXPECT_EQ(Info(folder / "f").lastWrite, time);
+    }
+}
+
+TEST(FileSystemTest, RenameRefusesToReplace) {
+    TempFolder folder;
+    WriteWholeFile(folder / "a", Bytes{1});
+    WriteWholeFile(folder / "b", Bytes{2});
+    EXPECT_EQ(ClassifyError(RenameEntry(folder / "a", folder / "b")), ErrorKind::alreadyExists);
+    EXPECT_EQ(ReadWholeFile(folder / "b"), Bytes{2});
+    ASSERT_EQ(RenameEntry(folder / "a", folder / "c"), 0);
+    EXPECT_FALSE(fs::exists(folder / "a"));
+    EXPECT_EQ(ReadWholeFile(folder / "c"), Bytes{1});
+}
+
+TEST(FileSystemTest, RemovingALinkKeepsItsTarget) {
+    TempFolder folder;
+    WriteWholeFile(folder / "target", Bytes{1});
+    fs::create_symlink(folder / "target", folder / "link");
+    ASSERT_EQ(RemoveFile(folder / "link"), 0);
+    EXPECT_TRUE(fs::exists(folder / "target"));
+    EXPECT_FALSE(fs::is_symlink(folder / "link"));
+}
+
+TEST(FileSystemTest, FoldersAreCreatedAndOnlyEmptyOnesRemoved) {
+    TempFolder folder;
+    ASSERT_EQ(CreateFolder(folder / "d"), 0);
+    EXPECT_EQ(ClassifyError(CreateFolder(folder / "d")), ErrorKind::alreadyExists);
+    WriteWholeFile(folder / "d/f", Bytes{1});
+    EXPECT_EQ(ClassifyError(RemoveFolder(folder / "d")), ErrorKind::alreadyExists);
+    fs::remove(folder / "d/f");
+    EXPECT_EQ(RemoveFolder(folder / "d"), 0);
+    EXPECT_FALSE(fs::exists(folder / "d"));
+}
+
+TEST(FileSystemTest, TemporaryFilesAreNewAndUnique) {
+    TempFolder folder;
+    std::set<std::string> names;
+    for (int i = 0; i < 20; ++i) {
+        std::string path;
+        ASSERT_EQ(CreateTempFile(folder.Path().string(), "~KP", path), 0);
+        const fs::path created(path);
+        EXPECT_EQ(created.parent_path(), folder.Path());
+        EXPECT_EQ(created.filename().string().rfind("~KP", 0), 0u);
+        EXPECT_EQ(created.extension(), ".tmp");
+        EXPECT_EQ(fs::file_size(created), 0u);
+        names.insert(path);
+    }
+    EXPECT_EQ(names.size(), 20u);
+    std::string path;
+    EXPECT_EQ(ClassifyError(CreateTempFile(folder / "missing", "~KP", path)), ErrorKind::notFound);
+}
+
+TEST(FileSystemTest, JoinPathUsesTheNativeSeparator) {
+    EXPECT_EQ(JoinPath("/a/b", "c"), "/a/b/c");
+    EXPECT_EQ(JoinPath("", "c"), "/c");
+}
+
+} // namespace
