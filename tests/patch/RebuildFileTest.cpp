@@ -1,0 +1,247 @@
+#include "patch/RebuildFile.h"
+
+#include "common/File.h"
+#include "diff/DiffFormat.h"
+#include "patch/MkPatch.h"
+#include "platform/SafeFolder.h"
+#include "tests/patch/DiffBody.h"
+#include "tests/patch/TestFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <random>
+
+using namespace patchtest;
+
+namespace {
+
+constexpr uint8_t kWide = DiffFormat::kFlagWideOffsets;
+constexpr uint8_t kWords = DiffFormat::kFlagWordHeaders;
+
+DataBlock Blk(uint8_t flags, uint32_t oldSize, std::vector<Command> commands) {
+    DataBlock block;
+    block.flags = flags;
+    block.oldSize = oldSize;
+    block.commands = std::move(commands);
+    return block;
+}
+
+Command Lit(const std::string& data) {
+    return {Command::literal, 0, 0, data};
+}
+Command Old(uint32_t count, uint32_t offset) {
+    return {Command::oldCopy, count, offset, {}};
+}
+Command Rep(uint32_t count, uint32_t offset) {
+    return {Command::repeat, count, offset, {}};
+}
+
+// What a block means, byte by byte, to check the rebuilt file against.
+std::string Expand(const DataBlock& block, const std::string& old) {
+    std::string out;
+    for (const Command& command : block.commands) {
+        if (command.kind == Command::literal)
+            out += command.data;
+        else if (command.kind == Command::oldCopy)
+            out += old.substr(command.offset, command.count);
+        else
+            for (uint32_t i = 0; i < command.count; ++i)
+                out += out[command.offset + i];
+    }
+    return out;
+}
+
+class RebuildFileTest : public ::testing::Test {
+protected:
+    // Rebuilds "new" from the block (and "old" when given); a byte after the
+    // block shows where the stream was left.
+    void Rebuild(const DataBlock& block, uint32_t crc, const std::optional<std::string>& old) {
+        if (old)
+            WriteFile(m_scratch / "old", *old);
+        BodyStream body(EncodeBlock(block) + "\x5A");
+        const std::string oldName = "old";
+        RebuildFile(body.stream, m_folder, "new", crc, old ? &oldName : nullptr);
+        EXPECT_EQ(body.stream.GetByte(), 0x5A) << "the stream must stand right after the block";
+    }
+
+    bool OutputExists() const { return std::filesystem::exists(m_scratch / "new"); }
+
+    ScratchFolder m_scratch;
+    platform::SafeFolder m_folder{m_scratch.Path().string()};
+};
+
+struct GoodCase {
+    const char* name;
+    DataBlock block;
+    std::optional<std::string> old;
+    std::string expected;
+};
+
+class RebuildGoodBlocks : public RebuildFileTest, public ::testing::WithParamInterface<GoodCase> {};
+
+TEST_P(RebuildGoodBlocks, WritesTheContent) {
+    const GoodCase& c = GetParam();
+    ASSERT_EQ(Expand(c.block, c.old.value_or("")), c.expected) << "the table itself is wrong";
+    Rebuild(c.block, CrcOf(c.expected), c.old);
+    EXPECT_EQ(ReadFile(m_scratch / "new"), c.expected);
+}
+
+const std::string kDigits = "0123456789";
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, RebuildGoodBlocks,
+    ::testing::Values(
+        GoodCase{"NoCommandsGiveAnEmptyFile", {}, std::nullopt, ""},
+        GoodCase{"Literals", Blk(0, 0, {Lit("abc"), Lit("de")}), std::nullopt, "abcde"},
+        GoodCase{"CountZeroWritesNothing",
+                 Blk(0, 0, {Lit("ab"), Lit(""), Rep(0, 1), Old(0, 0), Lit("c")}), std::nullopt,
+                 "abc"},
+        GoodCase{"RepeatOfTheLastByte", Blk(kWords, 0, {Lit("x"), Rep(1000, 0)}), std::nullopt,
+                 std::string(1001, 'x')},
+        GoodCase{"RepeatAtDistanceThree", Blk(0, 0, {Lit("abc"), Rep(10, 0)}), std::nullopt,
+                 "abcabcabcabca"},
+        GoodCase{"RepeatThatDoesNotOverlap", Blk(0, 0, {Lit("abcdef"), Rep(3, 1)}), std::nullopt,
+                 "abcdefbcd"},
+        GoodCase{"CopiesFromTheOldVersion", Blk(0, 10, {Old(4, 3), Lit("-"), Old(2, 0)}), kDigits,
+                 "3456-01"},
+        GoodCase{"WideOffsetsAndWordHeaders",
+                 Blk(kWide | kWords, 10, {Old(10, 0), Lit("ab"), Rep(5, 9)}), kDigits,
+                 "0123456789ab9ab9a"},
+        GoodCase{"OldSizeZeroWithAShortOldVersion", Blk(0, 0, {Old(5, 0), Lit("0123456789")}),
+                 std::string("01234"), "012340123456789"},
+        GoodCase{"OldSizeZeroWithFewCommandBytes", Blk(0, 0, {Old(3, 2)}), kDigits, "234"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Long random blocks of every command, with copies and repeats that cross
+// the engine's transfer pieces and overlap what they produce.
+TEST_F(RebuildFileTest, RandomBlocksMatchTheByteByByteMeaning) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        std::string old(60000, '\0');
+        for (char& byte : old)
+            byte = static_cast<char>(random());
+        DataBlock block = Blk(kWide | kWords, static_cast<uint32_t>(old.size()), {});
+        size_t written = 0;
+        while (written < 300000) {
+            const unsigned which = written == 0 ? 0 : random() % 3;
+            if (which == 0) {
+                std::string data(1 + random() % 16383, '\0');
+                for (char& byte : data)
+                    byte = static_cast<char>(random());
+                written += data.size();
+                block.commands.push_back(Lit(data));
+            } else if (which == 1) {
+                const uint32_t count = 1 + random() % 32767;
+                block.commands.push_back(Old(count, random() % (old.size() - count)));
+                written += count;
+            } else {
+                const uint32_t count = 1 + random() % 16383;
+                const uint32_t distance = 1 + random() % std::min<size_t>(written, 9000);
+                block.commands.push_back(Rep(count, static_cast<uint32_t>(written - distance)));
+                written += count;
+            }
+        }
+        const std::string expected = Expand(block, old);
+        Rebuild(block, CrcOf(expected), old);
+        ASSERT_EQ(ReadFile(m_scratch / "new"), expected) << "seed " << seed;
+        std::filesystem::remove(m_scratch / "new");
+    }
+}
+
+struct BadCase {
+    const char* name;
+    std::string blockBytes; // the whole block with its length field, and what follows
+    std::optional<std::string> old;
+    uint32_t crc;
+    int code; // 0: the end-of-file exception
+    bool namesOld;
+};
+
+std::string Block(const DataBlock& block) {
+    return EncodeBlock(block);
+}
+
+DataBlock WithLength(DataBlock block, uint32_t length) {
+    block.length = length;
+    return block;
+}
+
+class RebuildBadBlocks : public RebuildFileTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(RebuildBadBlocks, FailAndLeaveNoOutput) {
+    const BadCase& c = GetParam();
+    if (c.old)
+        WriteFile(m_scratch / "old", *c.old);
+    BodyStream body(c.blockBytes);
+    const std::string oldName = "old";
+    try {
+        RebuildFile(body.stream, m_folder, "new", c.crc, c.old ? &oldName : nullptr);
+        ADD_FAILURE() << "no failure";
+    } catch (const CMkPatchException& e) {
+        EXPECT_EQ(e.m_nCode, c.code);
+        EXPECT_EQ(e.m_strName, c.namesOld ? m_scratch / "old" : std::string());
+    } catch (const CFileException& e) {
+        EXPECT_EQ(c.code, 0) << e.what();
+        EXPECT_EQ(e.m_cause, CFileException::endOfFile);
+    }
+    EXPECT_FALSE(OutputExists());
+    if (c.old) {
+        EXPECT_EQ(ReadFile(m_scratch / "old"), *c.old) << "the old version is never changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, RebuildBadBlocks,
+    ::testing::Values(BadCase{"RepeatAtTheOutputLength", Block(Blk(0, 0, {Lit("ab"), Rep(1, 2)})),
+                              std::nullopt, CrcOf("abb"), patchDamaged, false},
+                      BadCase{"RepeatOfAnEmptyOutput", Block(Blk(0, 0, {Rep(0, 0)})), std::nullopt,
+                              CrcOf(""), patchDamaged, false},
+                      BadCase{"WrongChecksum", Block(Blk(0, 0, {Lit("abc")})), std::nullopt,
+                              CrcOf("abd"), patchDamaged, false},
+                      BadCase{"CommandPastTheStatedLength",
+                              Block(WithLength(Blk(0, 0, {Lit("abc")}), 6)) + "more bytes",
+                              std::nullopt, CrcOf("abc"), patchDamaged, false},
+                      BadCase{"BlockLongerThanTheBody",
+                              Block(WithLength(Blk(0, 0, {Lit("abc")}), 40)), std::nullopt,
+                              CrcOf("abc"), 0, false},
+                      BadCase{"BlockEndsInsideTheOldSize", Dword(4) + std::string("\0\0", 2),
+                              std::nullopt, CrcOf(""), 0, false},
+                      BadCase{"NegativeLength", Block(WithLength(Blk(0, 0, {}), 0x80000000u)),
+                              std::nullopt, CrcOf(""), patchDamaged, false},
+                      BadCase{"OldSizeDiffersFromTheOldVersion", Block(Blk(0, 9, {Old(3, 0)})),
+                              kDigits, CrcOf("012"), patchOldSize, true},
+                      BadCase{"OldSizeZeroWithALongOldVersionAndManyCommands",
+                              Block(Blk(0, 0, {Lit("0123456789")})), std::string("012345"),
+                              CrcOf("0123456789"), patchOldSize, true},
+                      BadCase{"AddedFileWithAnOldSize", Block(Blk(0, 3, {Lit("abc")})),
+                              std::nullopt, CrcOf("abc"), patchOldSize, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(RebuildFileTest, RefusesAnOutputThatExistsAndKeepsIt) {
+    WriteFile(m_scratch / "new", "keep");
+    BodyStream body(EncodeBlock(LiteralBlock("abc")));
+    try {
+        RebuildFile(body.stream, m_folder, "new", CrcOf("abc"), nullptr);
+        ADD_FAILURE() << "no failure";
+    } catch (const CMkPatchException& e) {
+        EXPECT_EQ(e.m_nCode, patchFileCreate);
+        EXPECT_EQ(e.m_strName, m_scratch / "new");
+    }
+    EXPECT_EQ(ReadFile(m_scratch / "new"), "keep");
+}
+
+TEST_F(RebuildFileTest, AMissingOldVersionFailsWithItsPath) {
+    BodyStream body(EncodeBlock(LiteralBlock("abc")));
+    const std::string oldName = "old";
+    try {
+        RebuildFile(body.stream, m_folder, "new", CrcOf("abc"), &oldName);
+        ADD_FAILURE() << "no failure";
+    } catch (const CMkPatchException& e) {
+        EXPECT_EQ(e.m_nCode, patchOldOpen);
+        EXPECT_EQ(e.m_strName, m_scratch / "old");
+    }
+    EXPECT_FALSE(OutputExists());
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "tests/patch/TestFolder.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace patchtest {
+
+namespace {
+
+constexpr int64_t kTicksFrom1601To1970 = 116444736000000000;
+
+int64_t NanosecondsOf(fs::file_time_type time) {
+    const auto system = std::chrono::file_clock::to_sys(time);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(system.time_since_epoch()).count();
+}
+
+fs::file_time_type FileClockOf(uint64_t fileTime) {
+    const auto ticks = static_cast<int64_t>(fileTime) - kTicksFrom1601To1970;
+    const std::chrono::sys_time<std::chrono::nanoseconds> system{
+        std::chrono::nanoseconds(ticks * 100)};
+    return std::chrono::file_clock::from_sys(system);
+}
+
+// The tree walk changes access times only; fs::last_write_time follows links,
+// so links are pictured by their target alone.
+EntryPicture Picture(const fs::path& path) {
+    EntryPicture entry;
+    const fs::file_status status = fs::symlink_status(path);
+    entry.perms = status.permissions();
+    if (fs::is_symlink(status)) {
+        entry.type = 'l';
+        entry.content = fs::read_symlink(path).string();
+        return entry;
+    }
+    entry.mtime = NanosecondsOf(fs::last_write_time(path));
+    if (fs::is_directory(status)) {
+        entry.type = 'd';
+    } else if (fs::is_regular_file(status)) {
+        entry.type = 'f';
+        entry.content = ReadFile(path.string());
+    }
+    return entry;
+}
+
+} // namespace
+
+ScratchFolder::ScratchFolder() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    m_path = fs::temp_directory_path() /
+             ("zv-patch-" + std::to_string(random()) + "-" + std::to_string(counter++));
+    fs::create_directories(m_path);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    // Give write permission back everywhere so that everything can go.
+    for (auto it = fs::recursive_directory_iterator(m_path, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        if (!it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(m_path, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+uint64_t FileTimeOf(const std::string& path) {
+    return static_cast<uint64_t>(NanosecondsOf(fs::last_write_time(path)) / 100 +
+                                 kTicksFrom1601To1970);
+}
+
+void SetFileTime(const std::string& path, uint64_t time) {
+    fs::last_write_time(path, FileClockOf(time));
+}
+
+fs::perms PermsOf(const std::string& path) {
+    return fs::symlink_status(path).permissions();
+}
+
+TreePicture PictureOf(const fs::path& root) {
+    TreePicture picture;
+    picture[""] = Picture(root);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        picture[fs::relative(entry.path(), root).string()] = Picture(entry.path());
+    return picture;
+}
+
+std::ostream& operator<<(std::ostream& out, const EntryPicture& entry) {
+    return out << entry.type << " perms " << std::oct << static_cast<unsigned>(entry.perms)
+               << std::dec << " mtime " << entry.mtime << " content \"" << entry.content << "\"";
+}
+
+int CountKeptCopies(const fs::path& root) {
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        count += entry.path().filename().string().rfind("~KP", 0) == 0;
+    return count;
+}
+
+} // namespace patchtest
