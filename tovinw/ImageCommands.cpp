@@ -89,6 +89,23 @@ private:
     IImageCommandSink& m_sink;
 };
 
+// Names that differ only in case can stand side by side in a folder on this
+// system. The tree order leaves such a pair in the order of insertion, which
+// the reader and the scanner give in opposite ways, so the merge would pair
+// each entry with the other one. Ordering the pair by its bytes in both
+// trees lets each entry meet its namesake; no other order changes.
+void OrderEqualNames(DFSDir& folder) {
+    folder.m_children.sort([](const auto& a, const auto& b) {
+        if (a->IsBefore(*b) || b->IsBefore(*a))
+            return a->IsBefore(*b);
+        return a->m_strName < b->m_strName;
+    });
+    for (const auto& child : folder.m_children) {
+        if (child->GetType() == DFSEntry::typeFolder)
+            OrderEqualNames(static_cast<DFSDir&>(*child));
+    }
+}
+
 // "%d change(s) found." is filled in printf style, not as a message insert.
 std::string ChangeCountText(int count) {
     std::string text = Text(IDS_CHANGES_FOUND);
@@ -108,6 +125,8 @@ ImageOutcome CheckImage(const std::string& folder, CBufferedFile& file, IImageCo
     const std::unique_ptr<DFSDir> tree = ScanFolder(folder, sink);
     if (tree == nullptr)
         return ImageOutcome::failed;
+    OrderEqualNames(*image);
+    OrderEqualNames(*tree);
     // The roots' names are not compared: an image may be checked against
     // any folder.
     const int changes = CompareFolders(*image, *tree, sink);

@@ -135,6 +135,30 @@ TEST_F(ImageCommandsTest, OtherContentWithEqualSizeAndCrcGoesUnnoticed) {
     EXPECT_EQ(verify.events, kUnchanged);
 }
 
+// "a" and "A" are different files here but equal in the tree's order; each
+// must still be compared with itself.
+TEST_F(ImageCommandsTest, NamesEqualWithoutRegardToCaseMeetTheirNamesakes) {
+    WriteFile(m_temp.Path() / "Check/same", "1");
+    WriteFile(m_temp.Path() / "Check/SAME", "22");
+    WriteFile(m_temp.Path() / "Check/Same", "333");
+    fs::create_directories(m_temp.Path() / "Check/dir/x");
+    fs::create_directories(m_temp.Path() / "Check/DIR/y");
+    CreateImage();
+    CRecordingSink unchanged;
+    EXPECT_EQ(Verify(unchanged), ImageOutcome::success);
+    EXPECT_EQ(unchanged.events, kUnchanged);
+
+    WriteFile(m_temp.Path() / "Check/SAME", "xx");
+    CRecordingSink changed;
+    EXPECT_EQ(Verify(changed), ImageOutcome::changesFound);
+    char crcLine[64];
+    std::snprintf(crcLine, sizeof crcLine, "out: \tCRC32: Old = 0x%08x, New = 0x%08x",
+                  Crc32Of("22", 2), Crc32Of("xx", 2));
+    EXPECT_EQ(changed.events,
+              (Events{"clear", "enable: 0", "out: Comparing folder with image...",
+                      "out: File changed: SAME", crcLine, "out: 1 change(s) found.", "enable: 1"}));
+}
+
 TEST_F(ImageCommandsTest, AnImageMayBeCheckedAgainstAnotherFolder) {
     CreateImage();
     fs::copy(m_temp.Path() / "Check", m_temp.Path() / "Copy", fs::copy_options::recursive);
