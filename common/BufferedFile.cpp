@@ -67,6 +67,8 @@ uint64_t CBufferedFile::Seek(int64_t offset, SeekPosition from) {
 }
 
 size_t CBufferedFile::Read(void* buffer, size_t count) {
+    if (count == 0)
+        return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     const size_t k = std::min<size_t>(count, m_nBufferFill - m_nBufferPos);
     std::memcpy(out, m_pBuffer.get() + m_nBufferPos, k);
