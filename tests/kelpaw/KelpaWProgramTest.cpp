@@ -1,0 +1,231 @@
+// The built KelpaW program run on folders in the temporary directory.
+
+#include "tests/kelpaw/DiffBuilder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using namespace kelpawtest;
+using testfiles::ReadWholeFile;
+using testfiles::TempFolder;
+using testfiles::WriteWholeFile;
+namespace fs = std::filesystem;
+
+fs::path Program() {
+    const char* folder = std::getenv("ZV_BIN_DIR");
+    return fs::path(folder != nullptr ? folder : ".") / "KelpaW";
+}
+
+std::string Text(const fs::path& path) {
+    const Bytes bytes = ReadWholeFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        tree[fs::relative(entry.path(), root).string()] =
+            entry.is_directory() ? "<dir>" : Text(entry.path());
+    return tree;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class KelpaWProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(work);
+        fs::create_directory(target);
+        WriteWholeFile(target / "keep.txt", ToBytes("old keep"));
+        WriteWholeFile(target / "gone.txt", ToBytes("to delete"));
+        WriteWholeFile(temp.Path() / "empty.reg", {});
+    }
+
+    // Runs `program` with `arguments` in the work folder, in English, with
+    // `environment` ("NAME=value ...") added.
+    Outcome Run(const fs::path& program, const std::vector<std::string>& arguments,
+                const std::string& environment = {}) {
+        std::string command = "cd " + Quoted(work.string()) + " && LC_ALL=C " +
+                              "ZORVEL_REGISTRY_HKCU=" + Quoted(temp / "empty.reg") + " " +
+                              "ZORVEL_REGISTRY_HKLM=" + Quoted(temp / "empty.reg") + " " +
+                              environment + " " + Quoted(program.string());
+        for (const std::string& argument : arguments)
+            command += " " + Quoted(argument);
+        const fs::path out = temp.Path() / "out", err = temp.Path() / "err",
+                       status = temp.Path() / "status";
+        command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string()) +
+                   " </dev/null; echo $? >" + Quoted(status.string());
+        std::system(("sh -c " + Quoted(command)).c_str());
+        return {std::stoi(Text(status)), Text(out), Text(err)};
+    }
+
+    static Bytes TypicalBody() {
+        return BodyBuilder()
+            .DeletedFile("gone.txt", "to delete")
+            .AddedFile("sub\\new.txt", "brand new")
+            .ChangedFile("keep.txt", "old keep", "new keep content")
+            .Build();
+    }
+
+    void ExpectPatched() const {
+        const std::map<std::string, std::string> expected = {
+            {"keep.txt", "new keep content"}, {"sub", "<dir>"}, {"sub/new.txt", "brand new"}};
+        EXPECT_EQ(Snapshot(target), expected);
+    }
+
+    // A self-extracting diff: the built program with the diff data behind it.
+    fs::path MakeSelfExtracting(const DiffOptions& options,
+                                const std::function<void(Bytes&)>& damage = {}) {
+        const Bytes program = ReadWholeFile(Program());
+        Bytes file = MakeDiff(TypicalBody(), options, program);
+        if (damage)
+            damage(file);
+        const fs::path path = temp.Path() / "update";
+        WriteWholeFile(path, file);
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+
+    TempFolder temp;
+    fs::path work = temp.Path() / "work";
+    fs::path target = temp.Path() / "target";
+};
+
+TEST_F(KelpaWProgramTest, AppliesAPlainDiff) {
+    WriteWholeFile(temp.Path() / "u.zv", MakeDiff(TypicalBody()));
+    const Outcome outcome = Run(Program(), {"-d", "../u.zv", "--target", "../target/"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out,
+              "Checking Diff File...\nCurrent: " + (work / "../target/gone.txt").string() +
+                  "\nFine patch, fix changes...\n");
+    EXPECT_EQ(outcome.err, "Patched successfully\n");
+    ExpectPatched();
+}
+
+TEST_F(KelpaWProgramTest, UsesTheDefaultsOfTheCurrentFolder) {
+    WriteWholeFile(work / "default.zv", MakeDiff(BodyBuilder().AddedFile("a.txt", "A").Build()));
+    const Outcome outcome = Run(Program(), {"--console"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(Text(work / "Target" / "a.txt"), "A");
+}
+
+TEST_F(KelpaWProgramTest, WarningsAreListedAndMentionedAtTheEnd) {
+    WriteWholeFile(temp.Path() / "u.zv",
+                   MakeDiff(BodyBuilder().DeletedFile("absent.txt", "x").Build()));
+    const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "Checking Diff File...\nWarning: can't delete file " +
+                               (work / "../target/absent.txt").string() +
+                               "\n    Issue: file not exist or cannot be accessed\n"
+                               "Fine patch, fix changes...\n");
+    EXPECT_EQ(outcome.err, "Patched successfully\n\nPleases, read warning messages carefully\n");
+}
+
+TEST_F(KelpaWProgramTest, AFailureRollsBackAndEndsWithItsCode) {
+    const auto before = Snapshot(target);
+    const Bytes body = BodyBuilder()
+                           .AddedFile("sub\\new.txt", "brand new")
+                           .ChangedFile("keep.txt", "something else", "x")
+                           .Build();
+    WriteWholeFile(temp.Path() / "u.zv", MakeDiff(body));
+    const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
+    EXPECT_EQ(outcome.status, 9);
+    EXPECT_EQ(outcome.out, "Checking Diff File...\nWarning: can't apply patch, undo changes...\n");
+    EXPECT_EQ(outcome.err, "Can't apply patch\nFile " + (work / "../target/keep.txt").string() +
+                               ": different CRC32\n");
+    EXPECT_EQ(Snapshot(target), before);
+}
+
+TEST_F(KelpaWProgramTest, FilesThatAreNoDiffsAreRefused) {
+    const auto before = Snapshot(target);
+    WriteWholeFile(temp.Path() / "text.zv", ToBytes("just some text, not a diff file"));
+    const std::pair<const char*, std::pair<int, const char*>> cases[] = {
+        {"../missing.zv", {1, "Can't open Diff file\n"}},
+        {"../text.zv", {5, "Unknown Diff File format\n"}},
+    };
+    for (const auto& [diff, expected] : cases) {
+        const Outcome outcome = Run(Program(), {"-d", diff, "-t", "../target"});
+        EXPECT_EQ(outcome.status, expected.first) << diff;
+        EXPECT_EQ(outcome.err, expected.second) << diff;
+        EXPECT_EQ(outcome.out, "") << diff;
+    }
+    EXPECT_EQ(Snapshot(target), before);
+}
+
+TEST_F(KelpaWProgramTest, CommandLineProblemsShowTheUsage) {
+    const Outcome bad = Run(Program(), {"--bogus"});
+    EXPECT_EQ(bad.status, 64);
+    EXPECT_TRUE(bad.err.starts_with("Unknown command line switch: --bogus\n\nUsage: KelpaW"))
+        << bad.err;
+    const Outcome help = Run(Program(), {"-h"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: KelpaW")) << help.out;
+    EXPECT_NE(help.out.find("64"), std::string::npos);
+}
+
+TEST_F(KelpaWProgramTest, TheProgramDoesNotHoldTheDataPattern) {
+    const Bytes program = ReadWholeFile(Program());
+    ASSERT_GT(program.size(), 1000u);
+    const std::string pattern = "ACP:DIFF\x04\x02";
+    EXPECT_EQ(std::search(program.begin(), program.end(), pattern.begin(), pattern.end()),
+              program.end());
+}
+
+TEST_F(KelpaWProgramTest, ASelfExtractingDiffAppliesItself) {
+    const fs::path update = MakeSelfExtracting(DiffOptions().Title("Update to 2.0"));
+    const Outcome outcome = Run(update, {"-t", "../target", "-d", "ignored.zv"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.out.starts_with("Update to 2.0\nChecking Diff File...\n")) << outcome.out;
+    EXPECT_EQ(outcome.err, "Patched successfully\n");
+    ExpectPatched();
+}
+
+TEST_F(KelpaWProgramTest, ASelfExtractingDiffTakesItsTargetFromTheRegistry) {
+    const std::string store = temp / "user.reg";
+    WriteWholeFile(store, ToBytes("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\App]\n"
+                                  "\"Dir\"=\"" +
+                                  target.string() + "/\"\n"));
+    const fs::path update = MakeSelfExtracting(DiffOptions().Registry("HKCU\\App\\Dir"));
+    const Outcome outcome =
+        Run(update, {"-t", "../elsewhere"}, "ZORVEL_REGISTRY_HKCU=" + Quoted(store));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.out.starts_with("Kelpa for Windows - Version 4.2.0\n")) << outcome.out;
+    EXPECT_NE(outcome.out.find("Current: " + target.string() + "/gone.txt\n"), std::string::npos)
+        << outcome.out;
+    ExpectPatched();
+    EXPECT_FALSE(fs::exists(temp.Path() / "elsewhere"));
+}
+
+TEST_F(KelpaWProgramTest, DamagedSelfExtractingDataEndsWithMinusOne) {
+    const auto before = Snapshot(target);
+    const std::pair<std::function<void(Bytes&)>, const char*> cases[] = {
+        {[](Bytes& file) { file.pop_back(); },
+         "Broken SFX file\nThe length of file is too short.\n"},
+        {[](Bytes& file) { file[file.size() - 20] ^= 0x10; }, "Broken Self Extraction File\n"},
+    };
+    for (const auto& [damage, message] : cases) {
+        const Outcome outcome = Run(MakeSelfExtracting({}, damage), {"-t", "../target"});
+        EXPECT_EQ(outcome.status, 255);
+        EXPECT_EQ(outcome.err, message);
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_EQ(Snapshot(target), before);
+}
+
+} // namespace

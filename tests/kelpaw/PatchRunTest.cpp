@@ -1,0 +1,252 @@
+#include "kelpaw/PatchRun.h"
+
+#include "patch/MkPatch.h"
+#include "tests/kelpaw/DiffBuilder.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using namespace kelpawtest;
+using testfiles::ReadWholeFile;
+using testfiles::TempFolder;
+using testfiles::WriteWholeFile;
+namespace fs = std::filesystem;
+
+// Every report of a run as one line, in order.
+class RecordingObserver : public PatchRunObserver {
+public:
+    void OnRunDone(int code, const std::string& path) override {
+        events.push_back("done " + std::to_string(code) + " " + path);
+    }
+    void OnRunStatus(const char* path) override { events.push_back(std::string("file ") + path); }
+    void OnChecking() override { events.push_back("checking"); }
+    void OnWarning(const PatchNotify& notify) override {
+        events.push_back("warning " + std::to_string(notify.nCode) + " " + notify.pszName);
+    }
+    void OnCommitting() override { events.push_back("commit"); }
+    void OnRollingBack() override { events.push_back("rollback"); }
+    void OnUnpackProgress(int position) override { progress.push_back(position); }
+
+    std::vector<std::string> events;
+    std::vector<int> progress;
+};
+
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const Bytes content = entry.is_regular_file() ? ReadWholeFile(entry.path()) : Bytes();
+        tree[fs::relative(entry.path(), root).string()] =
+            entry.is_directory() ? "<dir>" : std::string(content.begin(), content.end());
+    }
+    return tree;
+}
+
+class PatchRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(target);
+        WriteWholeFile(target / "keep.txt", ToBytes("old keep"));
+        WriteWholeFile(target / "gone.txt", ToBytes("to delete"));
+    }
+
+    // Writes the file, runs the patch on it and returns the recorded reports.
+    RecordingObserver Run(const Bytes& diffFile, uint64_t sfxOffset = 0,
+                          std::function<void(PatchRun&)> prepare = {}) {
+        WriteWholeFile(diff, diffFile);
+        RecordingObserver observer;
+        PatchRun run;
+        run.Set(&observer, target.string(), diff.string(), 500, sfxOffset);
+        if (prepare)
+            prepare(run);
+        EXPECT_EQ(PatchThreadProc(&run), 0);
+        return observer;
+    }
+
+    // A diff that touches every kind of file the fixture has.
+    static Bytes TypicalBody() {
+        return BodyBuilder()
+            .DeletedFile("gone.txt", "to delete")
+            .AddedFolder("sub")
+            .AddedFile("sub\\new.txt", "brand new")
+            .ChangedFile("keep.txt", "old keep", "new keep content")
+            .Build();
+    }
+
+    TempFolder temp;
+    fs::path target = temp.Path() / "target";
+    fs::path diff = temp.Path() / "update.zv";
+};
+
+TEST_F(PatchRunTest, AppliesAPlainDiffAndReportsInOrder) {
+    const RecordingObserver observer = Run(MakeDiff(TypicalBody()));
+    const std::string gone = (target / "gone.txt").string();
+    EXPECT_EQ(observer.events,
+              (std::vector<std::string>{"checking", "file " + gone, "commit", "done 0 "}));
+    const std::map<std::string, std::string> expected = {
+        {"keep.txt", "new keep content"}, {"sub", "<dir>"}, {"sub/new.txt", "brand new"}};
+    EXPECT_EQ(Snapshot(target), expected);
+}
+
+TEST_F(PatchRunTest, AppliesTheDataBehindAnExecutable) {
+    const Bytes prefix = ToBytes(std::string(300, 'x') + "ACP:DIFF" + std::string(1, '\0'));
+    const Bytes file =
+        MakeDiff(TypicalBody(), DiffOptions().Title("T").Registry("HKCU\\a\\b"), prefix);
+    const RecordingObserver observer = Run(file, CompressedLengthPos(file, prefix.size()));
+    EXPECT_EQ(observer.events.back(), "done 0 ");
+    EXPECT_EQ(Snapshot(target).at("keep.txt"), "new keep content");
+}
+
+TEST_F(PatchRunTest, AnEmptyBodySucceedsWithoutChanges) {
+    const auto before = Snapshot(target);
+    const RecordingObserver observer = Run(MakeDiff(BodyBuilder().Build()));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"checking", "commit", "done 0 "}));
+    EXPECT_EQ(Snapshot(target), before);
+}
+
+TEST_F(PatchRunTest, AMissingDiffFileGivesCodeOneAlone) {
+    RecordingObserver observer;
+    PatchRun run;
+    run.Set(&observer, target.string(), (temp.Path() / "missing.zv").string(), 500, 0);
+    PatchThreadProc(&run);
+    EXPECT_EQ(observer.events, std::vector<std::string>{"done 1 "});
+}
+
+// Damaged files: each is refused with its code before the target is touched.
+struct DamageCase {
+    const char* name;
+    std::function<Bytes(Bytes)> damage;
+    int code;
+};
+
+class DamagedDiffTest : public PatchRunTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedDiffTest, IsRefusedAndLeavesTheTargetAlone) {
+    const auto before = Snapshot(target);
+    const Bytes file = GetParam().damage(MakeDiff(TypicalBody()));
+    const RecordingObserver observer = Run(file);
+    EXPECT_EQ(observer.events.back(), "done " + std::to_string(GetParam().code) + " ");
+    EXPECT_EQ(std::count(observer.events.begin(), observer.events.end(), "commit"), 0);
+    EXPECT_EQ(Snapshot(target), before);
+}
+
+Bytes Set(Bytes file, size_t pos, uint8_t value, bool fixChecksum) {
+    file[pos] = value;
+    if (fixChecksum)
+        FixChecksum(file);
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PatchRun, DamagedDiffTest,
+    ::testing::Values(
+        DamageCase{"Magic", [](Bytes f) { return Set(f, 3, '-', true); }, runNotDiffFile},
+        DamageCase{"Major", [](Bytes f) { return Set(f, 8, 5, true); }, runBadVersion},
+        DamageCase{"Minor", [](Bytes f) { return Set(f, 9, 1, true); }, runBadVersion},
+        DamageCase{"ChecksumOfBody", [](Bytes f) { return Set(f, f.size() - 6, 0x55, false); },
+                   runDamaged},
+        DamageCase{"TrailerBeyondEnd", [](Bytes f) { return Bytes(f.begin(), f.end() - 1); },
+                   runDamaged},
+        DamageCase{"TrailerInsideHeader",
+                   [](Bytes f) {
+                       const uint8_t offset14[] = {0, 0, 0, 14};
+                       std::copy(std::begin(offset14), std::end(offset14), f.begin() + 11);
+                       return f;
+                   },
+                   runDamaged},
+        DamageCase{"EndsInsideHeader", [](Bytes f) { return Bytes(f.begin(), f.begin() + 12); },
+                   runUnexpectedEnd},
+        DamageCase{"UnknownOption", [](Bytes f) { return Set(f, 15, 3, true); }, runDamaged},
+        DamageCase{"RegistryBeforeTitle",
+                   [](Bytes) {
+                       DiffOptions options = DiffOptions().Title("t").Registry("HKCU\\k\\v");
+                       options.registryBeforeTitle = true;
+                       return MakeDiff(BodyBuilder().Build(), options);
+                   },
+                   runDamaged},
+        DamageCase{"CompressedBodyCut", [](Bytes f) { return CutCompressedBody(f, 10); },
+                   runUnknownError},
+        DamageCase{"BodyWithoutEndMark",
+                   [](Bytes) {
+                       Bytes body = BodyBuilder().AddedFolder("x").Build();
+                       body.resize(body.size() - 5);
+                       return MakeDiff(body);
+                   },
+                   runUnexpectedEnd},
+        DamageCase{"WrongEndMark",
+                   [](Bytes) {
+                       Bytes body = BodyBuilder().AddedFolder("x").Build();
+                       body.back() ^= 1;
+                       return MakeDiff(body);
+                   },
+                   runDamaged}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(PatchRunTest, EngineFailuresCarryTheirPathAndRollBack) {
+    const auto before = Snapshot(target);
+    const Bytes body = BodyBuilder()
+                           .AddedFile("added.txt", "added")
+                           .ChangedFile("keep.txt", "not the content on disk", "x")
+                           .Build();
+    const RecordingObserver observer = Run(MakeDiff(body));
+    EXPECT_EQ(observer.events,
+              (std::vector<std::string>{"checking", "rollback",
+                                        "done 9 " + (target / "keep.txt").string()}));
+    EXPECT_EQ(Snapshot(target), before);
+}
+
+TEST_F(PatchRunTest, MissingFileToChangeGivesCodeEleven) {
+    const Bytes body = BodyBuilder().ChangedFile("absent.txt", "a", "b").Build();
+    const RecordingObserver observer = Run(MakeDiff(body));
+    EXPECT_EQ(observer.events.back(), "done 11 " + (target / "absent.txt").string());
+}
+
+TEST_F(PatchRunTest, WarningsArePassedOnAndTheRunSucceeds) {
+    const Bytes body = BodyBuilder().DeletedFile("never-there.txt", "x").Build();
+    const RecordingObserver observer = Run(MakeDiff(body));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{
+                                   "checking", "warning 3 " + (target / "never-there.txt").string(),
+                                   "commit", "done 0 "}));
+}
+
+// A body large enough to be stored compressed, so that its expansion reports.
+Bytes CompressibleBody() {
+    std::string content;
+    for (int i = 0; i < 6000; ++i)
+        content += "line " + std::to_string(i % 97) + "\n";
+    return BodyBuilder().AddedFile("big.txt", content).Build();
+}
+
+TEST_F(PatchRunTest, ProgressRisesToTheRangeAndIsSentOnlyWhenItChanges) {
+    const RecordingObserver observer = Run(MakeDiff(CompressibleBody()));
+    ASSERT_EQ(observer.events.back(), "done 0 ");
+    ASSERT_GE(observer.progress.size(), 2u);
+    EXPECT_EQ(observer.progress.front(), 0);
+    EXPECT_EQ(observer.progress.back(), 500);
+    EXPECT_TRUE(std::is_sorted(observer.progress.begin(), observer.progress.end()));
+    EXPECT_EQ(std::adjacent_find(observer.progress.begin(), observer.progress.end()),
+              observer.progress.end());
+}
+
+TEST_F(PatchRunTest, CancellingDuringExpansionEndsWithCodeThreeAndNoChange) {
+    const auto before = Snapshot(target);
+    const RecordingObserver observer =
+        Run(MakeDiff(CompressibleBody()), 0, [](PatchRun& run) { run.bCancel = true; });
+    EXPECT_EQ(observer.events, std::vector<std::string>{"done 3 "});
+    EXPECT_EQ(Snapshot(target), before);
+}
+
+TEST_F(PatchRunTest, CancellingBeforeTheChecksStopsThere) {
+    // Random content is stored uncompressed, and a stored body reports no
+    // progress: the engine's first question cancels.
+    const Bytes noise = testfiles::RandomBytes(4000, 7);
+    const Bytes body =
+        BodyBuilder().AddedFile("noise.bin", std::string(noise.begin(), noise.end())).Build();
+    const RecordingObserver observer =
+        Run(MakeDiff(body), 0, [](PatchRun& run) { run.bCancel = true; });
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"checking", "done 3 "}));
+}
+
+} // namespace
