@@ -1,5 +1,9 @@
 #include "codec/MatchFinder.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace lha {
 
 namespace {
@@ -10,69 +14,86 @@ int Unslid(unsigned position, unsigned current) {
     return value >= static_cast<int>(current) ? value - static_cast<int>(kDicSize) : value;
 }
 
+// The length of the common prefix of `a` and `b`, which is at least `from`,
+// counted up to `limit`. Reads up to 7 bytes past a + limit and b + limit.
+int CommonLength(const uint8_t* a, const uint8_t* b, int from, int limit) {
+    for (int i = from; i < limit; i += 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (const uint64_t diff = x ^ y; diff != 0) {
+            const int same = std::endian::native == std::endian::little ? std::countr_zero(diff)
+                                                                        : std::countl_zero(diff);
+            return std::min(limit, i + same / 8);
+        }
+    }
+    return limit;
+}
+
 } // namespace
 
 CMatchFinder::CMatchFinder() {
     for (unsigned root = kDicSize; root < kRoots; ++root)
-        m_level[root] = 1;
+        m_branch[root].level = 1;
     for (unsigned node = 1; node < kDicSize - 1; ++node)
-        m_next[node] = static_cast<uint16_t>(node + 1);
+        m_link[node].next = static_cast<uint16_t>(node + 1);
 }
 
 unsigned CMatchFinder::FindChild(unsigned parent, unsigned byte) {
-    unsigned r = m_next[Slot(parent, byte)];
-    m_parent[kNil] = static_cast<uint16_t>(parent); // stops the walk at the list's end
-    while (m_parent[r] != parent)
-        r = m_next[r];
+    unsigned r = m_link[Slot(parent, byte)].next;
+    m_link[kNil].parent = static_cast<uint16_t>(parent); // stops the walk at the list's end
+    while (m_link[r].parent != parent)
+        r = m_link[r].next;
     return r;
 }
 
 void CMatchFinder::LinkChild(unsigned parent, unsigned byte, unsigned child) {
     const unsigned slot = Slot(parent, byte);
-    const unsigned head = m_next[slot];
-    m_next[slot] = static_cast<uint16_t>(child);
-    m_next[child] = static_cast<uint16_t>(head);
-    m_prev[head] = static_cast<uint16_t>(child);
-    m_prev[child] = static_cast<uint16_t>(slot);
-    m_parent[child] = static_cast<uint16_t>(parent);
-    ++m_childCount[parent];
+    const unsigned head = m_link[slot].next;
+    m_link[slot].next = static_cast<uint16_t>(child);
+    m_link[child].next = static_cast<uint16_t>(head);
+    m_link[head].prev = static_cast<uint16_t>(child);
+    m_link[child].prev = static_cast<uint16_t>(slot);
+    m_link[child].parent = static_cast<uint16_t>(parent);
+    ++m_branch[parent].childCount;
 }
 
 void CMatchFinder::TakePlace(unsigned node, unsigned replaced) {
-    unsigned t = m_prev[replaced];
-    m_prev[node] = static_cast<uint16_t>(t);
-    m_next[t] = static_cast<uint16_t>(node);
-    t = m_next[replaced];
-    m_next[node] = static_cast<uint16_t>(t);
-    m_prev[t] = static_cast<uint16_t>(node);
+    unsigned t = m_link[replaced].prev;
+    m_link[node].prev = static_cast<uint16_t>(t);
+    m_link[t].next = static_cast<uint16_t>(node);
+    t = m_link[replaced].next;
+    m_link[node].next = static_cast<uint16_t>(t);
+    m_link[t].prev = static_cast<uint16_t>(node);
 }
 
 void CMatchFinder::Unlink(unsigned node) {
-    const unsigned before = m_prev[node];
-    const unsigned after = m_next[node];
-    m_next[before] = static_cast<uint16_t>(after);
-    m_prev[after] = static_cast<uint16_t>(before);
+    const unsigned before = m_link[node].prev;
+    const unsigned after = m_link[node].next;
+    m_link[before].next = static_cast<uint16_t>(after);
+    m_link[after].prev = static_cast<uint16_t>(before);
 }
 
 void CMatchFinder::Split(unsigned old) {
     const unsigned fresh = m_nFreeNode;
-    m_nFreeNode = m_next[fresh];
-    m_childCount[fresh] = 0;
+    m_nFreeNode = m_link[fresh].next;
+    m_branch[fresh].childCount = 0;
     TakePlace(fresh, old);
-    m_parent[fresh] = m_parent[old];
-    m_level[fresh] = static_cast<uint8_t>(m_nMatchLen);
-    m_position[fresh] = static_cast<uint16_t>(m_nPos);
+    m_link[fresh].parent = m_link[old].parent;
+    m_branch[fresh].level = static_cast<uint8_t>(m_nMatchLen);
+    m_branch[fresh].position = static_cast<uint16_t>(m_nPos);
     LinkChild(fresh, m_window[m_nMatchPos + m_nMatchLen], old);
     LinkChild(fresh, m_window[m_nPos + m_nMatchLen], m_nPos);
 }
 
 void CMatchFinder::PercolateFrom(unsigned node) {
-    while (m_position[node] & kPercFlag) {
-        m_position[node] = static_cast<uint16_t>(m_nPos);
-        node = m_parent[node];
+    while (m_branch[node].position & kPercFlag) {
+        m_branch[node].position = static_cast<uint16_t>(m_nPos);
+        node = m_link[node].parent;
     }
     if (node < kDicSize)
-        m_position[node] = static_cast<uint16_t>(m_nPos | kPercFlag);
+        m_branch[node].position = static_cast<uint16_t>(m_nPos | kPercFlag);
 }
 
 void CMatchFinder::Insert() {
@@ -84,11 +105,11 @@ void CMatchFinder::Insert() {
         // shares at least m_nMatchLen - 1 bytes with the one after its source.
         --m_nMatchLen;
         r = (m_nMatchPos + 1) | kDicSize;
-        while ((q = m_parent[r]) == kNil)
-            r = m_next[r]; // that leaf was replaced by a newer, equal one
-        while (m_level[q] >= m_nMatchLen) {
+        while ((q = m_link[r].parent) == kNil)
+            r = m_link[r].next; // that leaf was replaced by a newer, equal one
+        while (m_branch[q].level >= m_nMatchLen) {
             r = q;
-            q = m_parent[q];
+            q = m_link[q].parent;
         }
         PercolateFrom(q);
     } else {
@@ -108,22 +129,21 @@ void CMatchFinder::Insert() {
             limit = kMaxMatch;
             m_nMatchPos = r;
         } else {
-            limit = m_level[r];
-            m_nMatchPos = m_position[r] & ~kPercFlag;
+            limit = m_branch[r].level;
+            m_nMatchPos = m_branch[r].position & ~kPercFlag;
         }
         if (m_nMatchPos >= p)
             m_nMatchPos -= kDicSize;
         const uint8_t* here = m_window + p;
         const uint8_t* there = m_window + m_nMatchPos;
-        for (; m_nMatchLen < limit; ++m_nMatchLen) {
-            if (here[m_nMatchLen] != there[m_nMatchLen]) {
-                Split(r);
-                return;
-            }
+        m_nMatchLen = CommonLength(here, there, m_nMatchLen, limit);
+        if (m_nMatchLen < limit) {
+            Split(r);
+            return;
         }
         if (m_nMatchLen >= static_cast<int>(kMaxMatch))
             break;
-        m_position[r] = static_cast<uint16_t>(p);
+        m_branch[r].position = static_cast<uint16_t>(p);
         q = r;
         const unsigned byte = here[m_nMatchLen];
         r = FindChild(q, byte);
@@ -136,19 +156,19 @@ void CMatchFinder::Insert() {
     // The new string equals leaf r over the longest match: it takes r's place
     // and r points to it for a later start from r.
     TakePlace(p, r);
-    m_parent[p] = static_cast<uint16_t>(q);
-    m_parent[r] = kNil;
-    m_next[r] = static_cast<uint16_t>(p);
+    m_link[p].parent = static_cast<uint16_t>(q);
+    m_link[r].parent = kNil;
+    m_link[r].next = static_cast<uint16_t>(p);
 }
 
 void CMatchFinder::Delete() {
     const unsigned p = m_nPos;
-    if (m_parent[p] == kNil)
+    if (m_link[p].parent == kNil)
         return;
     Unlink(p);
-    const unsigned r = m_parent[p];
-    m_parent[p] = kNil;
-    if (r >= kDicSize || --m_childCount[r] > 1)
+    const unsigned r = m_link[p].parent;
+    m_link[p].parent = kNil;
+    if (r >= kDicSize || --m_branch[r].childCount > 1)
         return;
     DropBranch(r);
 }
@@ -158,28 +178,28 @@ void CMatchFinder::Delete() {
 // a percolating update.
 void CMatchFinder::DropBranch(unsigned branch) {
     const unsigned p = m_nPos;
-    const int first = Unslid(m_position[branch] & ~kPercFlag, p);
+    const int first = Unslid(m_branch[branch].position & ~kPercFlag, p);
     int newest = first;
-    unsigned q = m_parent[branch];
-    while (m_position[q] & kPercFlag) {
-        const int u = Unslid(m_position[q] & ~kPercFlag, p);
+    unsigned q = m_link[branch].parent;
+    while (m_branch[q].position & kPercFlag) {
+        const int u = Unslid(m_branch[q].position & ~kPercFlag, p);
         if (u > newest)
             newest = u;
-        m_position[q] = static_cast<uint16_t>(newest | kDicSize);
-        q = m_parent[q];
+        m_branch[q].position = static_cast<uint16_t>(newest | kDicSize);
+        q = m_link[q].parent;
     }
     if (q < kDicSize) {
-        const int u = Unslid(m_position[q], p);
+        const int u = Unslid(m_branch[q].position, p);
         if (u > newest)
             newest = u;
-        m_position[q] = static_cast<uint16_t>(newest | kDicSize | kPercFlag);
+        m_branch[q].position = static_cast<uint16_t>(newest | kDicSize | kPercFlag);
     }
-    const unsigned child = FindChild(branch, m_window[first + m_level[branch]]);
+    const unsigned child = FindChild(branch, m_window[first + m_branch[branch].level]);
     Unlink(child);
     TakePlace(child, branch);
-    m_parent[child] = m_parent[branch];
-    m_parent[branch] = kNil;
-    m_next[branch] = static_cast<uint16_t>(m_nFreeNode);
+    m_link[child].parent = m_link[branch].parent;
+    m_link[branch].parent = kNil;
+    m_link[branch].next = static_cast<uint16_t>(m_nFreeNode);
     m_nFreeNode = branch;
 }
 

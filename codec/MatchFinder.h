@@ -29,7 +29,8 @@ public:
     // number m_nPos is about to take.
     void Delete();
 
-    uint8_t m_window[kWindowSize] = {};
+    // Eight bytes of slack let comparisons load whole words near the end.
+    uint8_t m_window[kWindowSize + 8] = {};
     unsigned m_nPos = kDicSize;
     unsigned m_nMatchPos = 0;
     int m_nMatchLen = 0;
@@ -38,10 +39,16 @@ private:
     static constexpr unsigned kNil = 0;
     static constexpr unsigned kRoots = kDicSize + 256; // branch nodes, then roots
     static constexpr unsigned kNodes = 2 * kDicSize;   // branch nodes, then leaves
-    static constexpr unsigned kHashSlots = kRoots + 16 * 255;
+    // A node has at most one child per byte, so the child found does not
+    // depend on the hash; a wide one keeps the lists short. Slot numbers
+    // follow the node numbers and stay below 2^16.
+    static constexpr unsigned kHashBits = 15;
+    static constexpr unsigned kHashSlots = 1u << kHashBits;
     static constexpr unsigned kPercFlag = 0x8000;
 
-    static unsigned Slot(unsigned parent, unsigned byte) { return kNodes + parent + 16 * byte; }
+    static unsigned Slot(unsigned parent, unsigned byte) {
+        return kNodes + ((((parent << 8) | byte) * 0x9E3779B1u) >> (32 - kHashBits));
+    }
     unsigned FindChild(unsigned parent, unsigned byte);
     void LinkChild(unsigned parent, unsigned byte, unsigned child);
     void TakePlace(unsigned node, unsigned replaced);
@@ -50,13 +57,22 @@ private:
     void PercolateFrom(unsigned node);
     void DropBranch(unsigned branch);
 
+    // What a search step reads together lies together: a node's hash-list
+    // links with its parent, a branch node's level with its position.
+    struct Link {
+        uint16_t next;   // next in the hash list; for a slot, its first node
+        uint16_t parent; // kNil when not in the trie (not used for slots)
+        uint16_t prev;   // previous in the hash list, or the slot (not used for slots)
+    };
+    struct Branch {
+        uint16_t position; // a string below the node, with kPercFlag
+        uint8_t level;     // bytes that all strings below share
+        uint8_t childCount;
+    };
+
     unsigned m_nFreeNode = 1;
-    uint8_t m_level[kRoots] = {};
-    uint8_t m_childCount[kRoots] = {};
-    uint16_t m_position[kRoots] = {};
-    uint16_t m_parent[kNodes] = {};
-    uint16_t m_prev[kNodes] = {};
-    uint16_t m_next[kNodes + kHashSlots] = {};
+    Branch m_branch[kRoots] = {};
+    Link m_link[kNodes + kHashSlots] = {};
 };
 
 } // namespace lha
