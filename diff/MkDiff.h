@@ -1,0 +1,126 @@
+#pragma once
+// The diff engine: writes the item records of a diff body from the result
+// trees of the folder comparison, and for every added or changed file the
+// data block of commands that rebuilds it (literal bytes, copies from the
+// old version, copies from the part of the new version already rebuilt).
+//
+// Full paths on disk use the native separator; relative paths inside the
+// diff always use "\". Where the data does not fit the format the engine
+// throws CDiffLimitException before writing anything that would not rebuild
+// the new version.
+
+#include "common/BigEndianStream.h"
+#include "common/FolderTree.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CItemPath;
+
+// What the engine tells its callback. It lives for the time of the call only.
+struct CDiffProgress {
+    enum Kind { kindAdded = 1, kindChanged = 2, kindProgress = 3, kindFileDone = 4 };
+
+    int32_t nKind = 0;
+    // kindAdded and kindFileDone: the new version's full path; kindChanged:
+    // the old version's full path.
+    const char* pszPath = nullptr;
+    // kindProgress. 64-bit because an old and a new version together may
+    // exceed 2 GiB.
+    int64_t nDone = 0;
+    int64_t nTotal = 0;
+    // kindFileDone: the new version's length and the bytes written for its
+    // data block, length field included.
+    int32_t nFileSize = 0;
+    int32_t nDiffSize = 0;
+};
+
+// Returns false to stop the run; the engine then throws CUserException.
+using DiffCallback = bool (*)(const CDiffProgress* progress, void* user);
+
+class CMkDiff {
+public:
+    // One equal block: `nLength` bytes at `nNewOffset` of the new version are
+    // those at `nSourceOffset` of the old version (source 0) or of the new
+    // version itself (source 1, then nSourceOffset < nNewOffset).
+    struct CEqBlock {
+        int32_t nNewOffset;
+        int32_t nSourceOffset;
+        int32_t nLength;
+        uint8_t nSource;
+    };
+    enum { sourceOld = 0, sourceNew = 1 };
+
+    // An anchor of the large-file matcher and a node of its trie.
+    struct CZVItem;
+    class CZVICollection;
+
+    // The engine writes to `output` (not owned); `criticalSize` is the
+    // combined length of old and new version from which files are no longer
+    // loaded into memory. The callback may be null.
+    CMkDiff(CBigEndianStream& output, int32_t criticalSize, DiffCallback callback, void* user);
+    CMkDiff(const CMkDiff&) = delete;
+    CMkDiff& operator=(const CMkDiff&) = delete;
+    virtual ~CMkDiff();
+
+    // Writes the data block that rebuilds `newPath` from `oldPath` (empty:
+    // no old version) at the output's position.
+    void DiffFile(const std::string& oldPath, const std::string& newPath);
+
+    // Item records from the result trees of CompareTrees. `path` holds the
+    // relative path of `folder` ("\" between components, empty for a root)
+    // and is the same on return. The deleted root carries the old version
+    // folder's full path as its name.
+    void WriteDeleted(DFSDir& folder, std::string& path);
+    void WriteAdded(DFSDir& folder, const std::string& newRoot, std::string& path);
+    void WriteChanged(DFSDir& folder, const std::string& oldRoot, const std::string& newRoot,
+                      std::string& path);
+    // The end mark of the item list.
+    void WriteEnd();
+
+    // The two matchers. Each replaces the block list with the equal blocks of
+    // the new version in ascending order. The in-memory search keeps blocks
+    // of 6 bytes or more; the streaming one reads both files through their
+    // streams, holds neither in memory and keeps blocks of 8 bytes or more.
+    // `oldData`/`oldStream` may be null (no old version).
+    void FindBlocksInMemory(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
+                            int32_t newSize);
+    void FindBlocksStreaming(CBigEndianStream* oldStream, int32_t oldSize,
+                             CBigEndianStream& newStream, int32_t newSize);
+    const std::vector<CEqBlock>& GetBlocks() const { return m_blocks; }
+
+private:
+    struct CAnchorScan;
+
+    void WriteDeletedIn(DFSDir& folder, CItemPath& path);
+    void WriteAddedIn(DFSDir& folder, CItemPath& path);
+    void WriteChangedIn(DFSDir& folder, CItemPath& path);
+    // Checks the record's limits and writes its header word.
+    void BeginRecord(uint8_t kind, const CItemPath& path);
+    void PutPath(const CItemPath& path);
+    void PutTime(uint64_t time);
+    void CheckBodyRoom(uint64_t bytes, const std::string& path) const;
+
+    // `newStream` is the source of literal bytes; null: the new data in memory.
+    void WriteDataBlock(CBigEndianStream* newStream, const std::string& newPath);
+    void WriteShortBlock();
+    void WriteLiteralRun(CBigEndianStream* newStream, int32_t start, int32_t count, bool wordForm);
+    void WriteCopies(const CEqBlock& block, bool wordForm, bool wideOffsets);
+
+    void Report(const CDiffProgress& progress) const;
+    void ReportProgress(int64_t done, int64_t total) const;
+
+    CBigEndianStream* m_pOutput;
+    int32_t m_nCriticalSize;
+    DiffCallback m_pCallback;
+    void* m_pUserData;
+
+    std::vector<CEqBlock> m_blocks;
+    int32_t m_nOldSize = 0; // of the old version in use; 0 when none
+    int32_t m_nNewSize = 0;
+    uint32_t m_nStatedOldSize = 0; // the old size the data block records
+    std::vector<uint8_t> m_oldData;
+    std::vector<uint8_t> m_newData;
+};
