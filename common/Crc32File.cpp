@@ -3,6 +3,7 @@
 #include "platform/FileIo.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -19,14 +20,14 @@ uint32_t FileCrc32(const std::string& path) {
     platform::NativeFile file;
     if (file.Open(path, platform::OpenMode::read) != 0)
         return 0xFFFFFFFFu;
-    std::vector<uint8_t> buffer(kFilePiece);
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kFilePiece);
     CCrc32 crc;
     for (;;) {
         size_t got = 0;
-        if (file.Read(buffer.data(), buffer.size(), got) != 0)
+        if (file.Read(buffer.get(), kFilePiece, got) != 0)
             return 0xFFFFFFFFu;
-        crc.Update(buffer.data(), got);
-        if (got < buffer.size())
+        crc.Update(buffer.get(), got);
+        if (got < kFilePiece)
             return crc.Result();
     }
 }

@@ -111,10 +111,8 @@ OsError NativeFile::Open(const std::string& path, OpenMode mode, unsigned option
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return errno;
-    OsError error = CheckRegularFile(fd);
-    if (error == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        error = errno;
-    if (error != 0) {
+    // O_NONBLOCK stays set: it has no effect on regular files.
+    if (const OsError error = CheckRegularFile(fd)) {
         close(fd);
         return error;
     }
