@@ -58,7 +58,8 @@ struct SfxModule {
     bool crcKnown = false; // false while the build has no patcher to take it from
 };
 
-// The patcher that ships beside this executable.
+// The patcher that ships beside this executable. Defined by the program
+// (zorvelw/app), whose build knows the patcher's CRC-32.
 SfxModule ShippedSfxModule();
 
 struct DiffRun {
@@ -87,13 +88,17 @@ struct DiffRun {
 };
 
 // The run, ending with exactly one OnRunDone. The patcher for a
-// self-extracting diff is `sfx`; DiffThreadProc uses ShippedSfxModule().
+// self-extracting diff is `sfx`; DiffThreadProc, the thread function that
+// the program defines, uses ShippedSfxModule().
 void RunDiff(DiffRun& run, const SfxModule& sfx);
 int DiffThreadProc(DiffRun* run);
 
 // The callbacks through which the scanner, the diff engine and the
 // compressor report to the run (`user` is the DiffRun). Each returns false
-// once the run is cancelled.
+// once the run is cancelled. (A namespace of their own: the scanner's
+// callback type is called ScanCallback too.)
+namespace diffrun {
 bool ScanCallback(const char* path, int type, void* user);
 bool DiffCallback(const CDiffProgress* record, void* user);
 unsigned char PackCallback(const uint32_t* totalAndDone, void* user);
+} // namespace diffrun

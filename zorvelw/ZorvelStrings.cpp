@@ -98,6 +98,8 @@ constexpr StringEntry kEntries[] = {
     {IDS_CONSOLE_CRITICAL_RANGE, "Please enter an integer between 0 and 1024.",
      "Введите целое число от 0 до 1024."},
     {IDS_CONSOLE_YES_NO, " (y/n) ", " (д/н) "},
+    {IDS_CONSOLE_NOT_ASKED, " No terminal to answer: not overwritten (-y overwrites).",
+     " Нет терминала для ответа: файл не переписан (-y переписывает)."},
 };
 static_assert(IsValidStringTable(kEntries));
 

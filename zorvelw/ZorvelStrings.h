@@ -35,6 +35,8 @@ enum ZorvelStringId : unsigned {
     IDS_CONSOLE_CRITICAL_RANGE = 902,
     // Appended to a question asked in the terminal.
     IDS_CONSOLE_YES_NO = 903,
+    // Follows the question when there is no terminal to answer it.
+    IDS_CONSOLE_NOT_ASKED = 904,
 };
 
 const CStringTable& ZorvelStrings();

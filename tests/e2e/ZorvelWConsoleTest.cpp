@@ -1,0 +1,328 @@
+// The diff maker program run as a user runs it, on folders in the temporary
+// directory. ZV_BIN_DIR names the folder of the built programs.
+
+#include "tests/zorvelw/DiffTestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace difftest;
+
+fs::path BinDir() {
+    const char* dir = std::getenv("ZV_BIN_DIR");
+    return dir != nullptr ? fs::path(dir) : fs::path();
+}
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadText(const fs::path& path) {
+    const Bytes bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` in `folder` with standard input from /dev/null (no
+// terminal anywhere) and the locale `locale`.
+Outcome RunProgram(const fs::path& program, const std::vector<std::string>& args,
+                   const fs::path& folder, const fs::path& scratch, const char* locale = "C") {
+    std::string command =
+        "cd " + Quote(folder.string()) + " && LC_ALL=" + locale + " " + Quote(program.string());
+    for (const std::string& arg : args)
+        command += " " + Quote(arg);
+    const fs::path out = scratch / "stdout", err = scratch / "stderr", rc = scratch / "status";
+    command += " <" + Quote("/dev/null") + " >" + Quote(out.string()) + " 2>" +
+               Quote(err.string()) + "; echo $? >" + Quote(rc.string());
+    Outcome outcome;
+    if (std::system(command.c_str()) != 0)
+        return outcome;
+    outcome.status = std::stoi(ReadText(rc));
+    outcome.out = ReadText(out);
+    outcome.err = ReadText(err);
+    return outcome;
+}
+
+const std::string kUsageStart = "Command line switches:\n -h\tthis help\n";
+
+class ZorvelWTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(BinDir() / "ZorvelW"))
+            GTEST_SKIP() << "ZorvelW is not built (ZV_BIN_DIR=" << BinDir() << ")";
+        fs::create_directories(Work());
+        fs::create_directories(Scratch());
+        MakeTree(Work() / "old", {{{"same.txt", "kept as it is"},
+                                   {"text.txt", Lines(400, "old")},
+                                   {"gone.txt", "deleted"},
+                                   {"sub/deep.bin", std::string(5000, '\7')}},
+                                  {}});
+        MakeTree(Work() / "new", {{{"same.txt", "kept as it is"},
+                                   {"text.txt", Lines(400, "new")},
+                                   {"added.txt", Lines(50, "fresh")},
+                                   {"sub/deep.bin", std::string(5000, '\7') + "tail"}},
+                                  {"sub/empty"}});
+    }
+
+    static std::string Lines(int count, const std::string& word) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += word + " line " + std::to_string(i % 10) + "\n";
+        return text;
+    }
+
+    fs::path Work() const { return m_tmp.Path() / "work"; }
+    fs::path Scratch() const { return m_tmp.Path() / "scratch"; }
+
+    Outcome Run(const std::vector<std::string>& args, const char* locale = "C") {
+        return RunProgram(BinDir() / "ZorvelW", args, Work(), Scratch(), locale);
+    }
+
+    // The diff rebuilds the new version from the old one.
+    void ExpectValidDiff(const fs::path& diffFile, size_t prefix = 0) {
+        DecodedDiff diff;
+        ASSERT_NO_THROW(diff = DecodeDiff(ReadBytes(diffFile), prefix));
+        Folder rebuilt;
+        ASSERT_NO_THROW(rebuilt = ApplyDiff(TakeSnapshot(Work() / "old"), diff));
+        EXPECT_EQ(FolderDifference(rebuilt, TakeSnapshot(Work() / "new")), "");
+    }
+
+    TempFolder m_tmp;
+};
+
+TEST_F(ZorvelWTest, HelpPrintsTheUsageAndStartsNothing) {
+    const Outcome outcome = Run({"-a", "-h", "--plain", "-o", "old", "-n", "new"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.out.starts_with(kUsageStart)) << outcome.out;
+    EXPECT_NE(outcome.out.find("64"), std::string::npos) << "the usage names the exit status";
+    EXPECT_FALSE(fs::exists(Work() / "default.zv"));
+}
+
+TEST_F(ZorvelWTest, BadCommandLineShowsItsMessageBlankLineAndUsage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"-a", "--bogus"}, "Unknown command line switch: --bogus"},
+        {{"-o"}, "Too few arguments for command line switch: -o"},
+        {{"--plain", "--sfx"}, "Command line switch incompatible with one of previous ones: --sfx"},
+        {{"-c", "0"}, "Invalid argument for command line switch: -c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.status, 64);
+        EXPECT_TRUE(outcome.err.starts_with(c.message + "\n\n" + kUsageStart)) << outcome.err;
+        EXPECT_TRUE(outcome.out.empty());
+    }
+}
+
+TEST_F(ZorvelWTest, CriticalSizeOutsideTheFieldsRangeIsRefused) {
+    for (const char* size : {"1025", "-3"}) {
+        const Outcome outcome = Run({"--plain", "-o", "old", "-n", "new", "-c", size});
+        EXPECT_EQ(outcome.status, 64) << size;
+        EXPECT_EQ(outcome.err, "Please enter an integer between 0 and 1024.\n");
+        EXPECT_FALSE(fs::exists(Work() / "default.zv"));
+    }
+}
+
+// Each entry of the statistics: path, sizes, difference and share.
+struct StatLine {
+    std::string path;
+    long fileSize, diffSize, difference, percent;
+};
+
+std::vector<StatLine> ParseStatistics(const std::string& out) {
+    static const std::regex entry(
+        R"(([^\n]*):\n    File: *(-?\d+), Diff: *(-?\d+) \(\+?(-?\d+)byte\(s\), (-?\d+)%\)\n)");
+    std::vector<StatLine> lines;
+    size_t consumed = 0;
+    for (std::sregex_iterator it(out.begin(), out.end(), entry), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        EXPECT_EQ(static_cast<size_t>(m.position()), consumed) << "stray output";
+        consumed = static_cast<size_t>(m.position() + m.length());
+        lines.push_back({m[1], std::stol(m[2]), std::stol(m[3]), std::stol(m[4]), std::stol(m[5])});
+    }
+    EXPECT_EQ(consumed, out.size()) << "stray output";
+    return lines;
+}
+
+TEST_F(ZorvelWTest, PlainDiffWithStatisticsSortedByEliminatedSize) {
+    const Outcome outcome =
+        Run({"--plain", "-o", "old/", "-n", "new//", "-d", "out/patch.exe", "-c", "1"});
+    fs::create_directories(Work() / "out");
+    ASSERT_EQ(outcome.status, 1) << "the folder of the diff file does not exist yet";
+    EXPECT_EQ(outcome.err, "Critical size set to 1MB\nCan't create Diff file.\n");
+
+    const Outcome second =
+        Run({"--plain", "-o", "old/", "-n", "new//", "-d", "out/patch.exe", "-c", "1"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err, "Critical size set to 1MB\n");
+    const fs::path diffFile = Work() / "out" / "patch.zv";
+    ExpectValidDiff(diffFile);
+
+    const std::vector<StatLine> stats = ParseStatistics(second.out);
+    std::vector<std::string> paths;
+    const std::string newRoot = (Work() / "new").string() + "/";
+    for (const StatLine& line : stats) {
+        paths.push_back(line.path);
+        EXPECT_EQ(line.fileSize, static_cast<long>(fs::file_size(line.path))) << line.path;
+        EXPECT_EQ(line.difference, line.diffSize - line.fileSize) << line.path;
+    }
+    std::vector<std::string> expected = {newRoot + "added.txt", newRoot + "sub/deep.bin",
+                                         newRoot + "text.txt"};
+    std::vector<std::string> sortedPaths = paths;
+    std::ranges::sort(sortedPaths);
+    EXPECT_EQ(sortedPaths, expected);
+    for (size_t i = 1; i < stats.size(); ++i)
+        EXPECT_GE(stats[i - 1].fileSize - stats[i - 1].diffSize,
+                  stats[i].fileSize - stats[i].diffSize);
+}
+
+TEST_F(ZorvelWTest, DefaultsAreTheCurrentFolderAndExitSwitchSkipsTheStatistics) {
+    fs::rename(Work() / "old", Work() / "Old");
+    fs::rename(Work() / "new", Work() / "New");
+    const Outcome outcome = Run({"--pl", "-a", "-x"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out.empty()) << outcome.out;
+    fs::rename(Work() / "Old", Work() / "old");
+    fs::rename(Work() / "New", Work() / "new");
+    ExpectValidDiff(Work() / "default.zv");
+}
+
+TEST_F(ZorvelWTest, ExistingDiffIsOverwrittenOnlyWithYes) {
+    const fs::path diffFile = Work() / "d.zv";
+    WriteBytes(diffFile, "keep me");
+    const std::vector<std::string> args = {"--plain", "-o", "old", "-n", "new", "-d", "d.zv"};
+    const Outcome refused = Run(args);
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_NE(refused.err.find("File already exist. overwrite it?"), std::string::npos);
+    EXPECT_EQ(ReadText(diffFile), "keep me");
+
+    std::vector<std::string> withYes = args;
+    withYes.push_back("--yes");
+    EXPECT_EQ(Run(withYes).status, 0);
+    ExpectValidDiff(diffFile);
+}
+
+TEST_F(ZorvelWTest, DiffPathThatIsAFolderIsRefused) {
+    fs::create_directories(Work() / "folder.zv");
+    const Outcome outcome = Run({"--plain", "-o", "old", "-n", "new", "-d", "folder.zv", "-y"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Can't create Diff file.\n");
+    EXPECT_TRUE(fs::is_empty(Work() / "folder.zv"));
+}
+
+TEST_F(ZorvelWTest, FailuresPrintTheirMessageAndExitWithTheirCode) {
+    WriteBytes(Work() / "new" / "name\\with backslash", "x");
+    struct Case {
+        std::vector<std::string> args;
+        const char* locale;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"-o", "missing", "-n", "new"},
+         "C",
+         4,
+         "Folder with old version files does not exist or cannot be accessed."},
+        {{"-o", "old", "-n", "missing"},
+         "C",
+         3,
+         "Folder with new version files does not exist or cannot be accessed."},
+        {{"-o", "missing", "-n", "new"},
+         "ru_RU.UTF-8",
+         4,
+         "Папка с файлами старой версии не существует или недоступна"},
+        {{"-o", "old", "-n", "new"}, "C", 2, "Error writing Diff file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--plain", "-d", "f.zv", "-y"});
+        const Outcome outcome = Run(args, c.locale);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_NE(outcome.err.find("\n" + c.message + "\n"), std::string::npos) << outcome.err;
+        EXPECT_TRUE(outcome.out.empty());
+        EXPECT_THROW(DecodeDiff(ReadBytes(Work() / "f.zv")), std::runtime_error);
+    }
+    const Outcome outcome = Run({"-o", "old", "-n", "new", "--plain", "-d", "f.zv", "-y"});
+    EXPECT_NE(outcome.err.find("name\\with backslash"), std::string::npos)
+        << "the failure names the path: " << outcome.err;
+}
+
+// A copy of the program in a folder of its own, with or without a patcher
+// beside it.
+class ZorvelWSfxTest : public ZorvelWTest {
+protected:
+    fs::path Copy() const { return m_tmp.Path() / "bin"; }
+
+    Outcome RunCopy(const std::vector<std::string>& args) {
+        fs::create_directories(Copy());
+        fs::copy_file(BinDir() / "ZorvelW", Copy() / "ZorvelW",
+                      fs::copy_options::overwrite_existing);
+        return RunProgram(Copy() / "ZorvelW", args, Work(), Scratch());
+    }
+};
+
+TEST_F(ZorvelWSfxTest, MissingOrForeignPatcherLeavesTheDiffFileUnchanged) {
+    WriteBytes(Work() / "update.exe", "previous update");
+    const std::vector<std::string> args = {"-o", "old", "-n", "new", "-d", "update", "-y"};
+
+    Outcome outcome = RunCopy(args);
+    EXPECT_EQ(outcome.status, 6);
+    EXPECT_NE(outcome.err.find("Can't open the file KelpaW.exe to create SFX module.\n"
+                               "File must be located in the programs folder.\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(ReadText(Work() / "update.exe"), "previous update");
+
+    WriteBytes(Copy() / "KelpaW", "a patcher from another build");
+    outcome = RunCopy(args);
+    EXPECT_EQ(outcome.status, 7);
+    EXPECT_NE(outcome.err.find("Invalid SFX module file KelpaW.exe\n"), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(ReadText(Work() / "update.exe"), "previous update");
+}
+
+TEST_F(ZorvelWSfxTest, SelfExtractingDiffStartsWithTheShippedPatcher) {
+    const fs::path patcher = BinDir() / "KelpaW";
+    if (!fs::exists(patcher))
+        GTEST_SKIP() << "this build has no patcher";
+    fs::create_directories(Copy());
+    fs::copy_file(patcher, Copy() / "KelpaW");
+    const Outcome outcome =
+        RunCopy({"-o", "old", "-n", "new", "-d", "update.zv", "-r",
+                 "HKCU\\Software\\Product\\Folder", "-t", "Product Update", "-x"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const Bytes module = ReadBytes(patcher);
+    const Bytes file = ReadBytes(Work() / "update.exe");
+    ASSERT_GT(file.size(), module.size());
+    EXPECT_TRUE(std::equal(module.begin(), module.end(), file.begin()));
+    DecodedDiff diff;
+    ASSERT_NO_THROW(diff = DecodeDiff(file, module.size()));
+    EXPECT_EQ(diff.title, "Product Update");
+    EXPECT_EQ(diff.regPath, "HKCU\\Software\\Product\\Folder");
+    EXPECT_EQ(FolderDifference(ApplyDiff(TakeSnapshot(Work() / "old"), diff),
+                               TakeSnapshot(Work() / "new")),
+              "");
+}
+
+} // namespace

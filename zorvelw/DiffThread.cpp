@@ -1,0 +1,101 @@
+#include "common/BufferedFile.h"
+#include "common/Crc32.h"
+#include "common/FolderTree.h"
+#include "diff/CompareTrees.h"
+#include "zorvelw/DiffRun.h"
+#include "zorvelw/DiffWrite.h"
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+constexpr uint32_t kDiffBufferSize = 64;
+constexpr uint32_t kModuleBufferSize = 1024;
+
+// Opens the SFX module and checks that it belongs to this build: diffDone,
+// diffNoSfxModule or diffBadSfxModule.
+int OpenSfxModule(const SfxModule& sfx, std::unique_ptr<CFile>& module) {
+    uint32_t crc = 0;
+    try {
+        module =
+            std::make_unique<CBufferedFile>(sfx.path, CBufferedFile::modeRead, kModuleBufferSize);
+        crc = StreamCrc32(*module, kCrcToEnd);
+    } catch (const std::exception&) {
+        return diffNoSfxModule;
+    }
+    return sfx.crcKnown && crc == sfx.crc ? diffDone : diffBadSfxModule;
+}
+
+std::unique_ptr<DFSEntry> ScanFolder(DiffRun& run, const std::string& path) {
+    std::unique_ptr<DFSEntry> root = ScanTree(path, diffrun::ScanCallback, &run);
+    if (root && root->GetType() != DFSEntry::typeFolder)
+        root.reset();
+    return root;
+}
+
+// Scans, compares and writes; the completion code.
+int ScanAndWrite(DiffRun& run, CFile& diffFile, CFile* module) {
+    const std::unique_ptr<DFSEntry> oldRoot = ScanFolder(run, run.pszOld);
+    if (!oldRoot)
+        return diffNoOldFolder;
+    std::unique_ptr<DFSEntry> newRoot = ScanFolder(run, run.pszNew);
+    if (!newRoot)
+        return diffNoNewFolder;
+    try {
+        DFSDir deleted(oldRoot->m_strName, 0, 0);
+        DFSDir added(newRoot->m_strName, 0, 0);
+        DFSDir changed(oldRoot->m_strName, 0, 0);
+        CompareTrees(static_cast<DFSDir&>(*oldRoot), static_cast<DFSDir&>(*newRoot), deleted, added,
+                     changed);
+        newRoot.reset();
+        WriteDiff(run, diffFile, module, deleted, added, changed);
+    } catch (const CUserException&) {
+        return diffCancelled;
+    } catch (const std::exception& error) {
+        run.pObserver->OnRunError(error.what());
+        return diffWriteFailed;
+    }
+    return diffDone;
+}
+
+int MakeDiff(DiffRun& run, CFile* module) {
+    std::unique_ptr<CBufferedFile> diffFile;
+    try {
+        diffFile = std::make_unique<CBufferedFile>(run.pszDiff, CBufferedFile::modeReadWrite,
+                                                   kDiffBufferSize);
+    } catch (const std::exception&) {
+        return diffCannotCreate;
+    }
+    int code = diffWriteFailed;
+    try {
+        code = ScanAndWrite(run, *diffFile, module);
+    } catch (const std::exception& error) {
+        // Memory ran out while scanning.
+        run.pObserver->OnRunError(error.what());
+    }
+    try {
+        diffFile->Close();
+    } catch (const std::exception& error) {
+        // Only a complete diff can be spoilt by a failing close: a delayed
+        // write error must not pass as success.
+        if (code == diffDone) {
+            run.pObserver->OnRunError(error.what());
+            code = diffWriteFailed;
+        }
+    }
+    return code;
+}
+
+} // namespace
+
+void RunDiff(DiffRun& run, const SfxModule& sfx) {
+    std::unique_ptr<CFile> module;
+    int code = diffDone;
+    if (run.bSfx)
+        code = OpenSfxModule(sfx, module);
+    if (code == diffDone)
+        code = MakeDiff(run, module.get());
+    module.reset();
+    run.pObserver->OnRunDone(code);
+}
