@@ -70,7 +70,6 @@ public:
     std::string DiffPath() const { return m_tmp / "out.zv"; }
 
 protected:
-
     void MakeVersions(const TreeSpec& oldSpec, const TreeSpec& newSpec) {
         MakeTree(OldPath(), oldSpec);
         MakeTree(NewPath(), newSpec);
@@ -81,8 +80,8 @@ protected:
     int Run(const RunOptions& options = {}) {
         DiffRun run;
         m_observer.react = [&](const Event& e) {
-            if (m_cancelAt && m_cancelAt(e))
-                run.bCancel = true;
+            if (m_onEvent)
+                m_onEvent(e, run);
         };
         run.Set(&m_observer, options.critical, OldPath(), NewPath(), DiffPath(), 500, 500,
                 options.sfx, options.regPath, options.title);
@@ -101,7 +100,7 @@ protected:
 
     TempFolder m_tmp;
     RecordingObserver m_observer;
-    std::function<bool(const Event&)> m_cancelAt;
+    std::function<void(const Event&, DiffRun&)> m_onEvent;
 };
 
 void WriteBigEndian(std::vector<uint8_t>& out, uint32_t value) {
@@ -374,6 +373,20 @@ TEST_F(DiffRunTest, UnreadableNewFileFailsWhenItsBlockIsWritten) {
     EXPECT_THROW(DecodeDiff(ReadBytes(DiffPath())), std::runtime_error);
 }
 
+TEST_F(DiffRunTest, FileGoneBetweenScanAndDiffFailsWithItsPath) {
+    MakeVersions({{}, {}}, {{{"first", "1"}, {"second", "2"}}, {}});
+    const std::string second = NewPath() + "/second";
+    m_onEvent = [&](const Event& e, DiffRun&) {
+        if (e.kind == Event::status && e.value == statusAdded)
+            fs::remove(second);
+    };
+    EXPECT_EQ(Run(), diffWriteFailed);
+    const auto errors = m_observer.Of(Event::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find(second), std::string::npos) << errors[0].text;
+    EXPECT_THROW(DecodeDiff(ReadBytes(DiffPath())), std::runtime_error);
+}
+
 TEST_F(DiffRunTest, NameTheFormatCannotHoldStopsWithItsPathAndNoValidDiff) {
     MakeVersions({{{"a", "1"}}, {}}, {{{"a", "2"}, {"back\\slash.txt", "x"}}, {}});
     EXPECT_EQ(Run(), diffWriteFailed);
@@ -410,7 +423,10 @@ TEST_F(DiffRunTest, CancellationEndsWithTheCodeOfItsStage) {
         fs::remove_all(m_tmp.Path());
         m_observer.events.clear();
         MakeVersions({{{"f1", big}}, {}}, {{{"f1", Edited(big, 6)}, {"f2", big}}, {}});
-        m_cancelAt = c.cancelAt;
+        m_onEvent = [&](const Event& e, DiffRun& run) {
+            if (c.cancelAt(e))
+                run.bCancel = true;
+        };
         RunOptions options;
         options.regPath = "HKCU\\Software\\Product\\Path";
         EXPECT_EQ(Run(options), c.code);
