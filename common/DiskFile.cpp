@@ -35,6 +35,7 @@ CFileException::Cause CauseOf(platform::ErrorKind kind) {
         return CFileException::tooManyOpenFiles;
     case ErrorKind::accessDenied:
     case ErrorKind::alreadyExists:
+    case ErrorKind::notEmpty:
         return CFileException::accessDenied;
     case ErrorKind::diskFull:
         return CFileException::diskFull;

@@ -22,6 +22,7 @@ enum class ErrorKind {
     tooManyOpen,   // the process or the system is out of file handles
     accessDenied,  // permissions, a read-only file system, a folder, a wrong handle mode
     alreadyExists, // creating something that is already there
+    notEmpty,      // removing a folder that still holds entries
     diskFull,      // no space or quota left, or the file became too large
     badSeek,       // a position before the start of the file
     hardIo,        // the device reported an input/output error

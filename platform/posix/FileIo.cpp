@@ -64,8 +64,9 @@ ErrorKind ClassifyError(OsError error) {
     case EBADF:
         return ErrorKind::accessDenied;
     case EEXIST:
-    case ENOTEMPTY:
         return ErrorKind::alreadyExists;
+    case ENOTEMPTY:
+        return ErrorKind::notEmpty;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

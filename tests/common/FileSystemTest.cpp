@@ -119,7 +119,7 @@ TEST(FileSystemTest, FoldersAreCreatedAndOnlyEmptyOnesRemoved) {
     ASSERT_EQ(CreateFolder(folder / "d"), 0);
     EXPECT_EQ(ClassifyError(CreateFolder(folder / "d")), ErrorKind::alreadyExists);
     WriteWholeFile(folder / "d/f", Bytes{1});
-    EXPECT_EQ(ClassifyError(RemoveFolder(folder / "d")), ErrorKind::alreadyExists);
+    EXPECT_EQ(ClassifyError(RemoveFolder(folder / "d")), ErrorKind::notEmpty);
     fs::remove(folder / "d/f");
     EXPECT_EQ(RemoveFolder(folder / "d"), 0);
     EXPECT_FALSE(fs::exists(folder / "d"));
