@@ -573,17 +573,18 @@ bool CMkPatch::RestoreKeptCopy(const std::string& strPath, const std::string& st
 void CMkPatch::TouchFolder(const std::string& strFolder) {
     if (m_touchedFolders.count(strFolder) != 0)
         return;
-    platform::FileInfo info;
-    std::optional<uint64_t> time;
-    if (Exists(*m_pFolder, strFolder, info) && info.kind == platform::EntryKind::folder)
-        time = info.lastWrite;
+    int64_t nanoseconds = 0;
+    std::optional<int64_t> time;
+    if (IsKind(*m_pFolder, strFolder, platform::EntryKind::folder) &&
+        m_pFolder->GetExactWriteTime(strFolder, nanoseconds) == 0)
+        time = nanoseconds;
     m_touchedFolders.emplace(strFolder, time);
 }
 
 void CMkPatch::RestoreFolderTimes() {
     for (const auto& [strFolder, time] : m_touchedFolders) {
         if (time && IsKind(*m_pFolder, strFolder, platform::EntryKind::folder))
-            m_pFolder->SetLastWriteTime(strFolder, *time);
+            m_pFolder->SetExactWriteTime(strFolder, *time);
     }
 }
 

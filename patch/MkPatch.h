@@ -180,6 +180,6 @@ private:
     // Folders whose entries the run changed, with their times before the
     // first change (none when the folder did not exist yet), so that a
     // rollback leaves their times as they were.
-    std::map<std::string, std::optional<uint64_t>> m_touchedFolders;
+    std::map<std::string, std::optional<int64_t>> m_touchedFolders;
     bool m_bFinishing = false; // committing or rolling back: warnings cannot cancel
 };

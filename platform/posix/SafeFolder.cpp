@@ -129,6 +129,18 @@ OsError AtLocation(const std::string& root, const std::string& relative, Action 
     return action(location);
 }
 
+constexpr int64_t kNanosecondsPerSecond = 1000000000;
+
+// Sets the last-write time and leaves the access time.
+OsError SetWriteTime(const Location& location, const timespec& time) {
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = time;
+    return Result(
+        utimensat(location.FolderFd(), location.name.c_str(), times, location.NoFollow()));
+}
+
 std::string UniquePart() {
     thread_local std::mt19937 generator{std::random_device{}()};
     char text[8];
@@ -285,12 +297,31 @@ OsError SafeFolder::ClearReadOnly(const std::string& relative) const {
 
 OsError SafeFolder::SetLastWriteTime(const std::string& relative, FileTime time) const {
     return AtLocation(m_root, relative, [time](const Location& location) {
-        timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1] = posix::FromFileTime(time);
-        return Result(
-            utimensat(location.FolderFd(), location.name.c_str(), times, location.NoFollow()));
+        return SetWriteTime(location, posix::FromFileTime(time));
+    });
+}
+
+OsError SafeFolder::GetExactWriteTime(const std::string& relative, int64_t& nanoseconds) const {
+    return AtLocation(m_root, relative, [&nanoseconds](const Location& location) {
+        struct stat status {};
+        if (const OsError error = StatAt(location, status))
+            return error;
+        nanoseconds = static_cast<int64_t>(status.st_mtim.tv_sec) * kNanosecondsPerSecond +
+                      status.st_mtim.tv_nsec;
+        return OsError{0};
+    });
+}
+
+OsError SafeFolder::SetExactWriteTime(const std::string& relative, int64_t nanoseconds) const {
+    return AtLocation(m_root, relative, [nanoseconds](const Location& location) {
+        timespec time{};
+        time.tv_sec = static_cast<time_t>(nanoseconds / kNanosecondsPerSecond);
+        time.tv_nsec = static_cast<long>(nanoseconds % kNanosecondsPerSecond);
+        if (time.tv_nsec < 0) {
+            time.tv_sec -= 1;
+            time.tv_nsec += kNanosecondsPerSecond;
+        }
+        return SetWriteTime(location, time);
     });
 }
 

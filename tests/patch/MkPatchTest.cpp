@@ -1,0 +1,372 @@
+#include "patch/MkPatch.h"
+
+#include "common/File.h"
+#include "tests/patch/PatchFixture.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace patchtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Faults = std::function<void(FaultyFolder&)>;
+using Answer = std::function<bool(const Note&)>;
+
+bool AlwaysGoOn(const Note&) {
+    return true;
+}
+
+class MkPatchTest : public PatchFixture {};
+
+TEST_F(MkPatchTest, AppliesEveryKindOfItem) {
+    MakeOldVersion();
+    ASSERT_EQ(Apply(FullDiff().End()), Outcome{});
+
+    EXPECT_FALSE(fs::exists(At("docs/gone.txt")));
+    EXPECT_FALSE(fs::exists(At("empty")));
+    EXPECT_EQ(ReadFile(At("keep.txt")), "keep");
+    EXPECT_EQ(ReadFile(At("new/sub/n.txt")), "new file");
+    EXPECT_EQ(ReadFile(At("docs/b.txt")), "bee");
+    EXPECT_EQ(ReadFile(At("docs/a.txt")), "alpha new");
+    EXPECT_EQ(ReadFile(At("ro.txt")), "now writable");
+    EXPECT_EQ(ReadFile(At("bin/run")), "#!/bin/sh\n");
+
+    // Times to the 100 ns, folders included: the times of created and
+    // re-timed folders are those of the diff although files went into them.
+    EXPECT_EQ(FileTimeOf(At("new")), kTime2004);
+    EXPECT_EQ(FileTimeOf(At("new/sub")), kTime2004 + 1);
+    EXPECT_EQ(FileTimeOf(At("new/sub/n.txt")), kTime2004 + 2);
+    EXPECT_EQ(FileTimeOf(At("docs/b.txt")), kTime2004 + 3);
+    EXPECT_EQ(FileTimeOf(At("docs/a.txt")), kTime2020);
+    EXPECT_EQ(FileTimeOf(At("bin/run")), kTime2020 + 1);
+    EXPECT_EQ(FileTimeOf(At("ro.txt")), kTime2020 + 2);
+    EXPECT_EQ(FileTimeOf(At("docs")), kTime2020 + 3);
+
+    EXPECT_EQ(PermsOf(At("bin/run")), fs::perms(0755)) << "execute bits where read bits are";
+    EXPECT_NE(PermsOf(At("ro.txt")) & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(CountKeptCopies(Target()), 0);
+
+    EXPECT_EQ(NoteKinds(), (std::vector<int>{notifyChecking, notifyCurrentFile, notifyCommitting}));
+    EXPECT_EQ(m_notes[1].name, At("docs/gone.txt"));
+}
+
+// ---- any failure after items were applied leaves the target as it was
+
+struct RollbackCase {
+    const char* name;
+    std::function<void(DiffBody&)> tail; // items after the full diff
+    Outcome expected;                    // names relative to the target
+    Faults faults = [](FaultyFolder&) {};
+    Answer answer = AlwaysGoOn;
+};
+
+class PatchRollback : public MkPatchTest, public ::testing::WithParamInterface<RollbackCase> {};
+
+TEST_P(PatchRollback, LeavesTheTargetAsItWas) {
+    const RollbackCase& c = GetParam();
+    MakeOldVersion();
+    const TreePicture before = PictureOf(Target());
+    const TreePicture outside = PictureOf(Outside());
+
+    DiffBody body = FullDiff();
+    c.tail(body);
+    auto folder = Faulty();
+    c.faults(*folder);
+    m_answer = c.answer;
+    Outcome expected = c.expected;
+    if (expected.kind == Outcome::patchFailure && !expected.name.empty())
+        expected.name = expected.name == "." ? Target() : At(expected.name);
+
+    EXPECT_EQ(Apply(body.End(), std::move(folder)), expected);
+    EXPECT_EQ(PictureOf(Target()), before);
+    EXPECT_EQ(PictureOf(Outside()), outside);
+    EXPECT_EQ(m_notes.back().kind, notifyRollingBack);
+    EXPECT_TRUE(Warnings().empty());
+}
+
+const Outcome kCancelled{Outcome::cancelled, 0, {}, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PatchRollback,
+    ::testing::Values(
+        RollbackCase{"ChangedFileWithOtherContent",
+                     [](DiffBody& b) { b.ChangedFile("keep.txt", "other", "x"); },
+                     Failure(patchCrcMismatch, "keep.txt")},
+        RollbackCase{"DeletedFileWithOtherContent",
+                     [](DiffBody& b) { b.DeletedFile("keep.txt", "other"); },
+                     Failure(patchCrcMismatch, "keep.txt")},
+        RollbackCase{
+            "DamagedBlockOfAFileInNewFolders",
+            [](DiffBody& b) { b.AddedFile("x\\y\\z.txt", CrcOf("zz") + 1, LiteralBlock("zz")); },
+            Failure(patchDamaged)},
+        RollbackCase{
+            "DamagedBlockOfAChangedFile",
+            [](DiffBody& b) { b.ChangedFile("keep.txt", CrcOf("keep"), 0, LiteralBlock("k2", 4)); },
+            Failure(patchDamaged)},
+        RollbackCase{
+            "AddedFileOverAFileThenAFailure",
+            [](DiffBody& b) { b.AddedFile("keep.txt", "replaced").FolderInfo("nothere", 0); },
+            Failure(patchFolderMissing, "nothere")},
+        RollbackCase{"ChangedFileMissing",
+                     [](DiffBody& b) { b.ChangedFile("nothere.txt", "a", "b"); },
+                     Failure(patchFileMissing, "nothere.txt")},
+        RollbackCase{"FileStateOfAFolder", [](DiffBody& b) { b.FileInfo("bin", "", 0); },
+                     Failure(patchFileMissing, "bin")},
+        RollbackCase{"FolderStateOfAFile", [](DiffBody& b) { b.FolderInfo("keep.txt", 0); },
+                     Failure(patchFolderMissing, "keep.txt")},
+        RollbackCase{"FileInTheWayOfAFolder", [](DiffBody& b) { b.AddedFolder("keep.txt\\x"); },
+                     Failure(patchFolderCreate, "keep.txt/x")},
+        RollbackCase{"FileInTheWayOfAFilesFolder",
+                     [](DiffBody& b) { b.AddedFile("keep.txt\\x", "x"); },
+                     Failure(patchFileCreate, "keep.txt/x")},
+        RollbackCase{"FolderCannotBeCreated", [](DiffBody& b) { b.AddedFolder("p\\q\\r"); },
+                     Failure(patchFolderCreate, "p/q"),
+                     [](FaultyFolder& f) { f.Fail(FaultyFolder::createFolder, "p/q"); }},
+        RollbackCase{"FileCannotBeCreated", [](DiffBody& b) { b.AddedFile("docs\\c.txt", "c"); },
+                     Failure(patchFileCreate, "docs/c.txt"),
+                     [](FaultyFolder& f) { f.Fail(FaultyFolder::createFile, "docs/c.txt"); }},
+        RollbackCase{"NoTemporaryName",
+                     [](DiffBody& b) { b.ChangedFile("keep.txt", "keep", "k2"); },
+                     Failure(patchNoTempFile, "."),
+                     [](FaultyFolder& f) { f.Fail(FaultyFolder::tempFile, ""); }},
+        RollbackCase{"FileInUse", [](DiffBody& b) { b.ChangedFile("keep.txt", "keep", "k2"); },
+                     Failure(patchFileInUse, "keep.txt"),
+                     [](FaultyFolder& f) { f.Fail(FaultyFolder::renameFrom, "keep.txt"); }},
+        RollbackCase{"CancelWhileADeletionIsChecked",
+                     [](DiffBody& b) { b.DeletedFile("keep.txt", "keep"); }, kCancelled,
+                     [](FaultyFolder&) {},
+                     [](const Note& n) { return n.kind != notifyCurrentFile; }},
+        RollbackCase{"BlockThatReadsPastTheBody",
+                     [](DiffBody& b) {
+                         DataBlock block;
+                         block.commands = {{Command::literal, 63, 0, {}}};
+                         b.AddedFile("t.txt", CrcOf(""), block);
+                     },
+                     Outcome{Outcome::fileError, 0, {}, CFileException::endOfFile}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(MkPatchTest, CancellingAtAWarningRollsBack) {
+    MakeOldVersion();
+    const TreePicture before = PictureOf(Target());
+    m_answer = [](const Note& n) { return n.kind != notifyWarning; };
+    DiffBody body;
+    body.AddedFile("docs\\c.txt", "c").DeletedFile("nothere.txt", "x");
+    EXPECT_EQ(Apply(body.End()), kCancelled);
+    EXPECT_EQ(PictureOf(Target()), before);
+}
+
+TEST_F(MkPatchTest, ApplyingTheSameDiffTwiceFailsAndChangesNothing) {
+    MakeOldVersion();
+    ASSERT_EQ(Apply(FullDiff().End()), Outcome{});
+    const TreePicture patched = PictureOf(Target());
+    EXPECT_EQ(Apply(FullDiff().End()), Failure(patchCrcMismatch, At("docs/a.txt")));
+    EXPECT_EQ(PictureOf(Target()), patched);
+    EXPECT_EQ(CountKeptCopies(Target()), 0);
+}
+
+// ---- a damaged or hostile list is refused before anything changes
+
+struct RefusedCase {
+    const char* name;
+    std::string tail; // bytes after the full diff
+    Outcome expected;
+};
+
+std::string TailOf(const DiffBody& body) {
+    return body.Bytes();
+}
+
+const Outcome kDamaged = Failure(patchDamaged);
+const Outcome kEndOfFile{Outcome::fileError, 0, {}, CFileException::endOfFile};
+
+class PatchRefusal : public MkPatchTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(PatchRefusal, ChangesNothing) {
+    const RefusedCase& c = GetParam();
+    MakeOldVersion();
+    const TreePicture before = PictureOf(Target());
+    const TreePicture outside = PictureOf(Outside());
+    DiffBody body = FullDiff();
+    EXPECT_EQ(Apply(body.Raw(c.tail)), c.expected);
+    EXPECT_EQ(PictureOf(Target()), before);
+    EXPECT_EQ(PictureOf(Outside()), outside);
+    EXPECT_EQ(NoteKinds(), std::vector<int>{notifyChecking});
+}
+
+RefusedCase Hostile(const char* name, const std::string& path) {
+    return {name, TailOf(DiffBody().AddedFile(path, "x").End()), kDamaged};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, PatchRefusal,
+    ::testing::Values(
+        RefusedCase{"KindZero", TailOf(DiffBody().Record(0, 1, "a").End()), kDamaged},
+        RefusedCase{"KindNine", TailOf(DiffBody().Record(9, 1, "a").End()), kDamaged},
+        RefusedCase{"WrongEndMark", TailOf(DiffBody().End(0xF7B8256A)), kDamaged},
+        RefusedCase{"RecordOf274Bytes",
+                    TailOf(DiffBody().DeletedFolder(std::string(274, 'a')).End()), kDamaged},
+        RefusedCase{"RecordWithoutName", TailOf(DiffBody().Record(2, 4, Dword(0)).End()), kDamaged},
+        RefusedCase{"EmptyRecord", TailOf(DiffBody().Record(1, 0, "").End()), kDamaged},
+        RefusedCase{"NoEndMark", "", kEndOfFile},
+        RefusedCase{"EndMarkCut", "\x80\xF7\xB8", kEndOfFile},
+        RefusedCase{"BlockLongerThanTheBody",
+                    TailOf(DiffBody().Record(4, 14, Dword(0) + std::string(9, '\0') + "z")) +
+                        Dword(1000),
+                    kEndOfFile},
+        Hostile("ParentFolder", "..\\escaped.txt"), Hostile("ParentFolderAlone", ".."),
+        Hostile("ParentFolderInside", "docs\\..\\..\\escaped.txt"),
+        Hostile("CurrentFolder", ".\\x.txt"), Hostile("EmptyComponent", "docs\\\\x.txt"),
+        Hostile("LeadingSeparator", "\\tmp\\x.txt"), Hostile("TrailingSeparator", "docs\\"),
+        Hostile("Drive", "C:\\x.txt"), Hostile("DriveRelative", "c:x.txt"),
+        Hostile("NativeSeparatorInAName", "docs/../../x.txt"),
+        Hostile("ZeroByteInAName", std::string("x\0y", 3))),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// ---- warnings: the run goes on and succeeds
+
+struct WarningCase {
+    const char* name;
+    DiffBody body;
+    int code;
+    const char* path;
+};
+
+class PatchWarning : public MkPatchTest, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(PatchWarning, IsReportedAndTheRunSucceeds) {
+    const WarningCase& c = GetParam();
+    MakeOldVersion();
+    DiffBody body = c.body;
+    EXPECT_EQ(Apply(body.End()), Outcome{});
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_EQ(Warnings()[0].code, c.code);
+    EXPECT_EQ(Warnings()[0].name, At(c.path));
+    const std::vector<int> kinds = NoteKinds();
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), notifyCommitting), kinds.end());
+    EXPECT_EQ(std::find(kinds.begin(), kinds.end(), notifyRollingBack), kinds.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, PatchWarning,
+    ::testing::Values(WarningCase{"FolderToDeleteMissing", DiffBody().DeletedFolder("nothere"),
+                                  warnFolderToDeleteMissing, "nothere"},
+                      WarningCase{"FolderToDeleteIsAFile", DiffBody().DeletedFolder("keep.txt"),
+                                  warnFolderToDeleteIsFile, "keep.txt"},
+                      WarningCase{"FileToDeleteMissing",
+                                  DiffBody().DeletedFile("docs\\nothere", "x"),
+                                  warnFileToDeleteMissing, "docs/nothere"},
+                      WarningCase{"FileToDeleteIsAFolder", DiffBody().DeletedFile("docs", "x"),
+                                  warnFileToDeleteIsFolder, "docs"},
+                      WarningCase{"FolderToDeleteIsNotEmptyAtCommit",
+                                  DiffBody().DeletedFolder("docs"), warnFolderNotRemoved, "docs"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The kept copy's name is made at random: this folder refuses to delete any
+// kept copy that holds data (the empty file that reserves a name goes).
+class KeptCopiesStay : public FaultyFolder {
+public:
+    using FaultyFolder::FaultyFolder;
+    platform::OsError DeleteFile(const std::string& relative) const override {
+        platform::FileInfo info;
+        const bool keptCopy = fs::path(relative).filename().string().rfind("~KP", 0) == 0;
+        if (keptCopy && Query(relative, info) == 0 && info.size > 0)
+            return EBUSY;
+        return FaultyFolder::DeleteFile(relative);
+    }
+};
+
+TEST_F(MkPatchTest, KeptCopyThatCannotBeDeletedIsAWarningAtCommit) {
+    MakeOldVersion();
+    DiffBody body;
+    body.ChangedFile("keep.txt", "keep", "k2");
+    EXPECT_EQ(Apply(body.End(), std::make_unique<KeptCopiesStay>(Target())), Outcome{});
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_EQ(Warnings()[0].code, warnFileNotDeleted);
+    EXPECT_EQ(fs::path(Warnings()[0].name).parent_path(), fs::path(Target()));
+    EXPECT_EQ(ReadFile(Warnings()[0].name), "keep");
+    EXPECT_EQ(ReadFile(At("keep.txt")), "k2");
+}
+
+// ---- an added folder that exists already
+
+TEST_F(MkPatchTest, AnExistingAddedFolderKeepsItsStateAndIsNotUndone) {
+    MakeOldVersion();
+    const TreePicture before = PictureOf(Target());
+    DiffBody body;
+    body.AddedFolder("docs", kReadOnly, kTime2020).FolderInfo("nothere", 0);
+    EXPECT_EQ(Apply(body.End()), Failure(patchFolderMissing, At("nothere")));
+    EXPECT_EQ(PictureOf(Target()), before);
+    ASSERT_EQ(Apply(DiffBody().AddedFolder("docs", kReadOnly, kTime2020).End()), Outcome{});
+    EXPECT_EQ(PictureOf(Target()), before);
+}
+
+// ---- a missing target folder is created, and removed again by a rollback
+
+TEST_F(MkPatchTest, AMissingTargetIsCreatedInItsParent) {
+    fs::remove(Target());
+    DiffBody body;
+    body.AddedFile("a\\b.txt", "b");
+    ASSERT_EQ(Apply(DiffBody(body).End()), Outcome{});
+    EXPECT_EQ(ReadFile(At("a/b.txt")), "b");
+
+    fs::remove_all(Target());
+    EXPECT_EQ(Apply(body.FolderInfo("nothere", 0).End()),
+              Failure(patchFolderMissing, At("nothere")));
+    EXPECT_FALSE(fs::exists(Target()));
+}
+
+// ---- attributes and times
+
+struct PermissionCase {
+    const char* name;
+    fs::perms old;
+    int attributes;
+    fs::perms expected;
+};
+
+class PatchPermissions : public MkPatchTest,
+                         public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(PatchPermissions, FollowTheAttributeByte) {
+    const PermissionCase& c = GetParam();
+    WriteFile(At("f"), "f");
+    fs::permissions(At("f"), c.old);
+    ASSERT_EQ(Apply(DiffBody().FileInfo("f", "f", c.attributes, kTime2020 + 7).End()), Outcome{});
+    EXPECT_EQ(PermsOf(At("f")), c.expected);
+    EXPECT_EQ(FileTimeOf(At("f")), kTime2020 + 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bits, PatchPermissions,
+    ::testing::Values(PermissionCase{"ExecuteSet", fs::perms(0640), kExecutable, fs::perms(0750)},
+                      PermissionCase{"ExecuteCleared", fs::perms(0751), kArchive, fs::perms(0640)},
+                      PermissionCase{"ReadOnlySet", fs::perms(0664), kReadOnly, fs::perms(0444)},
+                      PermissionCase{"ReadOnlyCleared", fs::perms(0444), 0, fs::perms(0644)},
+                      PermissionCase{"HiddenAndSystemIgnored", fs::perms(0600), 0x0B,
+                                     fs::perms(0600)}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(MkPatchTest, AReadOnlyAddedFolderStillReceivesItsContent) {
+    DiffBody body;
+    body.AddedFolder("ro", kReadOnly, kTime2004).AddedFile("ro\\f.txt", "f");
+    ASSERT_EQ(Apply(body.End()), Outcome{});
+    EXPECT_EQ(ReadFile(At("ro/f.txt")), "f");
+    EXPECT_EQ(PermsOf(At("ro")) & fs::perms(0222), fs::perms::none);
+    EXPECT_EQ(FileTimeOf(At("ro")), kTime2004);
+}
+
+TEST_F(MkPatchTest, ARollbackGivesAReplacedReadOnlyFileItsModeBack) {
+    MakeOldVersion();
+    fs::permissions(At("ro.txt"), fs::perms(0550));
+    const TreePicture before = PictureOf(Target());
+    DiffBody body;
+    body.ChangedFile("ro.txt", "read only", "new").FolderInfo("nothere", 0);
+    EXPECT_EQ(Apply(body.End()), Failure(patchFolderMissing, At("nothere")));
+    EXPECT_EQ(PictureOf(Target()), before);
+}
+
+} // namespace
