@@ -44,6 +44,17 @@ void CBitStream::LoadBuffer() {
 }
 
 void CBitStream::Refill() {
+    if (m_nBufEnd - m_nBufPos >= 8) {
+        // Whole bytes of one big-endian load, as many as the window takes.
+        uint64_t next = 0;
+        for (int k = 0; k < 8; ++k)
+            next = next << 8 | m_buffer[m_nBufPos + k];
+        m_nWindow |= next >> m_nWindowBits;
+        const unsigned take = (63 - m_nWindowBits) / 8;
+        m_nBufPos += take;
+        m_nWindowBits += 8 * take;
+        return;
+    }
     while (m_nWindowBits <= 56) {
         if (m_nBufPos == m_nBufEnd && m_nRemaining != 0)
             LoadBuffer();

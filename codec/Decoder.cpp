@@ -1,5 +1,6 @@
 #include "codec/Decoder.h"
 
+#include "codec/HuffmanTable.h"
 #include "common/File.h"
 
 #include <algorithm>
@@ -27,23 +28,30 @@ unsigned CDecoder::WalkTree(unsigned node, unsigned n, unsigned tableBits) {
     return node;
 }
 
-unsigned CDecoder::DecodeSmall(unsigned n) {
-    unsigned symbol = m_ptTable[m_bits.PeekBits(kPTableBits)];
-    if (symbol >= n)
-        symbol = WalkTree(symbol, n, kPTableBits);
-    m_bits.SkipBits(m_ptLen[symbol]);
+// Most codes fit the table and their entry carries their length; longer
+// ones continue in the tree.
+unsigned CDecoder::Decode(const uint16_t* table, unsigned tableBits, const uint8_t* len,
+                          unsigned n) {
+    const unsigned entry = table[m_bits.PeekBits(tableBits)];
+    unsigned symbol = entry & kEntryValueMask;
+    if (symbol < n) {
+        m_bits.SkipBits(entry >> kEntryLengthShift);
+        return symbol;
+    }
+    symbol = WalkTree(symbol, n, tableBits);
+    m_bits.SkipBits(len[symbol]);
     return symbol;
+}
+
+unsigned CDecoder::DecodeSmall(unsigned n) {
+    return Decode(m_ptTable, kPTableBits, m_ptLen, n);
 }
 
 unsigned CDecoder::DecodeLiteralLength() {
     if (m_nBlockLeft == 0)
         ReadBlockHeader();
     --m_nBlockLeft;
-    unsigned symbol = m_cTable[m_bits.PeekBits(kCTableBits)];
-    if (symbol >= kNC)
-        symbol = WalkTree(symbol, kNC, kCTableBits);
-    m_bits.SkipBits(m_cLen[symbol]);
-    return symbol;
+    return Decode(m_cTable, kCTableBits, m_cLen, kNC);
 }
 
 // The distance value: slots 0 and 1 stand for themselves, slot s >= 2 for
@@ -56,16 +64,20 @@ unsigned CDecoder::DecodeDistance() {
 }
 
 // Copies as much of the current match as fits before `count`; returns the new
-// output index.
+// output index. May write up to 7 bytes past `count` (kSlack).
 unsigned CDecoder::CopyMatch(uint8_t* out, unsigned i, unsigned count) {
     const unsigned n = std::min(m_nCopyCount, count - i);
     uint8_t* to = out + i;
     const uint8_t* from = to - m_nCopyDistance;
-    if (m_nCopyDistance >= n) {
-        std::memcpy(to, from, n);
+    if (m_nCopyDistance >= 8) {
+        // Each word is read from bytes that are already final.
+        for (unsigned k = 0; k < n; k += 8)
+            std::memcpy(to + k, from + k, 8);
+    } else if (m_nCopyDistance == 1) {
+        std::memset(to, *from, n);
     } else {
         for (unsigned k = 0; k < n; ++k)
-            to[k] = from[k]; // overlapping: a run repeats
+            to[k] = from[k]; // a short pattern repeats
     }
     m_nCopyCount -= n;
     return i + n;

@@ -34,6 +34,7 @@ private:
     void ReadLiteralLengths();
 
     // Decoder.cpp: the symbol loop.
+    unsigned Decode(const uint16_t* table, unsigned tableBits, const uint8_t* len, unsigned n);
     unsigned DecodeLiteralLength();
     unsigned DecodeDistance();
     unsigned DecodeSmall(unsigned n);
@@ -52,8 +53,10 @@ private:
     uint16_t m_ptTable[1u << kPTableBits] = {};
     uint8_t m_cLen[kNC] = {};
     uint8_t m_ptLen[kNT] = {}; // the code-length code, later the distance code
-    // The previous 8192 bytes of output, then the chunk being decoded.
-    uint8_t m_history[kDicSize + kChunkSize] = {};
+    // The previous 8192 bytes of output, then the chunk being decoded, then
+    // room for the words that a match copy writes past the chunk's end.
+    static constexpr unsigned kSlack = 8;
+    uint8_t m_history[kDicSize + kChunkSize + kSlack] = {};
 };
 
 } // namespace lha

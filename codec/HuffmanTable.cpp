@@ -48,7 +48,7 @@ void BuildDecodeTable(unsigned n, const uint8_t* len, unsigned tableBits, uint16
             const uint32_t first = code >> shift;
             const uint32_t last = first + (1u << (tableBits - l));
             for (uint32_t e = first; e < last; ++e)
-                table[e] = static_cast<uint16_t>(symbol);
+                table[e] = static_cast<uint16_t>(symbol | l << kEntryLengthShift);
             continue;
         }
         uint16_t* entry = &table[code >> shift];

@@ -5,10 +5,16 @@
 
 namespace lha {
 
+// A table entry: the symbol (below n) or tree node (n or more) in the low
+// bits; for a symbol, also the length of its code.
+inline constexpr unsigned kEntryValueMask = 0x7FF;
+inline constexpr unsigned kEntryLengthShift = 11;
+
 // Makes `table` (2^tableBits entries) decode the canonical code given by the
-// `n` lengths in `len`: an entry below n is the symbol of the code that starts
-// with those bits; an entry of n or more is a tree node, whose `left` / `right`
-// children (indexed by node, kTreeSize entries) the following bits choose.
+// `n` lengths in `len`: an entry's value below n is the symbol of the code
+// that starts with those bits; a value of n or more is a tree node, whose
+// `left` / `right` children (symbols or nodes, indexed by node, kTreeSize
+// entries) the following bits choose.
 // Throws CFileException::invalidFile unless the lengths form a complete
 // prefix code of at most 16 bits.
 void BuildDecodeTable(unsigned n, const uint8_t* len, unsigned tableBits, uint16_t* table,

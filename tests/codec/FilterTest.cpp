@@ -133,7 +133,7 @@ TEST(HuffmanCodes, DepthLimitKeepsACompleteDecodableCode) {
     lha::BuildDecodeTable(n, len, 8, table, left, right);
     for (unsigned symbol = 0; symbol < n; ++symbol) {
         const unsigned bits = code[symbol] << (16 - len[symbol]); // left-aligned
-        unsigned node = table[bits >> 8];
+        unsigned node = table[bits >> 8] & lha::kEntryValueMask;
         for (unsigned mask = 0x80; node >= n; mask >>= 1)
             node = (bits & mask) ? right[node] : left[node];
         EXPECT_EQ(node, symbol);
