@@ -3,6 +3,8 @@
 
 #include "DiffTestFolders.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -157,6 +159,69 @@ INSTANTIATE_TEST_SUITE_P(
         StrategyCase{"BelowCriticalSize", 40000, 40000, 80001, 2, 40000 - 2, 40000, true},
         StrategyCase{"OldOfFiveBytesIsAdded", 5, 40000, kNoLimit, 1, 40000 - 2, 0, false}),
     [](const testing::TestParamInfo<StrategyCase>& tpi) { return tpi.param.name; });
+
+// Which match the in-memory search keeps, worked out by hand from the
+// sampled offsets (4, 10, 16, ... of each version).
+struct ChoiceCase {
+    const char* name;
+    std::function<void(Bytes& oldContent, Bytes& newContent)> build;
+    std::vector<CopyRun> expected;
+};
+
+class SearchChoice : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(SearchChoice, KeepsTheDocumentedMatch) {
+    const ChoiceCase& c = GetParam();
+    std::mt19937 random(17);
+    Bytes oldContent = RandomBytes(random, 100);
+    Bytes newContent = RandomBytes(random, 44);
+    c.build(oldContent, newContent);
+    TempDir dir;
+    PutFile(dir / "old", oldContent);
+    PutFile(dir / "new", newContent);
+    const DataBlock block = ReadDataBlock(DiffOneFile(dir / "old", dir / "new", kNoLimit));
+    EXPECT_EQ(Rebuild(block, oldContent), newContent);
+    const std::vector<CopyRun> runs = CopyRuns(block);
+    ASSERT_EQ(runs.size(), c.expected.size());
+    for (size_t k = 0; k < runs.size(); ++k) {
+        EXPECT_EQ(runs[k].newOffset, c.expected[k].newOffset) << k;
+        EXPECT_EQ(runs[k].sourceOffset, c.expected[k].sourceOffset) << k;
+        EXPECT_EQ(runs[k].length, c.expected[k].length) << k;
+        EXPECT_EQ(runs[k].fromNew, c.expected[k].fromNew) << k;
+    }
+}
+
+void CopyInto(Bytes& to, size_t at, const Bytes& from, size_t begin, size_t count) {
+    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(begin), count,
+                to.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SearchChoice,
+                         testing::Values(
+                             // new[0..20) = old[4..24) is found at position 0; new[2..32) =
+                             // old[55..85) only at position 5, the last one the first match is
+                             // held back for, and wins by being longer.
+                             ChoiceCase{"LongerMatchWithinTheHoldBack",
+                                        [](Bytes& o, Bytes& n) {
+                                            CopyInto(o, 4, n, 0, 20);
+                                            o[24] = static_cast<uint8_t>(n[20] + 1);
+                                            CopyInto(o, 55, n, 2, 30);
+                                            o[54] = static_cast<uint8_t>(n[1] + 1);
+                                        },
+                                        {{2, 55, 30, false}}},
+                             // The new version is X X; the old one holds X at 10 and at 40. Equal
+                             // lengths: the lowest old offset wins, and the old version wins over
+                             // the new version's own first X.
+                             ChoiceCase{"TiesGoToTheOldVersionAndTheLowestOffset",
+                                        [](Bytes& o, Bytes& n) {
+                                            CopyInto(n, 20, n, 0, 20);
+                                            CopyInto(o, 10, n, 0, 20);
+                                            CopyInto(o, 40, n, 0, 20);
+                                        },
+                                        {{0, 10, 20, false}, {20, 10, 20, false}}}),
+                         [](const testing::TestParamInfo<ChoiceCase>& tpi) {
+                             return tpi.param.name;
+                         });
 
 TEST(DataBlock, NewVersionAbove16MiBUsesFourByteOffsets) {
     TempDir dir;
