@@ -1,0 +1,82 @@
+// An entry that changes between a file and a folder: the diff deletes the old
+// entry (deferred to the commit) before it adds the new one in its place.
+
+#include "patch/MkPatch.h"
+#include "tests/patch/PatchFixture.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace patchtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TypeChange {
+    const char* name;
+    void (*makeOld)(const std::string& target);
+    DiffBody diff;
+    void (*checkNew)(const std::string& target);
+};
+
+void FileNamedX(const std::string& target) {
+    WriteFile(target + "/x", "file x");
+}
+
+void FolderX(const std::string& target) {
+    fs::create_directories(target + "/x/inner");
+    WriteFile(target + "/x/f.txt", "ff");
+    WriteFile(target + "/x/inner/g.txt", "gg");
+    fs::permissions(target + "/x/f.txt", fs::perms(0444));
+}
+
+const TypeChange kChanges[] = {
+    {"FileBecomesFolder", FileNamedX,
+     DiffBody().DeletedFile("x", "file x").AddedFolder("x").AddedFile("x\\in.txt", "in"),
+     [](const std::string& target) {
+         EXPECT_TRUE(fs::is_directory(target + "/x"));
+         EXPECT_EQ(ReadFile(target + "/x/in.txt"), "in");
+     }},
+    {"FileBecomesAFilesFolder", FileNamedX,
+     DiffBody().DeletedFile("x", "file x").AddedFile("x\\in.txt", "in"),
+     [](const std::string& target) { EXPECT_EQ(ReadFile(target + "/x/in.txt"), "in"); }},
+    {"FolderBecomesFile", FolderX,
+     DiffBody()
+         .DeletedFile("x\\f.txt", "ff")
+         .DeletedFile("x\\inner\\g.txt", "gg")
+         .DeletedFolder("x\\inner")
+         .DeletedFolder("x")
+         .AddedFile("x", "now a file"),
+     [](const std::string& target) { EXPECT_EQ(ReadFile(target + "/x"), "now a file"); }},
+};
+
+class PatchTypeChange : public PatchFixture,
+                        public ::testing::WithParamInterface<std::tuple<TypeChange, bool>> {};
+
+TEST_P(PatchTypeChange, CommitsCleanlyOrRollsBackCompletely) {
+    const auto& [change, failAtTheEnd] = GetParam();
+    change.makeOld(Target());
+    const TreePicture before = PictureOf(Target());
+    DiffBody body = change.diff;
+    if (failAtTheEnd)
+        body.FolderInfo("nothere", 0);
+    const Outcome outcome = Apply(body.End());
+    EXPECT_TRUE(Warnings().empty());
+    EXPECT_EQ(CountKeptCopies(Target()), 0);
+    if (failAtTheEnd) {
+        EXPECT_EQ(outcome, Failure(patchFolderMissing, At("nothere")));
+        EXPECT_EQ(PictureOf(Target()), before);
+    } else {
+        EXPECT_EQ(outcome, Outcome{});
+        change.checkNew(Target());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PatchTypeChange,
+                         ::testing::Combine(::testing::ValuesIn(kChanges), ::testing::Bool()),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param).name) +
+                                    (std::get<1>(param.param) ? "ThenAFailure" : "");
+                         });
+
+} // namespace
