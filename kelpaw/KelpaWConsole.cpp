@@ -5,6 +5,7 @@
 #include "kelpaw/PatcherTexts.h"
 #include "kelpaw/SelfExtract.h"
 #include "platform/Console.h"
+#include "platform/Interrupt.h"
 
 #include <ostream>
 
@@ -55,7 +56,11 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
     CConsolePatchObserver observer(io, run);
     run.Set(&observer, target, diff, kProgressRange, self.nSfxOffset);
     run.bRunning = true;
-    PatchThreadProc(&run);
+    {
+        // Ctrl+C asks the run to stop, so that it rolls back instead of leaving half a patch.
+        const platform::InterruptFlag interrupt(run.bCancel);
+        PatchThreadProc(&run);
+    }
     run.bRunning = false;
     return observer.Code();
 }

@@ -129,8 +129,7 @@ int PatchThreadProc(PatchRun* run) {
         return 0;
     }
     const RunResult result = RunGuarded(*run, *file);
-    file->Abort(); // read only: nothing to lose
-    file.reset();
+    file.reset(); // closed before the end is reported: a read-only close cannot lose data
     run->pObserver->OnRunDone(result.code, result.path);
     return 0;
 }
