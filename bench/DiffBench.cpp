@@ -1,0 +1,117 @@
+// Speed of the diff engine's matchers on a pair of a few MiB: random data
+// and a new version with scattered edits, inserts and deletes, as a build's
+// binaries change between versions. Reported in MiB/s of the new version.
+
+#include "common/BlockMemFile.h"
+#include "diff/MkDiff.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Pair {
+    Bytes oldContent;
+    Bytes newContent;
+};
+
+// `edits` places where a few bytes are replaced, inserted or deleted.
+Pair MakePair(size_t size, int edits, bool textLike) {
+    std::mt19937 random(42);
+    Pair pair;
+    pair.oldContent.resize(size);
+    for (auto& byte : pair.oldContent)
+        byte = textLike ? static_cast<uint8_t>("etaoin shrdlu\n"[random() % 14])
+                        : static_cast<uint8_t>(random());
+    pair.newContent = pair.oldContent;
+    for (int k = 0; k < edits; ++k) {
+        const size_t at = random() % (pair.newContent.size() - 64);
+        const auto where = pair.newContent.begin() + static_cast<std::ptrdiff_t>(at);
+        switch (k % 3) {
+        case 0:
+            for (int n = 0; n < 16; ++n)
+                where[n] = static_cast<uint8_t>(random());
+            break;
+        case 1:
+            pair.newContent.insert(where, 32, static_cast<uint8_t>(random()));
+            break;
+        default:
+            pair.newContent.erase(where, where + 24);
+            break;
+        }
+    }
+    return pair;
+}
+
+void Report(benchmark::State& state, const Pair& pair, size_t blocks) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(pair.newContent.size()));
+    state.counters["blocks"] = static_cast<double>(blocks);
+}
+
+void BM_FindBlocksInMemory(benchmark::State& state) {
+    const Pair pair = MakePair(static_cast<size_t>(state.range(0)) << 20,
+                               static_cast<int>(state.range(1)), state.range(2) != 0);
+    CBlockMemFile sink;
+    CBigEndianStream output(sink);
+    CMkDiff diff(output, 0, nullptr, nullptr);
+    for (auto _ : state) {
+        diff.FindBlocksInMemory(
+            pair.oldContent.data(), static_cast<int32_t>(pair.oldContent.size()),
+            pair.newContent.data(), static_cast<int32_t>(pair.newContent.size()));
+        benchmark::DoNotOptimize(diff.GetBlocks().data());
+    }
+    Report(state, pair, diff.GetBlocks().size());
+}
+// MiB, edits, text-like
+BENCHMARK(BM_FindBlocksInMemory)
+    ->Args({4, 2000, 0})
+    ->Args({4, 20000, 0})
+    ->Args({4, 2000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Counts the calls, as a diff run's callback would look at each one.
+bool CountingCallback(const CDiffProgress* progress, void* user) {
+    *static_cast<int64_t*>(user) += progress->nDone;
+    return true;
+}
+
+void BM_FindBlocksInMemoryWithCallback(benchmark::State& state) {
+    const Pair pair = MakePair(4 << 20, 2000, false);
+    CBlockMemFile sink;
+    CBigEndianStream output(sink);
+    int64_t sum = 0;
+    CMkDiff diff(output, 0, CountingCallback, &sum);
+    for (auto _ : state)
+        diff.FindBlocksInMemory(
+            pair.oldContent.data(), static_cast<int32_t>(pair.oldContent.size()),
+            pair.newContent.data(), static_cast<int32_t>(pair.newContent.size()));
+    benchmark::DoNotOptimize(sum);
+    Report(state, pair, diff.GetBlocks().size());
+}
+BENCHMARK(BM_FindBlocksInMemoryWithCallback)->Unit(benchmark::kMillisecond);
+
+void BM_FindBlocksStreaming(benchmark::State& state) {
+    const Pair pair = MakePair(4 << 20, 2000, false);
+    CBlockMemFile oldFile;
+    CBlockMemFile newFile;
+    oldFile.Write(pair.oldContent.data(), pair.oldContent.size());
+    newFile.Write(pair.newContent.data(), pair.newContent.size());
+    CBigEndianStream oldStream(oldFile);
+    CBigEndianStream newStream(newFile);
+    CBlockMemFile sink;
+    CBigEndianStream output(sink);
+    CMkDiff diff(output, 0, nullptr, nullptr);
+    for (auto _ : state)
+        diff.FindBlocksStreaming(&oldStream, static_cast<int32_t>(pair.oldContent.size()),
+                                 newStream, static_cast<int32_t>(pair.newContent.size()));
+    Report(state, pair, diff.GetBlocks().size());
+}
+BENCHMARK(BM_FindBlocksStreaming)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
