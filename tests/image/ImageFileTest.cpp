@@ -212,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                              ImageError::unsupportedVersion, 9},
                     ReadCase{"any build byte", "ACP:CRC" + Bytes("\x01\x00\xFF", 3) + kRoot + kEnd,
                              std::nullopt, 15},
-                    ReadCase{"header only", kHeader, ImageError::broken, 10}),
-    [](const auto& info) { return std::to_string(info.index); });
+                    ReadCase{"header only", kHeader, ImageError::broken, 10}));
 
 INSTANTIATE_TEST_SUITE_P(
     Records, ImageReadCases,
@@ -232,8 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ImageError::broken, 15},
         ReadCase{"file record cut in its CRC",
                  kHeader + kRoot + Word(0x8001) + Dword(1) + Bytes(1, '\0'), ImageError::broken,
-                 20}),
-    [](const auto& info) { return std::to_string(info.index); });
+                 20}));
 
 TEST(ImageRead, EveryTruncationIsBroken) {
     for (size_t length = 0; length < kDataImage.size(); ++length) {

@@ -169,7 +169,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 {File("big", 0x80000000u, 1)},
                                 {File("big", 1, 1)},
                                 {"File changed: big", "\tSize: Old = -2147483648, New = 1"},
-                                1}),
-    [](const auto& info) { return std::to_string(info.index); });
+                                1}));
 
 } // namespace
