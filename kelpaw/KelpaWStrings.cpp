@@ -82,8 +82,9 @@ constexpr StringEntry kEntries[] = {
      "registry value that holds a folder, that folder is patched instead of -t.\n"
      "\n"
      "Exit status: the code of the run's message: 0 patched, 1 to 18 the run\n"
-     "failed and the target folder was left as it was; 64 for a bad command line,\n"
-     "255 when the data of a self-extracting diff is damaged.",
+     "failed and what it had changed was undone; 64 for a bad command line,\n"
+     "255 when the data of a self-extracting diff is damaged. Ctrl+C stops the run\n"
+     "at its next check and undoes it (status 3); a second Ctrl+C ends the program.",
      "Использование: KelpaW [-d файл] [-t папка] [--console] [-h]\n"
      " -d, --diff файл\tприменяемый файл обновления (по умолчанию default.zv в текущей "
      "папке)\n"
@@ -95,8 +96,10 @@ constexpr StringEntry kEntries[] = {
      "оно указывает параметр реестра с папкой, обновляется эта папка вместо -t.\n"
      "\n"
      "Код завершения: код сообщения о результате: 0 обновление выполнено, от 1 до 18\n"
-     "обновление не выполнено, папка осталась прежней; 64 при ошибке в командной\n"
-     "строке, 255, если данные самораспаковывающегося обновления повреждены."},
+     "обновление не выполнено, внесенные изменения отменены; 64 при ошибке в командной\n"
+     "строке, 255, если данные самораспаковывающегося обновления повреждены. Ctrl+C\n"
+     "прерывает обновление при следующей проверке и отменяет его (код 3); повторное\n"
+     "нажатие Ctrl+C завершает программу."},
     {IDS_CONSOLE_UNKNOWN_SWITCH, "Unknown command line switch: %1!s!",
      "Неизвестный ключ командной строки: %1!s!"},
     {IDS_CONSOLE_TOO_FEW_ARGUMENTS, "Too few arguments for the switch %1!s!",

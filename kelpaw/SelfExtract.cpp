@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -26,6 +27,9 @@ bool HasVersionAfterMagic(const char* magic) {
     return static_cast<uint8_t>(magic[DiffFormat::kMagicSize]) == DiffFormat::kVersionMajor &&
            static_cast<uint8_t>(magic[DiffFormat::kMagicSize + 1]) == DiffFormat::kVersionMinor;
 }
+
+// An option record: its tag, a 16-bit length and the text.
+constexpr uint64_t kOptionHeaderSize = 3;
 
 // Shorter files cannot hold a header, its trailer and a body.
 constexpr uint64_t kMinimumLength = 20;
@@ -66,24 +70,24 @@ std::string ReadText(CBigEndianStream& stream) {
 }
 
 // The checks after the pattern was found at `start`; fills `info` as far as
-// it gets. Returns true for self-extracting mode.
-bool CheckDiffData(CFile& file, uint64_t length, uint64_t start, SelfExtractInfo& info) {
+// it gets, and sets its offset only when the data is usable.
+void CheckDiffData(CFile& file, uint64_t length, uint64_t start, SelfExtractInfo& info) {
     CBigEndianStream stream(file);
     file.Seek(static_cast<int64_t>(start + DiffFormat::kTrailerOffsetPos - 1), CFile::begin);
     stream.GetByte(); // the third version number
     const uint32_t trailer = stream.GetDword();
     if (trailer <= file.GetPosition())
-        return false;
+        return;
     if (trailer > length - DiffFormat::kChecksumSize) {
         info.nDamageMessage = IDS_SFX_TOO_SHORT;
-        return false;
+        return;
     }
     file.SeekToBegin();
     const uint32_t computed = StreamCrc32(file, trailer);
     file.Seek(trailer, CFile::begin);
     if (stream.GetDword() != computed) {
         info.nDamageMessage = IDS_BROKEN_SFX;
-        return false;
+        return;
     }
 
     uint64_t offset = start + DiffFormat::kOptionsPos;
@@ -91,13 +95,13 @@ bool CheckDiffData(CFile& file, uint64_t length, uint64_t start, SelfExtractInfo
     uint8_t tag = stream.GetByte();
     if (tag == DiffFormat::kOptionWindowTitle) {
         info.strTitle = ReadText(stream);
-        offset += info.strTitle.size() + 3;
+        offset += kOptionHeaderSize + info.strTitle.size();
         tag = stream.GetByte();
     }
     std::optional<std::string> folder;
     if (tag == DiffFormat::kOptionRegistryPath) {
         const std::string registryPath = ReadText(stream);
-        offset += registryPath.size() + 3;
+        offset += kOptionHeaderSize + registryPath.size();
         try {
             folder = LookupRegistryFolder(registryPath);
         } catch (...) {
@@ -106,10 +110,9 @@ bool CheckDiffData(CFile& file, uint64_t length, uint64_t start, SelfExtractInfo
     }
     file.Seek(static_cast<int64_t>(offset), CFile::begin);
     if (stream.GetByte() != DiffFormat::kOptionEnd)
-        return false;
+        return;
     info.nSfxOffset = offset + 1;
     info.targetFolder = std::move(folder);
-    return true;
 }
 
 } // namespace
