@@ -316,6 +316,10 @@ TEST_F(ZorvelWSfxTest, SelfExtractingDiffStartsWithTheShippedPatcher) {
     const Bytes file = ReadBytes(Work() / "update.exe");
     ASSERT_GT(file.size(), module.size());
     EXPECT_TRUE(std::equal(module.begin(), module.end(), file.begin()));
+    // The patcher finds its data at the first "ACP:DIFF", 4, 2 of the file.
+    const uint8_t start[] = {'A', 'C', 'P', ':', 'D', 'I', 'F', 'F', 4, 2};
+    EXPECT_EQ(std::search(file.begin(), file.end(), std::begin(start), std::end(start)),
+              file.begin() + static_cast<ptrdiff_t>(module.size()));
     DecodedDiff diff;
     ASSERT_NO_THROW(diff = DecodeDiff(file, module.size()));
     EXPECT_EQ(diff.title, "Product Update");
