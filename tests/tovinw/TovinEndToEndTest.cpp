@@ -39,11 +39,13 @@ protected:
         WriteFile(m_temp.Path() / "Check/m.txt", "hello");
     }
 
-    // Runs in the temporary folder, with standard input not a terminal.
-    RunResult Run(const std::string& arguments) {
-        const std::string command = "cd " + Quote(m_temp.Path().string()) + " && LC_ALL=C " +
-                                    Quote(m_program) + " " + arguments + " </dev/null >" +
-                                    Quote(m_temp / "stdout") + " 2>" + Quote(m_temp / "stderr");
+    // Runs in the temporary folder, with standard input not a terminal,
+    // after the shell commands in `setup`.
+    RunResult Run(const std::string& arguments, const std::string& setup = "") {
+        const std::string command = "cd " + Quote(m_temp.Path().string()) + " && " + setup +
+                                    "LC_ALL=C " + Quote(m_program) + " " + arguments +
+                                    " </dev/null >" + Quote(m_temp / "stdout") + " 2>" +
+                                    Quote(m_temp / "stderr");
         const int status = std::system(command.c_str());
         RunResult result{-1, ReadFile(m_temp.Path() / "stdout"),
                          ReadFile(m_temp.Path() / "stderr")};
@@ -117,6 +119,19 @@ TEST_F(TovinEndToEndTest, FailuresGoToStandardErrorWithStatusTwo) {
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
     }
+}
+
+TEST_F(TovinEndToEndTest, WriteFailureIsReported) {
+    // An image of several KiB, written under a file size limit of one block
+    // (with the signal for exceeding it ignored, a write fails instead).
+    for (int n = 0; n < 100; ++n)
+        WriteFile(m_temp.Path() / "Check" / ("file-with-a-long-name-" + std::to_string(n)), "");
+    const RunResult result = Run("-c", "trap '' XFSZ; ulimit -f 1; ");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "Creating an image of the specified folder...\n"
+                          "Storing the image...\n"
+                          "Error writing to CRC file.\n");
+    EXPECT_EQ(result.err, "Error writing to CRC file.\n");
 }
 
 TEST_F(TovinEndToEndTest, ExistingImageIsKeptWithoutATerminalUnlessYes) {
