@@ -329,4 +329,44 @@ TEST_F(ZorvelWSfxTest, SelfExtractingDiffStartsWithTheShippedPatcher) {
               "");
 }
 
+// What the patcher makes of a folder: contents and kinds (its own tests check
+// times and attributes).
+Folder ContentsOf(const fs::path& root) {
+    Folder folder = TakeSnapshot(root);
+    for (auto& [path, entry] : folder)
+        entry.attributes = 0, entry.time = 0;
+    return folder;
+}
+
+TEST_F(ZorvelWSfxTest, PatcherAppliesWhatTheDiffMakerWrites) {
+    const fs::path patcher = BinDir() / "KelpaW";
+    if (!fs::exists(patcher))
+        GTEST_SKIP() << "this build has no patcher";
+    fs::create_directories(Copy());
+    fs::copy_file(patcher, Copy() / "KelpaW");
+    struct Case {
+        const char* kind;
+        std::string diffSwitch;
+        std::string diffFile;
+        bool selfExtracting;
+    };
+    const Case cases[] = {
+        {"plain", "--plain", "update.zv", false},
+        {"self-extracting", "--sfx", "update.exe", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(RunCopy({c.diffSwitch, "-o", "old", "-n", "new", "-d", c.diffFile, "-x"}).status,
+                  0);
+        const fs::path target = Work() / (std::string("target-") + c.kind);
+        fs::copy(Work() / "old", target, fs::copy_options::recursive);
+        const fs::path program = c.selfExtracting ? Work() / c.diffFile : Copy() / "KelpaW";
+        fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+        const Outcome applied =
+            RunProgram(program, {"-d", c.diffFile, "-t", target.string()}, Work(), Scratch());
+        EXPECT_EQ(applied.status, 0) << applied.err;
+        EXPECT_EQ(FolderDifference(ContentsOf(target), ContentsOf(Work() / "new")), "");
+    }
+}
+
 } // namespace
