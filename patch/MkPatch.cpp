@@ -573,11 +573,11 @@ bool CMkPatch::RestoreKeptCopy(const std::string& strPath, const std::string& st
 void CMkPatch::TouchFolder(const std::string& strFolder) {
     if (m_touchedFolders.count(strFolder) != 0)
         return;
-    int64_t nanoseconds = 0;
-    std::optional<int64_t> time;
+    platform::ExactTime exact;
+    std::optional<platform::ExactTime> time;
     if (IsKind(*m_pFolder, strFolder, platform::EntryKind::folder) &&
-        m_pFolder->GetExactWriteTime(strFolder, nanoseconds) == 0)
-        time = nanoseconds;
+        m_pFolder->GetExactWriteTime(strFolder, exact) == 0)
+        time = exact;
     m_touchedFolders.emplace(strFolder, time);
 }
 

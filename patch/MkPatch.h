@@ -3,6 +3,8 @@
 // a target folder, keeping every replaced entry under a "~KP" name in its own
 // folder until the run either commits or rolls everything back.
 
+#include "platform/SafeFolder.h"
+
 #include <cstdint>
 #include <exception>
 #include <list>
@@ -13,10 +15,6 @@
 #include <utility>
 
 class CBigEndianStream;
-
-namespace platform {
-class SafeFolder;
-}
 
 // Why a patch run failed; the patch run turns these into completion codes.
 enum PatchFailure : int {
@@ -180,6 +178,6 @@ private:
     // Folders whose entries the run changed, with their times before the
     // first change (none when the folder did not exist yet), so that a
     // rollback leaves their times as they were.
-    std::map<std::string, std::optional<int64_t>> m_touchedFolders;
+    std::map<std::string, std::optional<platform::ExactTime>> m_touchedFolders;
     bool m_bFinishing = false; // committing or rolling back: warnings cannot cancel
 };

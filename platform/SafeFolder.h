@@ -19,6 +19,12 @@
 
 namespace platform {
 
+// A time to the nanosecond since 1970-01-01 UTC.
+struct ExactTime {
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0; // 0 to 999999999
+};
+
 class SafeFolder {
 public:
     explicit SafeFolder(std::string root);
@@ -51,10 +57,9 @@ public:
     virtual OsError ClearReadOnly(const std::string& relative) const;
     // Sets the last-write time; the access time stays.
     virtual OsError SetLastWriteTime(const std::string& relative, FileTime time) const;
-    // The last-write time to the nanosecond (since 1970-01-01 UTC), to put
-    // back a time exactly as it was.
-    virtual OsError GetExactWriteTime(const std::string& relative, int64_t& nanoseconds) const;
-    virtual OsError SetExactWriteTime(const std::string& relative, int64_t nanoseconds) const;
+    // The last-write time as the system keeps it, to put it back exactly.
+    virtual OsError GetExactWriteTime(const std::string& relative, ExactTime& time) const;
+    virtual OsError SetExactWriteTime(const std::string& relative, const ExactTime& time) const;
     // Creates a new empty file named prefix + a unique part + ".tmp" in the
     // folder `folder` and tells its relative path.
     virtual OsError CreateTempFile(const std::string& folder, const std::string& prefix,

@@ -129,8 +129,6 @@ OsError AtLocation(const std::string& root, const std::string& relative, Action 
     return action(location);
 }
 
-constexpr int64_t kNanosecondsPerSecond = 1000000000;
-
 // Sets the last-write time and leaves the access time.
 OsError SetWriteTime(const Location& location, const timespec& time) {
     timespec times[2];
@@ -301,27 +299,23 @@ OsError SafeFolder::SetLastWriteTime(const std::string& relative, FileTime time)
     });
 }
 
-OsError SafeFolder::GetExactWriteTime(const std::string& relative, int64_t& nanoseconds) const {
-    return AtLocation(m_root, relative, [&nanoseconds](const Location& location) {
+OsError SafeFolder::GetExactWriteTime(const std::string& relative, ExactTime& time) const {
+    return AtLocation(m_root, relative, [&time](const Location& location) {
         struct stat status {};
         if (const OsError error = StatAt(location, status))
             return error;
-        nanoseconds = static_cast<int64_t>(status.st_mtim.tv_sec) * kNanosecondsPerSecond +
-                      status.st_mtim.tv_nsec;
+        time.seconds = status.st_mtim.tv_sec;
+        time.nanoseconds = status.st_mtim.tv_nsec;
         return OsError{0};
     });
 }
 
-OsError SafeFolder::SetExactWriteTime(const std::string& relative, int64_t nanoseconds) const {
-    return AtLocation(m_root, relative, [nanoseconds](const Location& location) {
-        timespec time{};
-        time.tv_sec = static_cast<time_t>(nanoseconds / kNanosecondsPerSecond);
-        time.tv_nsec = static_cast<long>(nanoseconds % kNanosecondsPerSecond);
-        if (time.tv_nsec < 0) {
-            time.tv_sec -= 1;
-            time.tv_nsec += kNanosecondsPerSecond;
-        }
-        return SetWriteTime(location, time);
+OsError SafeFolder::SetExactWriteTime(const std::string& relative, const ExactTime& time) const {
+    return AtLocation(m_root, relative, [&time](const Location& location) {
+        timespec exact{};
+        exact.tv_sec = static_cast<time_t>(time.seconds);
+        exact.tv_nsec = static_cast<long>(time.nanoseconds);
+        return SetWriteTime(location, exact);
     });
 }
 

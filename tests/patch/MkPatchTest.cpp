@@ -370,3 +370,21 @@ TEST_F(MkPatchTest, ARollbackGivesAReplacedReadOnlyFileItsModeBack) {
 }
 
 } // namespace
+
+namespace {
+
+// Folder times beyond 2262 do not fit 64-bit nanoseconds; a rollback still
+// puts them back as they were.
+TEST_F(MkPatchTest, ARollbackRestoresFolderTimesFarInTheFuture) {
+    MakeOldVersion();
+    constexpr uint64_t kYear2286 = 0x0300000000000000ull;
+    SetFileTime(At("docs"), kYear2286);
+    SetFileTime(Target(), kYear2286 + 1);
+    const TreePicture before = PictureOf(Target());
+    DiffBody body = FullDiff();
+    EXPECT_EQ(Apply(body.FolderInfo("nothere", 0).End()),
+              Failure(patchFolderMissing, At("nothere")));
+    EXPECT_EQ(PictureOf(Target()), before);
+}
+
+} // namespace

@@ -38,7 +38,8 @@ EntryPicture Picture(const fs::path& path) {
         entry.content = fs::read_symlink(path).string();
         return entry;
     }
-    entry.mtime = NanosecondsOf(fs::last_write_time(path));
+    // In the file clock's own units: times far from 1970 fit there.
+    entry.mtime = fs::last_write_time(path).time_since_epoch().count();
     if (fs::is_directory(status)) {
         entry.type = 'd';
     } else if (fs::is_regular_file(status)) {
