@@ -3,6 +3,7 @@
 #include "ConsoleObserver.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "platform/Interrupt.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "zorvelw/DiffRun.h"
@@ -104,18 +105,25 @@ int Run(const CZorvelFields& fields, const CZorvelCommandLine& cmdLine) {
             fields.m_bRegistryLookup ? fields.m_strRegistryPath : std::string(),
             fields.m_strWindowTitle);
     run.bRunning = true;
-    DiffThreadProc(&run);
+    {
+        // Ctrl+C is the Terminate button of the terminal.
+        const platform::InterruptFlag interrupt(run.bCancel);
+        DiffThreadProc(&run);
+    }
     run.bRunning = false;
 
     const int code = observer.Code();
-    if (const unsigned message = CompletionMessageId(code, run.bCancel)) {
-        std::cerr << Text(message) << '\n';
-        if (!observer.Reason().empty())
-            std::cerr << observer.Reason() << '\n';
-    } else if (!cmdLine.m_bExit) {
-        PrintStatistics(observer.StatItems());
+    const unsigned message = CompletionMessageId(code, run.bCancel);
+    if (message == 0) {
+        if (!cmdLine.m_bExit)
+            PrintStatistics(observer.StatItems());
+        return code;
     }
-    return code;
+    std::cerr << Text(message) << '\n';
+    if (!observer.Reason().empty())
+        std::cerr << observer.Reason() << '\n';
+    // A run stopped on request says so whatever code it ended with.
+    return message == IDS_CANCELLED ? diffCancelled : code;
 }
 
 } // namespace
