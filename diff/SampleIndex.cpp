@@ -41,11 +41,16 @@ int32_t CommonPrefix(const uint8_t* a, const uint8_t* b, int32_t limit) {
     return n;
 }
 
+// How far ahead the bucket table entry and the bucket itself are fetched.
+constexpr int32_t kTableAhead = 8;
+constexpr int32_t kBucketAhead = 4;
+
 } // namespace
 
 CSampleIndex::CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
                            int32_t newSize)
-    : m_positions(static_cast<size_t>(SampleCount(oldSize) + SampleCount(newSize))) {
+    : m_positions(static_cast<size_t>(SampleCount(oldSize) + SampleCount(newSize))),
+      m_neighbours(m_positions.size()) {
     uint32_t cursor = 0;
     if (oldSize > 0)
         BuildTable(m_old, oldData, oldSize, cursor);
@@ -65,14 +70,32 @@ void CSampleIndex::BuildTable(Table& table, const uint8_t* data, int32_t size, u
         table.starts[k] += table.starts[k - 1];
     cursor = table.starts[kBuckets];
     std::vector<uint32_t> fill(table.starts.begin(), table.starts.end() - 1);
-    for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep)
-        m_positions[fill[KeyAt(data + offset)]++] = offset;
+    for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep) {
+        const uint32_t slot = fill[KeyAt(data + offset)]++;
+        m_positions[slot] = offset;
+        const unsigned next = offset + 2 < size ? data[offset + 2] : 0;
+        m_neighbours[slot] = static_cast<uint16_t>((unsigned{data[offset - 1]} << 8) | next);
+    }
 }
 
 void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best) const {
-    if (m_old.nSize > 0)
+    if (m_old.nSize > 0) {
+        Prefetch(m_old, a);
         SearchBucket(m_old, m_old.nSize, a, lowerBound, best, CMkDiff::sourceOld);
+    }
+    Prefetch(m_new, a);
     SearchBucket(m_new, a, a, lowerBound, best, CMkDiff::sourceNew);
+}
+
+void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
+    const uint8_t* const target = m_new.pData;
+    if (a + kTableAhead + 1 < m_new.nSize)
+        __builtin_prefetch(&table.starts[KeyAt(target + a + kTableAhead)]);
+    if (a + kBucketAhead + 1 < m_new.nSize) {
+        const uint32_t slot = table.starts[KeyAt(target + a + kBucketAhead)];
+        __builtin_prefetch(m_positions.data() + slot);
+        __builtin_prefetch(m_neighbours.data() + slot);
+    }
 }
 
 void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, int32_t lowerBound,
@@ -82,10 +105,21 @@ void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, in
     const uint8_t* const from = table.pData;
     const int32_t fromSize = table.nSize;
     const unsigned key = KeyAt(target + a);
-    const int32_t* it = m_positions.data() + table.starts[key];
-    const int32_t* const end = m_positions.data() + table.starts[key + 1];
-    for (; it != end && *it < limit; ++it) {
-        const int32_t j = *it;
+    // The bytes around the key that a candidate must share to grow at all;
+    // an impossible value where the new version cannot grow that way.
+    const int before = a - 1 > lowerBound ? target[a - 1] : -1;
+    const int after = a + 2 < targetSize ? target[a + 2] : -1;
+    const uint32_t first = table.starts[key];
+    const uint32_t last = table.starts[key + 1];
+    for (uint32_t slot = first; slot != last; ++slot) {
+        const int32_t j = m_positions[slot];
+        if (j >= limit)
+            break;
+        // Every best is at least 5 bytes long: a candidate of 2 cannot win.
+        const unsigned neighbours = m_neighbours[slot];
+        if (static_cast<int>(neighbours >> 8) != before &&
+            (static_cast<int>(neighbours & 0xFF) != after || j + 2 >= fromSize))
+            continue;
         // Grow backwards, but not into the previous block.
         const int32_t maxBack = std::min(a - lowerBound - 1, j);
         int32_t back = 0;

@@ -35,10 +35,18 @@ private:
     };
 
     void BuildTable(Table& table, const uint8_t* data, int32_t size, uint32_t& cursor);
+    // Asks the cache for the buckets of the positions a little ahead: the
+    // search goes through the new version position by position, and waiting
+    // for the buckets' memory is most of its cost.
+    void Prefetch(const Table& table, int32_t a) const;
     void SearchBucket(const Table& table, int32_t limit, int32_t a, int32_t lowerBound, Match& best,
                       uint8_t source) const;
 
     Table m_old;
     Table m_new;
     std::vector<int32_t> m_positions; // sampled offsets of both versions
+    // For each sampled offset j, the bytes at j - 1 and j + 2 (0 past the
+    // end): a candidate equal at neither grows no further than its key, so
+    // it is passed over without touching the data.
+    std::vector<uint16_t> m_neighbours;
 };
