@@ -10,8 +10,13 @@ CBitStream::CBitStream(CFile& file, bool bReading, uint32_t nBytes)
 
 void CBitStream::Finish() {
     if (!m_bReading) {
+        // Whole pending bytes, then the last one padded with zero bits.
+        FlushBuffer();
+        for (; m_nAccBits >= 8; m_nAccBits -= 8)
+            m_buffer[m_nBufEnd++] = static_cast<uint8_t>(m_nAcc >> (m_nAccBits - 8));
         if (m_nAccBits != 0)
-            WriteBits(0, 8 - m_nAccBits);
+            m_buffer[m_nBufEnd++] = static_cast<uint8_t>(m_nAcc << (8 - m_nAccBits));
+        m_nAccBits = 0;
         FlushBuffer();
         return;
     }

@@ -19,9 +19,9 @@ public:
     void WriteBits(unsigned value, unsigned count) {
         m_nAcc = (m_nAcc << count) | (value & ((1u << count) - 1));
         m_nAccBits += count;
-        while (m_nAccBits >= 8) {
-            m_nAccBits -= 8;
-            PutByte(static_cast<uint8_t>(m_nAcc >> m_nAccBits));
+        if (m_nAccBits >= 32) {
+            m_nAccBits -= 32;
+            PutWord(static_cast<uint32_t>(m_nAcc >> m_nAccBits));
         }
     }
 
@@ -52,10 +52,11 @@ public:
 private:
     static constexpr size_t kBufferSize = 4096;
 
-    void PutByte(uint8_t byte) {
-        if (m_nBufEnd == kBufferSize)
+    void PutWord(uint32_t word) {
+        if (kBufferSize - m_nBufEnd < 4)
             FlushBuffer();
-        m_buffer[m_nBufEnd++] = byte;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            m_buffer[m_nBufEnd++] = static_cast<uint8_t>(word >> shift);
     }
     void FlushBuffer();
     void Refill();

@@ -41,7 +41,7 @@ CMatchFinder::CMatchFinder() {
 }
 
 unsigned CMatchFinder::FindChild(unsigned parent, unsigned byte) {
-    unsigned r = m_link[Slot(parent, byte)].next;
+    unsigned r = m_head[Slot(parent, byte) - kNodes];
     m_link[kNil].parent = static_cast<uint16_t>(parent); // stops the walk at the list's end
     while (m_link[r].parent != parent)
         r = m_link[r].next;
@@ -50,8 +50,8 @@ unsigned CMatchFinder::FindChild(unsigned parent, unsigned byte) {
 
 void CMatchFinder::LinkChild(unsigned parent, unsigned byte, unsigned child) {
     const unsigned slot = Slot(parent, byte);
-    const unsigned head = m_link[slot].next;
-    m_link[slot].next = static_cast<uint16_t>(child);
+    const unsigned head = m_head[slot - kNodes];
+    m_head[slot - kNodes] = static_cast<uint16_t>(child);
     m_link[child].next = static_cast<uint16_t>(head);
     m_link[head].prev = static_cast<uint16_t>(child);
     m_link[child].prev = static_cast<uint16_t>(slot);
@@ -62,7 +62,7 @@ void CMatchFinder::LinkChild(unsigned parent, unsigned byte, unsigned child) {
 void CMatchFinder::TakePlace(unsigned node, unsigned replaced) {
     unsigned t = m_link[replaced].prev;
     m_link[node].prev = static_cast<uint16_t>(t);
-    m_link[t].next = static_cast<uint16_t>(node);
+    NextOf(t) = static_cast<uint16_t>(node);
     t = m_link[replaced].next;
     m_link[node].next = static_cast<uint16_t>(t);
     m_link[t].prev = static_cast<uint16_t>(node);
@@ -71,7 +71,7 @@ void CMatchFinder::TakePlace(unsigned node, unsigned replaced) {
 void CMatchFinder::Unlink(unsigned node) {
     const unsigned before = m_link[node].prev;
     const unsigned after = m_link[node].next;
-    m_link[before].next = static_cast<uint16_t>(after);
+    NextOf(before) = static_cast<uint16_t>(after);
     m_link[after].prev = static_cast<uint16_t>(before);
 }
 
@@ -98,6 +98,9 @@ void CMatchFinder::PercolateFrom(unsigned node) {
 
 void CMatchFinder::Insert() {
     const unsigned p = m_nPos;
+    // The next position's root lookup and leaf, fetched while this one works.
+    __builtin_prefetch(&m_head[Slot(kDicSize + m_window[p + 1], m_window[p + 2]) - kNodes]);
+    __builtin_prefetch(&m_link[p + 1]);
     unsigned q;
     unsigned r;
     if (m_nMatchLen >= 4) {

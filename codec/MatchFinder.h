@@ -51,6 +51,8 @@ private:
     }
     unsigned FindChild(unsigned parent, unsigned byte);
     void LinkChild(unsigned parent, unsigned byte, unsigned child);
+    // The link to the node after `t`: t is a node or a hash slot.
+    uint16_t& NextOf(unsigned t) { return t >= kNodes ? m_head[t - kNodes] : m_link[t].next; }
     void TakePlace(unsigned node, unsigned replaced);
     void Unlink(unsigned node);
     void Split(unsigned old);
@@ -60,9 +62,9 @@ private:
     // What a search step reads together lies together: a node's hash-list
     // links with its parent, a branch node's level with its position.
     struct Link {
-        uint16_t next;   // next in the hash list; for a slot, its first node
-        uint16_t parent; // kNil when not in the trie (not used for slots)
-        uint16_t prev;   // previous in the hash list, or the slot (not used for slots)
+        uint16_t next;   // next in the hash list
+        uint16_t parent; // kNil when not in the trie
+        uint16_t prev;   // previous in the hash list, or the slot when first
     };
     struct Branch {
         uint16_t position; // a string below the node, with kPercFlag
@@ -72,7 +74,8 @@ private:
 
     unsigned m_nFreeNode = 1;
     Branch m_branch[kRoots] = {};
-    Link m_link[kNodes + kHashSlots] = {};
+    Link m_link[kNodes] = {};
+    uint16_t m_head[kHashSlots] = {}; // first node of each hash slot's list
 };
 
 } // namespace lha
