@@ -55,6 +55,7 @@ void InsertItem(CAnchorTrie& trie, uint64_t key, CMkDiff::CZVItem* item) {
         node = child.get();
     }
     node->m_items.push_back(item);
+    item->pNode = node;
     SetHasItems(trie, *node, true);
 }
 

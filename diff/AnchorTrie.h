@@ -11,12 +11,13 @@
 #include <vector>
 
 struct CMkDiff::CZVItem {
-    int32_t nAnchorOffset = 0;      // start of the anchor's 8 bytes in the new version
-    int32_t nMatchNewOffset = 0;    // the best match: start in the new version,
-    int32_t nMatchSourceOffset = 0; // start in its source
-    int32_t nState = 0;             // 0 open, -1 dropped, > 0 settled with that length
-    int32_t nBestLength = 0;        // 0 while there is no match
-    bool bFromNew = false;          // the best match's source is the new version
+    int32_t nAnchorOffset = 0;       // start of the anchor's 8 bytes in the new version
+    int32_t nMatchNewOffset = 0;     // the best match: start in the new version,
+    int32_t nMatchSourceOffset = 0;  // start in its source
+    int32_t nState = 0;              // 0 open, -1 dropped, > 0 settled with that length
+    int32_t nBestLength = 0;         // 0 while there is no match
+    bool bFromNew = false;           // the best match's source is the new version
+    CZVICollection* pNode = nullptr; // the node that lists the item while it is open
 };
 
 class CMkDiff::CZVICollection {

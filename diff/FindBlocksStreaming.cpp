@@ -24,10 +24,45 @@ constexpr int32_t kMinBlock = 8;
 constexpr int32_t kMinOpenMatch = 9;
 constexpr int64_t kProgressSteps = 4096;
 constexpr size_t kCountChunk = 4096;
+constexpr size_t kScanChunk = 4096;
+// A bit per hashed key of every anchor: most windows are rejected by one
+// look at it instead of a walk down the trie. Bits are never cleared; the
+// trie has the last word.
+constexpr unsigned kFilterBits = 20;
 
-bool IsEndOfFile(const CFileException& e) {
-    return e.m_cause == CFileException::endOfFile;
+size_t FilterSlot(uint64_t key) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kFilterBits));
 }
+
+// Reads the scanned file front to back in chunks of its own. The matcher
+// moves the file between chunks, so each chunk is read from where the
+// previous one ended.
+class CChunkReader {
+public:
+    explicit CChunkReader(CFile& file) : m_file(file) {}
+
+    bool Next(uint8_t& byte) {
+        if (m_pos == m_fill && !Refill())
+            return false;
+        byte = m_buffer[m_pos++];
+        return true;
+    }
+
+private:
+    bool Refill() {
+        m_file.Seek(static_cast<int64_t>(m_offset), CFile::begin);
+        m_fill = m_file.Read(m_buffer, sizeof m_buffer);
+        m_offset += m_fill;
+        m_pos = 0;
+        return m_fill != 0;
+    }
+
+    CFile& m_file;
+    uint8_t m_buffer[kScanChunk];
+    size_t m_pos = 0;
+    size_t m_fill = 0;
+    uint64_t m_offset = 0;
+};
 
 void ReadAt(CBigEndianStream& stream, int64_t offset, uint8_t* buffer, int32_t count) {
     stream.GetFile().Seek(offset, CFile::begin);
@@ -89,7 +124,7 @@ struct CMkDiff::CAnchorScan {
     std::vector<Item> items;
     CAnchorTrie trie;
     int32_t nProbeBlock = 0;
-    std::vector<Node*> visit; // reused by every settling
+    std::vector<uint64_t> keyFilter = std::vector<uint64_t>((size_t{1} << kFilterBits) / 64);
 
     ~CAnchorScan() {
         if (trie.m_pRoot)
@@ -145,6 +180,7 @@ void CMkDiff::CAnchorScan::ChooseAnchors() {
         }
         items[static_cast<size_t>(d)].nAnchorOffset = static_cast<int32_t>(bestStart);
         InsertItem(trie, bestKey, &items[static_cast<size_t>(d)]);
+        keyFilter[FilterSlot(bestKey) / 64] |= uint64_t{1} << (FilterSlot(bestKey) % 64);
     }
 }
 
@@ -154,33 +190,36 @@ void CMkDiff::CAnchorScan::Scan(CBigEndianStream& scanned, int32_t scannedSize,
     const int64_t total = int64_t{nNewSize} + nOldSize;
     const int64_t progressStep = std::max<int64_t>(1, total / kProgressSteps);
     int64_t nextReport = 0;
-    scanned.GetFile().SeekToBegin();
-    uint64_t key = scanned.GetNumber(kWindow - 1);
+    CChunkReader reader(scanned.GetFile());
+    uint64_t key = 0;
+    uint8_t byte = 0;
+    for (int32_t k = 0; k < kWindow - 1; ++k) {
+        if (!reader.Next(byte))
+            throw CFileException(CFileException::endOfFile);
+        key = (key << 8) | byte;
+    }
     for (int32_t i = -1; trie.m_nCount != 0;) {
         const int64_t done = i + (kWindow - 1) + progressOffset;
         if (done >= nextReport) {
             diff.ReportProgress(done, total);
             nextReport = done + progressStep;
         }
-        try {
-            key = (key << 8) | scanned.GetByte();
-        } catch (const CFileException& e) {
-            if (!IsEndOfFile(e))
-                throw;
+        if (!reader.Next(byte))
             return;
-        }
+        key = (key << 8) | byte;
         ++i;
+        const size_t slot = FilterSlot(key);
+        if (!(keyFilter[slot / 64] >> (slot % 64) & 1))
+            continue;
         Node* node = FindNode(trie, key);
         if (!node || node->m_items.empty())
             continue;
-        const uint64_t resume = scanned.GetFile().GetPosition();
         for (Item* item : node->m_items)
             if (!scanningNew || i < item->nAnchorOffset)
                 ExtendMatch(*item, scanned, i, scannedSize, scanningNew);
         SettleNode(*node);
         if (node->m_items.empty())
             PruneNode(trie, node);
-        scanned.GetFile().Seek(static_cast<int64_t>(resume), CFile::begin);
     }
 }
 
@@ -251,29 +290,23 @@ void CMkDiff::CAnchorScan::SettleNode(Node& node) {
 
 // The anchors of other nodes inside start..end: one without a match, or whose
 // match lies within the settled one (8 bytes of slack), is dropped; any other
-// keeps its match as it is.
+// keeps its match as it is. Anchors ascend with their probe blocks, so they
+// are found by their offset; every open anchor is listed in its node.
 void CMkDiff::CAnchorScan::SettleCovered(const Node& settling, int64_t start, int64_t end) {
-    // Pruning below never deletes a node that still holds items, so the nodes
-    // gathered first all stay valid.
-    visit.clear();
-    for (Node* node = FirstNode(trie); node; node = NextNode(node))
-        if (node != &settling && node->m_bHasItems)
-            visit.push_back(node);
-    for (Node* node : visit) {
+    auto q = std::partition_point(items.begin(), items.end(), [&](const Item& item) {
+        return item.nAnchorOffset + kWindow <= start;
+    });
+    for (; q != items.end() && q->nAnchorOffset <= end; ++q) {
+        if (q->nState != 0 || q->pNode == &settling)
+            continue;
+        if (q->nBestLength == 0 || (q->nMatchNewOffset + kWindow >= start &&
+                                    int64_t{q->nMatchNewOffset} + q->nBestLength - 9 <= end))
+            Drop(*q);
+        else
+            Settle(*q);
+        Node* node = q->pNode;
         auto& list = node->m_items;
-        for (size_t k = 0; k < list.size();) {
-            Item& q = *list[k];
-            if (!WindowOverlaps(q, start, end)) {
-                ++k;
-                continue;
-            }
-            if (q.nBestLength == 0 || (q.nMatchNewOffset + kWindow >= start &&
-                                       int64_t{q.nMatchNewOffset} + q.nBestLength - 9 <= end))
-                Drop(q);
-            else
-                Settle(q);
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
-        }
+        list.erase(std::find(list.begin(), list.end(), &*q));
         if (list.empty())
             PruneNode(trie, node);
     }
