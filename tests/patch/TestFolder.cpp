@@ -20,11 +20,14 @@ int64_t NanosecondsOf(fs::file_time_type time) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(system.time_since_epoch()).count();
 }
 
+// Through whole seconds, so that times far from 1970 do not overflow.
 fs::file_time_type FileClockOf(uint64_t fileTime) {
+    constexpr int64_t kTicksPerSecond = 10000000;
     const auto ticks = static_cast<int64_t>(fileTime) - kTicksFrom1601To1970;
-    const std::chrono::sys_time<std::chrono::nanoseconds> system{
-        std::chrono::nanoseconds(ticks * 100)};
-    return std::chrono::file_clock::from_sys(system);
+    const std::chrono::sys_seconds seconds{std::chrono::seconds(ticks / kTicksPerSecond)};
+    return std::chrono::time_point_cast<fs::file_time_type::duration>(
+               std::chrono::file_clock::from_sys(seconds)) +
+           std::chrono::nanoseconds(ticks % kTicksPerSecond * 100);
 }
 
 // The tree walk changes access times only; fs::last_write_time follows links,
