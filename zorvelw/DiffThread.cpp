@@ -5,8 +5,12 @@
 #include "zorvelw/DiffRun.h"
 #include "zorvelw/DiffWrite.h"
 
+#include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -34,6 +38,29 @@ std::unique_ptr<DFSEntry> ScanFolder(DiffRun& run, const std::string& path) {
     return root;
 }
 
+// True when `path` names something below `folder`, links and "." or ".."
+// components resolved.
+bool LiesInside(const std::string& path, const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path full = fs::weakly_canonical(path, error);
+    const fs::path root = fs::weakly_canonical(folder, error);
+    if (error)
+        return false;
+    const auto [rootEnd, fullAt] =
+        std::mismatch(root.begin(), root.end(), full.begin(), full.end());
+    return rootEnd == root.end() && fullAt != full.end();
+}
+
+// A diff file inside a version folder would be read as part of that version
+// while it is being written, and the diff would not rebuild what it claims.
+void CheckDiffFileOutside(const DiffRun& run) {
+    for (const std::string* folder : {&run.pszOld, &run.pszNew})
+        if (LiesInside(run.pszDiff, *folder))
+            throw std::invalid_argument("The diff file lies inside a version folder: " +
+                                        run.pszDiff);
+}
+
 // Scans, compares and writes; the completion code.
 int ScanAndWrite(DiffRun& run, CFile& diffFile, CFile* module) {
     const std::unique_ptr<DFSEntry> oldRoot = ScanFolder(run, run.pszOld);
@@ -43,6 +70,7 @@ int ScanAndWrite(DiffRun& run, CFile& diffFile, CFile* module) {
     if (!newRoot)
         return diffNoNewFolder;
     try {
+        CheckDiffFileOutside(run);
         DFSDir deleted(oldRoot->m_strName, 0, 0);
         DFSDir added(newRoot->m_strName, 0, 0);
         DFSDir changed(oldRoot->m_strName, 0, 0);

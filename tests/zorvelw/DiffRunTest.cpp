@@ -387,6 +387,27 @@ TEST_F(DiffRunTest, FileGoneBetweenScanAndDiffFailsWithItsPath) {
     EXPECT_THROW(DecodeDiff(ReadBytes(DiffPath())), std::runtime_error);
 }
 
+TEST_F(DiffRunTest, DiffFileInsideAVersionFolderIsRefused) {
+    // Written while it is read as part of a version, it could not rebuild it.
+    for (const std::string folder : {"old", "new/sub"}) {
+        SCOPED_TRACE(folder);
+        fs::remove_all(m_tmp.Path());
+        m_observer.events.clear();
+        MakeVersions({{{"a", "1"}}, {"sub"}}, {{{"a", "2"}}, {"sub"}});
+        // Reached through "." and ".." so that only the resolved path tells.
+        const std::string diffFile = m_tmp / ("new/./../" + folder + "/out.zv");
+        DiffRun run;
+        run.Set(&m_observer, 1 << 20, OldPath(), NewPath(), diffFile, 500, 500, false, "", "");
+        RunDiff(run, {});
+        ASSERT_FALSE(m_observer.events.empty());
+        EXPECT_EQ(m_observer.events.back().value, diffWriteFailed);
+        const auto errors = m_observer.Of(Event::error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].text.find(diffFile), std::string::npos) << errors[0].text;
+        EXPECT_EQ(fs::file_size(diffFile), 0u);
+    }
+}
+
 TEST_F(DiffRunTest, NameTheFormatCannotHoldStopsWithItsPathAndNoValidDiff) {
     MakeVersions({{{"a", "1"}}, {}}, {{{"a", "2"}, {"back\\slash.txt", "x"}}, {}});
     EXPECT_EQ(Run(), diffWriteFailed);
