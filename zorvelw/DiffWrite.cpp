@@ -61,16 +61,20 @@ void WriteHeader(CBigEndianStream& out) {
 void WriteBody(DiffRun& run, CBlockMemFile& body, DFSDir& deleted, DFSDir& added, DFSDir& changed) {
     CLHACompressFile compressor(body, diffrun::PackCallback, &run);
     try {
-        CBigEndianStream stream(compressor);
-        CMkDiff mkDiff(stream, static_cast<int32_t>(run.dwCritical), diffrun::DiffCallback, &run);
-        std::string path;
-        mkDiff.WriteDeleted(deleted, path);
-        mkDiff.WriteAdded(added, added.m_strName, path);
-        mkDiff.WriteChanged(changed, changed.m_strName, added.m_strName, path);
-        mkDiff.WriteEnd();
+        {
+            CBigEndianStream stream(compressor);
+            CMkDiff mkDiff(stream, static_cast<int32_t>(run.dwCritical), diffrun::DiffCallback,
+                           &run);
+            std::string path;
+            mkDiff.WriteDeleted(deleted, path);
+            mkDiff.WriteAdded(added, added.m_strName, path);
+            mkDiff.WriteChanged(changed, changed.m_strName, added.m_strName, path);
+            mkDiff.WriteEnd();
+        }
         run.pObserver->OnCurrentProgress(run.nRange);
         compressor.Finish();
     } catch (...) {
+        // Finished or not, the filter must write nothing more when it goes.
         compressor.m_bAbort = true;
         throw;
     }
