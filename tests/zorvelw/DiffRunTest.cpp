@@ -507,6 +507,22 @@ TEST_F(DiffRunTest, OptionsFollowTheKindOfDiff) {
     }
 }
 
+TEST_F(DiffRunTest, OptionLongerThanItsLengthFieldIsRefused) {
+    MakeVersions({{{"a", "1"}}, {}}, {{{"a", "2"}}, {}});
+    RunOptions options;
+    options.regPath = "HKCU\\Key\\" + std::string(65536, 'v');
+    EXPECT_EQ(Run(options), diffWriteFailed);
+    EXPECT_EQ(m_observer.Of(Event::error).size(), 1u);
+    EXPECT_THROW(DecodeDiff(ReadBytes(DiffPath())), std::runtime_error);
+
+    m_observer.events.clear();
+    options.regPath.resize(65535);
+    EXPECT_EQ(Run(options), diffDone);
+    DecodedDiff diff;
+    ASSERT_NO_THROW(diff = DecodeDiff(ReadBytes(DiffPath())));
+    EXPECT_EQ(diff.regPath, options.regPath);
+}
+
 TEST_F(DiffRunTest, SfxModuleMissingOrForeignLeavesTheDiffFileAlone) {
     MakeVersions({{{"a", "1"}}, {}}, {{{"a", "2"}}, {}});
     const std::string module = m_tmp / "KelpaW";
