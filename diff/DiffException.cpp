@@ -15,7 +15,9 @@ std::string Describe(CDiffLimitException::Reason reason, const std::string& path
     case CDiffLimitException::fileTooLarge:
         return "The file \"" + path + "\" is 2 GiB or larger, too large for a diff.";
     case CDiffLimitException::bodyTooLarge:
-        return "The diff would reach 2 GiB at \"" + path + "\", too large for a diff.";
+        return path.empty()
+                   ? std::string("The diff would reach 2 GiB, too large for a diff.")
+                   : "The diff would reach 2 GiB at \"" + path + "\", too large for a diff.";
     case CDiffLimitException::pathTooLong:
         return "The relative path of \"" + path + "\" is too long for a diff.";
     }

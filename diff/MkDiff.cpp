@@ -107,7 +107,7 @@ void CMkDiff::DiffFile(const std::string& oldPath, const std::string& newPath) {
             ReadWhole(*oldFile, oldSize, m_oldData);
         ReadWhole(newFile, newSize, m_newData);
         if (newSize < kMinDiffSize) {
-            WriteShortBlock();
+            WriteShortBlock(newPath);
         } else {
             FindBlocksInMemory(m_oldData.data(), m_nOldSize, m_newData.data(), newSize);
             WriteDataBlock(nullptr, newPath);

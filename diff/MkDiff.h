@@ -13,7 +13,6 @@
 #include "common/FolderTree.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +26,10 @@ struct CDiffProgress {
     // kindAdded and kindFileDone: the new version's full path; kindChanged:
     // the old version's full path.
     const char* pszPath = nullptr;
-    // kindProgress. 64-bit because an old and a new version together may
-    // exceed 2 GiB.
+    // kindProgress: how far the search for equal blocks has come. Reported
+    // at most about 4096 times per file (at every position of small files),
+    // which is as often as any progress bar can show it. 64-bit because an
+    // old and a new version together may exceed 2 GiB.
     int64_t nDone = 0;
     int64_t nTotal = 0;
     // kindFileDone: the new version's length and the bytes written for its
@@ -84,7 +85,8 @@ public:
     // the new version in ascending order. The in-memory search keeps blocks
     // of 6 bytes or more; the streaming one reads both files through their
     // streams, holds neither in memory and keeps blocks of 8 bytes or more.
-    // `oldData`/`oldStream` may be null (no old version).
+    // `oldData`/`oldStream` may be null (no old version). The streaming one is
+    // meant for new versions above 32767 bytes, as DiffFile uses it.
     void FindBlocksInMemory(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
                             int32_t newSize);
     void FindBlocksStreaming(CBigEndianStream* oldStream, int32_t oldSize,
@@ -105,7 +107,7 @@ private:
 
     // `newStream` is the source of literal bytes; null: the new data in memory.
     void WriteDataBlock(CBigEndianStream* newStream, const std::string& newPath);
-    void WriteShortBlock();
+    void WriteShortBlock(const std::string& newPath);
     void WriteLiteralRun(CBigEndianStream* newStream, int32_t start, int32_t count, bool wordForm);
     void WriteCopies(const CEqBlock& block, bool wordForm, bool wideOffsets);
 

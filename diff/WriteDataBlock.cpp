@@ -57,9 +57,9 @@ void PutHeader(CBigEndianStream& output, bool wordForm, uint32_t header) {
 
 } // namespace
 
-void CMkDiff::WriteShortBlock() {
+void CMkDiff::WriteShortBlock(const std::string& newPath) {
     const auto size = static_cast<uint32_t>(m_nNewSize);
-    CheckBodyRoom(2 * sizeof(uint32_t) + (size ? 1 + size : 0), "");
+    CheckBodyRoom(2 * sizeof(uint32_t) + (size ? 1 + size : 0), newPath);
     m_pOutput->PutDword(size ? size + 5 : DiffFormat::kEmptyBlockLength);
     m_pOutput->PutDword(0); // flags 0 and a 3-byte old size 0
     if (size) {
