@@ -115,10 +115,20 @@ mode_t ApplyAttributes(mode_t mode, uint32_t attributes) {
     return mode;
 }
 
-// Changes the mode of an entry that is not a link.
+// Changes the mode of an entry that is not a link. Systems that cannot
+// refuse to follow a link here get the mode through the link check instead.
 OsError ChangeMode(const Location& location, mode_t mode) {
-    return Result(
-        fchmodat(location.FolderFd(), location.name.c_str(), mode & 07777, location.NoFollow()));
+    const char* name = location.name.c_str();
+    if (fchmodat(location.FolderFd(), name, mode & 07777, location.NoFollow()) == 0)
+        return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    struct stat status {};
+    if (const OsError error = StatAt(location, status))
+        return error;
+    if (S_ISLNK(status.st_mode))
+        return EOPNOTSUPP;
+    return Result(fchmodat(location.FolderFd(), name, mode & 07777, 0));
 }
 
 template <typename Action>

@@ -1,0 +1,137 @@
+// The folder tree the patch engine works on never goes through a link: each
+// operation on a path below a linked folder, or on a link itself, fails or
+// acts on the link alone, and what the link points to stays as it was.
+
+#include "platform/SafeFolder.h"
+
+#include "tests/patch/TestFolder.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace patchtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SafeFolderTest : public ::testing::Test {
+protected:
+    SafeFolderTest() {
+        fs::create_directories(m_scratch / "target/real");
+        fs::create_directories(m_scratch / "outside/sub");
+        WriteFile(m_scratch / "outside/secret.txt", "secret");
+        fs::permissions(m_scratch / "outside/secret.txt", fs::perms(0640));
+        fs::create_directory_symlink(m_scratch / "outside", m_scratch / "target/link");
+        fs::create_symlink(m_scratch / "outside/secret.txt", m_scratch / "target/flink");
+    }
+
+    ScratchFolder m_scratch;
+    platform::SafeFolder m_folder{m_scratch / "target"};
+};
+
+struct Attempt {
+    const char* name;
+    std::function<platform::OsError(const platform::SafeFolder&)> run;
+    bool fails; // else it succeeds on the link itself
+};
+
+class SafeFolderThroughLinks : public SafeFolderTest,
+                               public ::testing::WithParamInterface<Attempt> {};
+
+TEST_P(SafeFolderThroughLinks, LeaveWhatTheLinkPointsTo) {
+    const TreePicture outside = PictureOf(m_scratch / "outside");
+    const platform::OsError error = GetParam().run(m_folder);
+    EXPECT_EQ(error != 0, GetParam().fails);
+    EXPECT_EQ(PictureOf(m_scratch / "outside"), outside);
+}
+
+using platform::OsError;
+using platform::SafeFolder;
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, SafeFolderThroughLinks,
+    ::testing::Values(
+        Attempt{"ReadBehindALinkedFolder",
+                [](const SafeFolder& f) {
+                    platform::NativeFile file;
+                    return f.OpenFile("link/secret.txt", platform::OpenMode::read, file);
+                },
+                true},
+        Attempt{"ReadALinkedFile",
+                [](const SafeFolder& f) {
+                    platform::NativeFile file;
+                    return f.OpenFile("flink", platform::OpenMode::read, file);
+                },
+                true},
+        Attempt{"CreateBehindALinkedFolder",
+                [](const SafeFolder& f) {
+                    platform::NativeFile file;
+                    return f.OpenFile("link/new.txt", platform::OpenMode::createNewReadWrite, file);
+                },
+                true},
+        Attempt{"CreateFolderBehindALinkedFolder",
+                [](const SafeFolder& f) { return f.CreateFolder("link/new"); }, true},
+        Attempt{"RemoveFolderBehindALinkedFolder",
+                [](const SafeFolder& f) { return f.RemoveFolder("link/sub"); }, true},
+        Attempt{"DeleteBehindALinkedFolder",
+                [](const SafeFolder& f) { return f.DeleteFile("link/secret.txt"); }, true},
+        Attempt{"RenameOutOfALinkedFolder",
+                [](const SafeFolder& f) { return f.Rename("link/secret.txt", "real/got.txt"); },
+                true},
+        Attempt{"RenameIntoALinkedFolder",
+                [](const SafeFolder& f) { return f.Rename("real", "link/real"); }, true},
+        Attempt{"PermissionsBehindALinkedFolder",
+                [](const SafeFolder& f) { return f.SetPermissions("link/secret.txt", 0777); },
+                true},
+        Attempt{
+            "AttributesOfALinkedFile",
+            [](const SafeFolder& f) { return f.SetAttributes("flink", platform::attrReadOnly); },
+            false},
+        Attempt{"ReadOnlyClearedOnALinkedFile",
+                [](const SafeFolder& f) { return f.ClearReadOnly("flink"); }, false},
+        Attempt{"TimeBehindALinkedFolder",
+                [](const SafeFolder& f) { return f.SetLastWriteTime("link/secret.txt", 0); }, true},
+        Attempt{"TemporaryFileInALinkedFolder",
+                [](const SafeFolder& f) {
+                    std::string name;
+                    return f.CreateTempFile("link", "~KP", name);
+                },
+                true},
+        Attempt{"DeleteALinkedFile", [](const SafeFolder& f) { return f.DeleteFile("flink"); },
+                false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SafeFolderTest, ALinkIsDescribedAsItself) {
+    platform::FileInfo info;
+    ASSERT_EQ(m_folder.Query("flink", info), 0);
+    EXPECT_TRUE(info.isLink);
+    EXPECT_EQ(info.kind, platform::EntryKind::other);
+    EXPECT_NE(m_folder.Query("link/secret.txt", info), 0);
+    ASSERT_EQ(m_folder.Query("real", info), 0);
+    EXPECT_EQ(info.kind, platform::EntryKind::folder);
+}
+
+TEST_F(SafeFolderTest, RenameRefusesToReplace) {
+    WriteFile(m_scratch / "target/a", "a");
+    WriteFile(m_scratch / "target/b", "b");
+    EXPECT_NE(m_folder.Rename("a", "b"), 0);
+    EXPECT_EQ(ReadFile(m_scratch / "target/b"), "b");
+    EXPECT_EQ(m_folder.Rename("a", "real/a"), 0);
+    EXPECT_EQ(ReadFile(m_scratch / "target/real/a"), "a");
+}
+
+TEST_F(SafeFolderTest, TemporaryNamesAreNewFilesWithThePrefix) {
+    std::string first, second;
+    ASSERT_EQ(m_folder.CreateTempFile("real", "~KP", first), 0);
+    ASSERT_EQ(m_folder.CreateTempFile("real", "~KP", second), 0);
+    EXPECT_NE(first, second);
+    for (const std::string& name : {first, second}) {
+        EXPECT_EQ(fs::path(name).parent_path(), "real");
+        EXPECT_EQ(fs::path(name).filename().string().rfind("~KP", 0), 0u);
+        EXPECT_EQ(fs::path(name).extension(), ".tmp");
+        EXPECT_EQ(fs::file_size(m_scratch / ("target/" + name)), 0u);
+    }
+}
+
+} // namespace
