@@ -26,12 +26,4 @@ constexpr unsigned MatchSymbol(unsigned length) {
     return length + 256 - kThreshold;
 }
 
-// Distance slot of a distance value: its number of significant bits.
-constexpr unsigned DistanceSlot(unsigned value) {
-    unsigned slot = 0;
-    for (; value != 0; value >>= 1)
-        ++slot;
-    return slot;
-}
-
 } // namespace lha
