@@ -2,15 +2,17 @@
 
 #include "diff/MkDiff.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
-// Bar position for `done` of `total`; an empty total counts as finished.
+// Bar position for `done` of `total`, with a 64-bit intermediate; an empty
+// total counts as finished.
 int32_t BarPosition(uint64_t done, uint64_t total, int32_t range) {
     if (total == 0)
         return range;
-    return static_cast<int32_t>(done * static_cast<uint64_t>(range) / total);
+    return static_cast<int32_t>(std::min(done, total) * static_cast<uint64_t>(range) / total);
 }
 
 // Tells the observer about a new bar position, but only when it moved.
@@ -72,8 +74,8 @@ bool DiffCallback(const CDiffProgress* record, void* user) {
         break;
     case CDiffProgress::kindProgress:
         MoveBar(run.nLastPos,
-                BarPosition(static_cast<uint32_t>(record->nDone),
-                            static_cast<uint32_t>(record->nTotal), run.nRange),
+                BarPosition(static_cast<uint64_t>(record->nDone),
+                            static_cast<uint64_t>(record->nTotal), run.nRange),
                 [&](int32_t position) { observer.OnCurrentProgress(position); });
         break;
     case CDiffProgress::kindFileDone:
