@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "platform/posix/ModeMapping.h"
 #include "platform/posix/TimeConversion.h"
 
 #include <cerrno>
@@ -12,25 +13,6 @@
 namespace platform {
 
 namespace {
-
-mode_t ApplyAttributes(mode_t mode, uint32_t attributes) {
-    if (attributes & attrReadOnly)
-        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-    else
-        mode |= S_IWUSR;
-    if (!S_ISREG(mode))
-        return mode;
-    if (attributes & attrExecutable) {
-        mode |= S_IXUSR;
-        if (mode & S_IRGRP)
-            mode |= S_IXGRP;
-        if (mode & S_IROTH)
-            mode |= S_IXOTH;
-    } else {
-        mode &= static_cast<mode_t>(~(S_IXUSR | S_IXGRP | S_IXOTH));
-    }
-    return mode;
-}
 
 OsError Result(int returned) {
     return returned == 0 ? 0 : errno;
@@ -50,7 +32,7 @@ OsError SetAttributes(const std::string& path, uint32_t attributes) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0)
         return errno;
-    const mode_t changed = ApplyAttributes(status.st_mode, attributes);
+    const mode_t changed = posix::ApplyAttributes(status.st_mode, attributes);
     if (changed == status.st_mode)
         return 0;
     return Result(chmod(path.c_str(), changed & 07777));

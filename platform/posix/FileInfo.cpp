@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/posix/ModeMapping.h"
 #include "platform/posix/TimeConversion.h"
 
 #include <cerrno>
@@ -10,26 +11,6 @@
 namespace platform {
 
 namespace {
-
-void Describe(const struct stat& status, FileInfo& info) {
-    info.lastWrite = posix::ToFileTime(status.st_mtim);
-    info.size = 0;
-    info.attributes = 0;
-    if (S_ISDIR(status.st_mode)) {
-        info.kind = EntryKind::folder;
-        info.attributes = attrFolder;
-    } else if (S_ISREG(status.st_mode)) {
-        info.kind = EntryKind::file;
-        info.attributes = attrArchive;
-        info.size = static_cast<uint64_t>(status.st_size);
-        if (status.st_mode & S_IXUSR)
-            info.attributes |= attrExecutable;
-    } else {
-        info.kind = EntryKind::other;
-    }
-    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        info.attributes |= attrReadOnly;
-}
 
 // Describes `name` relative to the open folder `folderFd` (or AT_FDCWD).
 OsError DescribeAt(int folderFd, const char* name, LinkPolicy links, FileInfo& info) {
@@ -44,7 +25,7 @@ OsError DescribeAt(int folderFd, const char* name, LinkPolicy links, FileInfo& i
              (S_ISDIR(target.st_mode) && links == LinkPolicy::followToFolder)))
             status = target;
     }
-    Describe(status, info);
+    posix::Describe(status, info);
     return 0;
 }
 

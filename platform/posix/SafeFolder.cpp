@@ -1,6 +1,7 @@
 #include "platform/SafeFolder.h"
 
 #include "platform/Path.h"
+#include "platform/posix/ModeMapping.h"
 #include "platform/posix/TimeConversion.h"
 
 #include <cerrno>
@@ -96,25 +97,6 @@ OsError StatAt(const Location& location, struct stat& status) {
         fstatat(location.FolderFd(), location.name.c_str(), &status, location.NoFollow()));
 }
 
-mode_t ApplyAttributes(mode_t mode, uint32_t attributes) {
-    if (attributes & attrReadOnly)
-        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-    else
-        mode |= S_IWUSR;
-    if (!S_ISREG(mode))
-        return mode;
-    if (attributes & attrExecutable) {
-        mode |= S_IXUSR;
-        if (mode & S_IRGRP)
-            mode |= S_IXGRP;
-        if (mode & S_IROTH)
-            mode |= S_IXOTH;
-    } else {
-        mode &= static_cast<mode_t>(~(S_IXUSR | S_IXGRP | S_IXOTH));
-    }
-    return mode;
-}
-
 // Changes the mode of an entry that is not a link. Systems that cannot
 // refuse to follow a link here get the mode through the link check instead.
 OsError ChangeMode(const Location& location, mode_t mode) {
@@ -176,19 +158,7 @@ OsError SafeFolder::Query(const std::string& relative, FileInfo& info) const {
             return error;
         info = FileInfo{};
         info.isLink = S_ISLNK(status.st_mode);
-        info.lastWrite = posix::ToFileTime(status.st_mtim);
-        if (S_ISDIR(status.st_mode)) {
-            info.kind = EntryKind::folder;
-            info.attributes = attrFolder;
-        } else if (S_ISREG(status.st_mode)) {
-            info.kind = EntryKind::file;
-            info.attributes = attrArchive;
-            info.size = static_cast<uint64_t>(status.st_size);
-            if (status.st_mode & S_IXUSR)
-                info.attributes |= attrExecutable;
-        }
-        if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            info.attributes |= attrReadOnly;
+        posix::Describe(status, info);
         return OsError{0};
     });
 }
@@ -290,8 +260,9 @@ template <typename Change> OsError ModifyMode(const Location& location, Change c
 
 OsError SafeFolder::SetAttributes(const std::string& relative, uint32_t attributes) const {
     return AtLocation(m_root, relative, [attributes](const Location& location) {
-        return ModifyMode(location,
-                          [attributes](mode_t mode) { return ApplyAttributes(mode, attributes); });
+        return ModifyMode(location, [attributes](mode_t mode) {
+            return posix::ApplyAttributes(mode, attributes);
+        });
     });
 }
 
