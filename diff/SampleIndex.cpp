@@ -41,6 +41,14 @@ int32_t CommonPrefix(const uint8_t* a, const uint8_t* b, int32_t limit) {
     return n;
 }
 
+void PrefetchLine(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 // How far ahead the bucket table entry and the bucket itself are fetched.
 constexpr int32_t kTableAhead = 8;
 constexpr int32_t kBucketAhead = 4;
@@ -90,11 +98,11 @@ void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best) const
 void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
     const uint8_t* const target = m_new.pData;
     if (a + kTableAhead + 1 < m_new.nSize)
-        __builtin_prefetch(&table.starts[KeyAt(target + a + kTableAhead)]);
+        PrefetchLine(&table.starts[KeyAt(target + a + kTableAhead)]);
     if (a + kBucketAhead + 1 < m_new.nSize) {
         const uint32_t slot = table.starts[KeyAt(target + a + kBucketAhead)];
-        __builtin_prefetch(m_positions.data() + slot);
-        __builtin_prefetch(m_neighbours.data() + slot);
+        PrefetchLine(m_positions.data() + slot);
+        PrefetchLine(m_neighbours.data() + slot);
     }
 }
 

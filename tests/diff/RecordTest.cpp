@@ -77,6 +77,7 @@ struct OrderCase {
     const char* name;
     Layout layout;
     std::vector<std::pair<int, std::string>> expected; // kind and path of each record
+    bool keepsOldSpelling = false;                     // a case-only rename is not carried
 };
 
 class RecordOrder : public testing::TestWithParam<OrderCase> {};
@@ -98,10 +99,7 @@ TEST_P(RecordOrder, FollowsTheFolderComparison) {
 
     Folder folder = LoadFolder(oldDir.string());
     ApplyBody(items, folder);
-    Folder wanted = LoadFolder(newDir.string());
-    if (std::string(c.name) == "CaseOnlyRename")
-        wanted = LoadFolder(oldDir.string()); // the old spelling stays
-    EXPECT_EQ(folder, wanted);
+    EXPECT_EQ(folder, LoadFolder((c.keepsOldSpelling ? oldDir : newDir).string()));
 }
 
 // Every layout ends with equal folder times on both sides unless it says otherwise.
@@ -163,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   PutFile(o / "readme.txt", Text("same"));
                                   PutFile(n / "README.txt", Text("same"));
                               }),
-                              {}},
+                              {},
+                              true},
                     OrderCase{"FolderReplacedByFile",
                               Both([](const fs::path& o, const fs::path& n) {
                                   PutFile(o / "p" / "q", Text("q"));
