@@ -138,7 +138,7 @@ struct CMkDiff::CAnchorScan {
         return score;
     }
     void ChooseAnchors();
-    void Scan(CBigEndianStream& scanned, int32_t scannedSize, int64_t progressOffset);
+    void ScanForAnchors(CBigEndianStream& scanned, int32_t scannedSize, int64_t progressOffset);
     void ExtendMatch(Item& item, CBigEndianStream& scanned, int32_t i, int32_t scannedSize,
                      bool scanningNew);
     void SettleNode(Node& node);
@@ -184,8 +184,8 @@ void CMkDiff::CAnchorScan::ChooseAnchors() {
     }
 }
 
-void CMkDiff::CAnchorScan::Scan(CBigEndianStream& scanned, int32_t scannedSize,
-                                int64_t progressOffset) {
+void CMkDiff::CAnchorScan::ScanForAnchors(CBigEndianStream& scanned, int32_t scannedSize,
+                                          int64_t progressOffset) {
     const bool scanningNew = &scanned == &newStream;
     const int64_t total = int64_t{nNewSize} + nOldSize;
     const int64_t progressStep = std::max<int64_t>(1, total / kProgressSteps);
@@ -358,9 +358,9 @@ void CMkDiff::FindBlocksStreaming(CBigEndianStream* oldStream, int32_t oldSize,
     CountPairs(newStream, scan.counters);
     scan.ChooseAnchors();
     if (oldStream)
-        scan.Scan(*oldStream, m_nOldSize, 0);
+        scan.ScanForAnchors(*oldStream, m_nOldSize, 0);
     if (scan.trie.m_nCount != 0)
-        scan.Scan(newStream, newSize, m_nOldSize);
+        scan.ScanForAnchors(newStream, newSize, m_nOldSize);
     if (scan.trie.m_pRoot)
         DeleteSubtree(scan.trie, scan.trie.m_pRoot.get());
     scan.Finish();
