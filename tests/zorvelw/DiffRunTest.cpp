@@ -70,9 +70,9 @@ public:
     std::string DiffPath() const { return m_tmp / "out.zv"; }
 
 protected:
-    void MakeVersions(const TreeSpec& oldSpec, const TreeSpec& newSpec) {
-        MakeTree(OldPath(), oldSpec);
-        MakeTree(NewPath(), newSpec);
+    void MakeVersions(const TreeLayout& oldLayout, const TreeLayout& newLayout) {
+        MakeTree(OldPath(), oldLayout);
+        MakeTree(NewPath(), newLayout);
     }
 
     // Runs and checks the rules every run keeps: exactly one completion, as
@@ -172,8 +172,8 @@ std::string Edited(std::string base, unsigned seed) {
 
 struct PairCase {
     const char* name;
-    TreeSpec oldSpec;
-    TreeSpec newSpec;
+    TreeLayout oldLayout;
+    TreeLayout newLayout;
     uint32_t critical;
 };
 
@@ -232,7 +232,7 @@ TEST_F(DiffRunTest, EveryDiffRebuildsTheNewVersionAndReportsEachFile) {
         fs::remove_all(m_tmp.Path());
         fs::create_directories(m_tmp.Path());
         m_observer.events.clear();
-        MakeVersions(c.oldSpec, c.newSpec);
+        MakeVersions(c.oldLayout, c.newLayout);
 
         RunOptions options;
         options.critical = c.critical;

@@ -143,11 +143,11 @@ Bytes ReadBytes(const fs::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void MakeTree(const fs::path& root, const TreeSpec& spec) {
+void MakeTree(const fs::path& root, const TreeLayout& layout) {
     fs::create_directories(root);
-    for (const std::string& folder : spec.folders)
+    for (const std::string& folder : layout.folders)
         fs::create_directories(root / folder);
-    for (const auto& [path, content] : spec.files)
+    for (const auto& [path, content] : layout.files)
         WriteBytes(root / path, content);
 }
 

@@ -35,13 +35,13 @@ private:
 
 // A version folder as a table: files by relative path ("/" between
 // components) with their content, and folders that may be empty.
-struct TreeSpec {
+struct TreeLayout {
     std::map<std::string, std::string> files;
     std::vector<std::string> folders;
 };
 
-// Creates `root` and everything of `spec` below it.
-void MakeTree(const fs::path& root, const TreeSpec& spec);
+// Creates `root` and everything of `layout` below it.
+void MakeTree(const fs::path& root, const TreeLayout& layout);
 
 void WriteBytes(const fs::path& path, const std::string& content);
 Bytes ReadBytes(const fs::path& path);
