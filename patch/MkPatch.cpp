@@ -51,9 +51,10 @@ uint32_t PlatformAttributes(int nPacked) {
 }
 
 bool IsDrive(const std::string& component) {
-    const unsigned char letter = static_cast<unsigned char>(component[0]);
-    return component.size() >= 2 && component[1] == ':' &&
-           ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'));
+    if (component.size() < 2 || component[1] != ':')
+        return false;
+    const char letter = component[0];
+    return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
 }
 
 bool IsSafeComponent(const std::string& component) {
@@ -258,18 +259,8 @@ void CMkPatch::ProcessAddedFile(const CItem& item) {
     CUndoInfo info(kAddedFile, strPath, item.nAttributes, item.ftWrite);
     platform::FileInfo existing;
     if (Exists(*m_pFolder, strPath, existing) && !SetAsidePendingDeletion(strPath)) {
-        std::optional<uint32_t> permissions;
-        SetAsideFile(strPath, info.m_strPath2, permissions);
-        try {
-            RebuildFile(*m_pStream, *m_pFolder, strPath, item.dwNewCrc, nullptr);
-        } catch (...) {
-            PutBack(strPath, info.m_strPath2, permissions);
-            throw;
-        }
-        SetTimeAndAttributes(strPath, item.nAttributes, item.ftWrite);
+        ReplaceFile(item, false, info.m_strPath2);
         info.m_bSetAside = true;
-        if (permissions)
-            m_pFolder->SetPermissions(info.m_strPath2, *permissions);
         return AddUndo(true, std::move(info));
     }
     const std::string strFolder(platform::ParentOf(strPath));
@@ -289,20 +280,9 @@ void CMkPatch::ProcessAddedFile(const CItem& item) {
 }
 
 void CMkPatch::ProcessChangedFile(const CItem& item) {
-    const std::string& strPath = item.strPath;
     RequireFile(item, item.dwCrc);
-    CUndoInfo info(kChangedFile, strPath);
-    std::optional<uint32_t> permissions;
-    SetAsideFile(strPath, info.m_strPath2, permissions);
-    try {
-        RebuildFile(*m_pStream, *m_pFolder, strPath, item.dwNewCrc, &info.m_strPath2);
-    } catch (...) {
-        PutBack(strPath, info.m_strPath2, permissions);
-        throw;
-    }
-    if (permissions)
-        m_pFolder->SetPermissions(info.m_strPath2, *permissions);
-    SetTimeAndAttributes(strPath, item.nAttributes, item.ftWrite);
+    CUndoInfo info(kChangedFile, item.strPath);
+    ReplaceFile(item, true, info.m_strPath2);
     AddUndo(false, std::move(info));
 }
 
@@ -315,6 +295,23 @@ void CMkPatch::ProcessFolderInfo(const CItem& item) {
     if (!IsKind(*m_pFolder, item.strPath, platform::EntryKind::folder))
         throw CMkPatchException(patchFolderMissing, FullPath(item.strPath));
     AddUndo(false, CUndoInfo(kFolderInfo, item.strPath, item.nAttributes, item.ftWrite));
+}
+
+// Keeps the entry at the item's path under a "~KP" name (strTemp) and
+// rebuilds the new file in its place, from the kept copy when bFromOld.
+void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, std::string& strTemp) {
+    std::optional<uint32_t> permissions;
+    SetAsideFile(item.strPath, strTemp, permissions);
+    try {
+        RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc,
+                    bFromOld ? &strTemp : nullptr);
+    } catch (...) {
+        PutBack(item.strPath, strTemp, permissions);
+        throw;
+    }
+    if (permissions)
+        m_pFolder->SetPermissions(strTemp, *permissions);
+    SetTimeAndAttributes(item.strPath, item.nAttributes, item.ftWrite);
 }
 
 // The item's file must be there (a link or a folder does not count) and hold

@@ -140,6 +140,7 @@ private:
     void ProcessFileInfo(const CItem& item);
     void ProcessFolderInfo(const CItem& item);
     void RequireFile(const CItem& item, uint32_t dwCrc);
+    void ReplaceFile(const CItem& item, bool bFromOld, std::string& strTemp);
 
     bool CreateFolderChain(const std::string& strFolder, const std::string& strItem,
                            int nAttributes, uint64_t ftWrite, int nCodeForFile,
