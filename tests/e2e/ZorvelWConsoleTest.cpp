@@ -29,7 +29,7 @@ std::string Quote(const std::string& text) {
 }
 
 std::string ReadText(const fs::path& path) {
-    const Bytes bytes = ReadBytes(path);
+    const Bytes bytes = ReadAll(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -97,13 +97,13 @@ protected:
     // The diff rebuilds the new version from the old one.
     void ExpectValidDiff(const fs::path& diffFile, size_t prefix = 0) {
         DecodedDiff diff;
-        ASSERT_NO_THROW(diff = DecodeDiff(ReadBytes(diffFile), prefix));
+        ASSERT_NO_THROW(diff = DecodeDiff(ReadAll(diffFile), prefix));
         Folder rebuilt;
         ASSERT_NO_THROW(rebuilt = ApplyDiff(TakeSnapshot(Work() / "old"), diff));
         EXPECT_EQ(FolderDifference(rebuilt, TakeSnapshot(Work() / "new")), "");
     }
 
-    TempFolder m_tmp;
+    TempDir m_tmp;
 };
 
 TEST_F(ZorvelWTest, HelpPrintsTheUsageAndStartsNothing) {
@@ -261,7 +261,7 @@ TEST_F(ZorvelWTest, FailuresPrintTheirMessageAndExitWithTheirCode) {
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_NE(outcome.err.find("\n" + c.message + "\n"), std::string::npos) << outcome.err;
         EXPECT_TRUE(outcome.out.empty());
-        EXPECT_THROW(DecodeDiff(ReadBytes(Work() / "f.zv")), std::runtime_error);
+        EXPECT_THROW(DecodeDiff(ReadAll(Work() / "f.zv")), std::runtime_error);
     }
     const Outcome outcome = Run({"-o", "old", "-n", "new", "--plain", "-d", "f.zv", "-y"});
     EXPECT_NE(outcome.err.find("name\\with backslash"), std::string::npos)
@@ -312,8 +312,8 @@ TEST_F(ZorvelWSfxTest, SelfExtractingDiffStartsWithTheShippedPatcher) {
         RunCopy({"-o", "old", "-n", "new", "-d", "update.zv", "-r",
                  "HKCU\\Software\\Product\\Folder", "-t", "Product Update", "-x"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    const Bytes module = ReadBytes(patcher);
-    const Bytes file = ReadBytes(Work() / "update.exe");
+    const Bytes module = ReadAll(patcher);
+    const Bytes file = ReadAll(Work() / "update.exe");
     ASSERT_GT(file.size(), module.size());
     EXPECT_TRUE(std::equal(module.begin(), module.end(), file.begin()));
     // The patcher finds its data at the first "ACP:DIFF", 4, 2 of the file.

@@ -98,7 +98,7 @@ protected:
         return events.empty() ? -1 : events.back().value;
     }
 
-    TempFolder m_tmp;
+    TempDir m_tmp;
     RecordingObserver m_observer;
     std::function<void(const Event&, DiffRun&)> m_onEvent;
 };
@@ -124,7 +124,7 @@ TEST_F(DiffRunTest, IdenticalFoldersGiveTheSmallestPlainDiffByteForByte) {
     for (uint8_t byte : {0x05, 0x00, 0x00, 0x80, 0x80, 0xF7, 0xB8, 0x25, 0x6B})
         expected.push_back(byte);
     WriteBigEndian(expected, Crc(expected));
-    EXPECT_EQ(ReadBytes(DiffPath()), expected);
+    EXPECT_EQ(ReadAll(DiffPath()), expected);
 
     EXPECT_TRUE(m_observer.Of(Event::stat).empty());
     // Every entry of both folders once, the old folder's first; within a
@@ -152,12 +152,10 @@ TEST_F(DiffRunTest, IdenticalFoldersGiveTheSmallestPlainDiffByteForByte) {
     EXPECT_EQ(current.back().value, 500);
 }
 
-std::string RandomBytes(size_t size, unsigned seed) {
+std::string RandomString(size_t size, unsigned seed) {
     std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
+    const Bytes bytes = RandomBytes(random, size);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // `base` with a few bytes changed, a run inserted and a run removed.
@@ -165,7 +163,7 @@ std::string Edited(std::string base, unsigned seed) {
     std::mt19937 random(seed);
     for (int i = 0; i < 20; ++i)
         base[random() % base.size()] = static_cast<char>(random());
-    base.insert(base.size() / 3, RandomBytes(300, seed + 1));
+    base.insert(base.size() / 3, RandomString(300, seed + 1));
     base.erase(base.size() / 2, 500);
     return base;
 }
@@ -178,7 +176,7 @@ struct PairCase {
 };
 
 std::vector<PairCase> PairCases() {
-    const std::string big = RandomBytes(200000, 7);
+    const std::string big = RandomString(200000, 7);
     const std::string text = [] {
         std::string t;
         for (int i = 0; i < 2000; ++i)
@@ -190,14 +188,14 @@ std::vector<PairCase> PairCases() {
          {{{"keep.txt", "unchanged"},
            {"change.txt", text},
            {"gone.txt", "deleted file"},
-           {"old/inner/x.bin", RandomBytes(999, 1)},
+           {"old/inner/x.bin", RandomString(999, 1)},
            {"docs/readme", "v1"}},
           {"empty-old"}},
          {{{"keep.txt", "unchanged"},
            {"change.txt", text.substr(0, 30000) + "inserted\n" + text.substr(30000)},
            {"added.txt", "new file"},
            {"docs/readme", "v2 is longer"},
-           {"docs/deep/er/file", RandomBytes(5000, 2)},
+           {"docs/deep/er/file", RandomString(5000, 2)},
            {"tiny", "abc"},
            {"empty", ""}},
           {"empty-new"}},
@@ -239,7 +237,7 @@ TEST_F(DiffRunTest, EveryDiffRebuildsTheNewVersionAndReportsEachFile) {
         ASSERT_EQ(Run(options), diffDone);
 
         DecodedDiff diff;
-        ASSERT_NO_THROW(diff = DecodeDiff(ReadBytes(DiffPath())));
+        ASSERT_NO_THROW(diff = DecodeDiff(ReadAll(DiffPath())));
         EXPECT_FALSE(diff.hasTitle || diff.hasRegPath);
         Folder rebuilt;
         ASSERT_NO_THROW(rebuilt = ApplyDiff(TakeSnapshot(OldPath()), diff));
@@ -268,7 +266,7 @@ TEST_F(DiffRunTest, EveryDiffRebuildsTheNewVersionAndReportsEachFile) {
 }
 
 TEST_F(DiffRunTest, EachFileIsAnnouncedThenProgressesThenReported) {
-    const std::string big = RandomBytes(300000, 11);
+    const std::string big = RandomString(300000, 11);
     MakeVersions({{{"changed.bin", big}}, {}},
                  {{{"changed.bin", Edited(big, 12)}, {"added.txt", "hello"}}, {}});
     ASSERT_EQ(Run(), diffDone);
@@ -370,7 +368,7 @@ TEST_F(DiffRunTest, UnreadableNewFileFailsWhenItsBlockIsWritten) {
         GTEST_SKIP() << "running with rights that read any file (root)";
     EXPECT_EQ(Run(), diffWriteFailed);
     EXPECT_EQ(m_observer.Of(Event::error).size(), 1u);
-    EXPECT_THROW(DecodeDiff(ReadBytes(DiffPath())), std::runtime_error);
+    EXPECT_THROW(DecodeDiff(ReadAll(DiffPath())), std::runtime_error);
 }
 
 TEST_F(DiffRunTest, FileGoneBetweenScanAndDiffFailsWithItsPath) {
@@ -384,7 +382,7 @@ TEST_F(DiffRunTest, FileGoneBetweenScanAndDiffFailsWithItsPath) {
     const auto errors = m_observer.Of(Event::error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].text.find(second), std::string::npos) << errors[0].text;
-    EXPECT_THROW(DecodeDiff(ReadBytes(DiffPath())), std::runtime_error);
+    EXPECT_THROW(DecodeDiff(ReadAll(DiffPath())), std::runtime_error);
 }
 
 TEST_F(DiffRunTest, DiffFileInsideAVersionFolderIsRefused) {
@@ -414,11 +412,11 @@ TEST_F(DiffRunTest, NameTheFormatCannotHoldStopsWithItsPathAndNoValidDiff) {
     const auto errors = m_observer.Of(Event::error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].text.find("back\\slash.txt"), std::string::npos) << errors[0].text;
-    EXPECT_THROW(DecodeDiff(ReadBytes(DiffPath())), std::runtime_error);
+    EXPECT_THROW(DecodeDiff(ReadAll(DiffPath())), std::runtime_error);
 }
 
 TEST_F(DiffRunTest, CancellationEndsWithTheCodeOfItsStage) {
-    const std::string big = RandomBytes(100000, 5);
+    const std::string big = RandomString(100000, 5);
     struct Case {
         const char* name;
         std::function<bool(const Event&)> cancelAt;
@@ -451,7 +449,7 @@ TEST_F(DiffRunTest, CancellationEndsWithTheCodeOfItsStage) {
         RunOptions options;
         options.regPath = "HKCU\\Software\\Product\\Path";
         EXPECT_EQ(Run(options), c.code);
-        const Bytes written = ReadBytes(DiffPath());
+        const Bytes written = ReadAll(DiffPath());
         if (!c.headerWritten) {
             EXPECT_TRUE(written.empty());
             continue;
@@ -469,7 +467,7 @@ TEST_F(DiffRunTest, CancellationEndsWithTheCodeOfItsStage) {
 TEST_F(DiffRunTest, OptionsFollowTheKindOfDiff) {
     MakeVersions({{{"a", "1"}}, {}}, {{{"a", "2"}}, {}});
     const std::string module = m_tmp / "KelpaW";
-    const std::string moduleBytes = "patcher image" + RandomBytes(3000, 9);
+    const std::string moduleBytes = "patcher image" + RandomString(3000, 9);
     WriteBytes(module, moduleBytes);
     const Bytes moduleData(moduleBytes.begin(), moduleBytes.end());
     const SfxModule sfx{module, Crc(moduleData), true};
@@ -491,7 +489,7 @@ TEST_F(DiffRunTest, OptionsFollowTheKindOfDiff) {
         m_observer.events.clear();
         RunOptions options{c.sfx, sfx, c.regPath, c.title};
         ASSERT_EQ(Run(options), diffDone);
-        const Bytes file = ReadBytes(DiffPath());
+        const Bytes file = ReadAll(DiffPath());
         const size_t prefix = c.sfx ? moduleData.size() : 0;
         ASSERT_GE(file.size(), prefix);
         EXPECT_TRUE(std::equal(moduleData.begin(), moduleData.begin() + prefix, file.begin()));
@@ -513,13 +511,13 @@ TEST_F(DiffRunTest, OptionLongerThanItsLengthFieldIsRefused) {
     options.regPath = "HKCU\\Key\\" + std::string(65536, 'v');
     EXPECT_EQ(Run(options), diffWriteFailed);
     EXPECT_EQ(m_observer.Of(Event::error).size(), 1u);
-    EXPECT_THROW(DecodeDiff(ReadBytes(DiffPath())), std::runtime_error);
+    EXPECT_THROW(DecodeDiff(ReadAll(DiffPath())), std::runtime_error);
 
     m_observer.events.clear();
     options.regPath.resize(65535);
     EXPECT_EQ(Run(options), diffDone);
     DecodedDiff diff;
-    ASSERT_NO_THROW(diff = DecodeDiff(ReadBytes(DiffPath())));
+    ASSERT_NO_THROW(diff = DecodeDiff(ReadAll(DiffPath())));
     EXPECT_EQ(diff.regPath, options.regPath);
 }
 
@@ -527,7 +525,7 @@ TEST_F(DiffRunTest, SfxModuleMissingOrForeignLeavesTheDiffFileAlone) {
     MakeVersions({{{"a", "1"}}, {}}, {{{"a", "2"}}, {}});
     const std::string module = m_tmp / "KelpaW";
     WriteBytes(module, "some other patcher");
-    const uint32_t crc = Crc(ReadBytes(module));
+    const uint32_t crc = Crc(ReadAll(module));
     struct Case {
         const char* name;
         SfxModule sfx;
@@ -547,7 +545,7 @@ TEST_F(DiffRunTest, SfxModuleMissingOrForeignLeavesTheDiffFileAlone) {
         options.module = c.sfx;
         EXPECT_EQ(Run(options), c.code);
         EXPECT_EQ(m_observer.events.size(), 1u) << "nothing is scanned";
-        const Bytes kept = ReadBytes(DiffPath());
+        const Bytes kept = ReadAll(DiffPath());
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older diff");
     }
 }

@@ -4,11 +4,7 @@
 #include "common/BlockMemFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <stdexcept>
 
 namespace difftest {
@@ -112,35 +108,8 @@ uint8_t PackedAttributes(const fs::directory_entry& entry) {
 
 } // namespace
 
-TempFolder::TempFolder() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    m_path = fs::temp_directory_path() /
-             ("zvtest-" + std::to_string(random()) + "-" + std::to_string(counter++));
-    fs::create_directories(m_path);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(m_path, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(m_path, error);
-}
-
 void WriteBytes(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out.flush())
-        Fail("cannot write " + path.string());
-}
-
-Bytes ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        Fail("cannot read " + path.string());
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    PutFile(path, Text(content));
 }
 
 void MakeTree(const fs::path& root, const TreeLayout& layout) {
@@ -182,7 +151,7 @@ Folder TakeSnapshot(const fs::path& root) {
         std::string relative = fs::relative(entry.path(), root).string();
         std::ranges::replace(relative, '/', '\\');
         const bool folder = entry.is_directory();
-        version[relative] = Entry{folder, folder ? Bytes() : ReadBytes(entry.path()),
+        version[relative] = Entry{folder, folder ? Bytes() : ReadAll(entry.path()),
                                   PackedAttributes(entry), DiffTimeOf(entry.path())};
     }
     return version;

@@ -1,11 +1,13 @@
 #pragma once
-// Test-only helpers for the diff run and the diff maker program: folders made
-// in the temporary directory, and an independent reader of whole diff files
+// Test-only helpers for the diff run and the diff maker program, on top of the
+// diff engine's test folders (tests/diff): version folders from a table, and
+// an independent reader of whole diff files
 // that checks the header, options, trailer and checksum and expands the body;
 // the diff engine's test reader (tests/diff) reads the records and rebuilds
 // the new version from the old one.
 
 #include "tests/diff/DiffBodyReader.h"
+#include "tests/diff/DiffTestFolders.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,24 +16,6 @@
 #include <vector>
 
 namespace difftest {
-
-namespace fs = std::filesystem;
-
-// A unique folder under the system's temporary folder, removed with all its
-// content (permissions restored first) when the object goes.
-class TempFolder {
-public:
-    TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder();
-
-    const fs::path& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
 
 // A version folder as a table: files by relative path ("/" between
 // components) with their content, and folders that may be empty.
@@ -43,8 +27,8 @@ struct TreeLayout {
 // Creates `root` and everything of `layout` below it.
 void MakeTree(const fs::path& root, const TreeLayout& layout);
 
+// Writes a file of text or bytes with DiffTestFolders' fixed time.
 void WriteBytes(const fs::path& path, const std::string& content);
-Bytes ReadBytes(const fs::path& path);
 
 struct DecodedDiff {
     size_t prefixLength = 0; // the SFX module in front, 0 for a plain diff
