@@ -13,8 +13,9 @@ size_t CLHACompressFile::Read(void*, size_t) {
 }
 
 void CLHACompressFile::Finish() {
-    if (m_bAbort)
+    if (m_bAbort || m_bFinished)
         return;
+    m_bFinished = true;
     const uint64_t length = m_data.GetLength();
     if (length > lha::kMaxLength)
         throw CFileException(CFileException::invalidFile, -1);

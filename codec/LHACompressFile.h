@@ -18,7 +18,7 @@ public:
     // form. The owner calls it once, right before destroying the filter, so
     // that a cancellation (CUserException; the target then receives nothing)
     // or an error reaches it as an exception; destruction itself writes
-    // nothing. With m_bAbort set it does nothing.
+    // nothing. With m_bAbort set, or once it has run, it does nothing.
     void Finish();
 
     uint64_t GetPosition() const override { return m_data.GetPosition(); }
@@ -35,4 +35,5 @@ public:
 private:
     CFile& m_target;
     CBlockMemFile m_data;
+    bool m_bFinished = false;
 };

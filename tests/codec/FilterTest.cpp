@@ -26,6 +26,9 @@ TEST(CompressFilter, ExpandsToTheOverwrittenContent) {
     EXPECT_EQ(filter.GetPosition(), end);
     EXPECT_EQ(filter.GetLength(), data.size());
     filter.Finish();
+    const uint64_t written = target.GetLength();
+    filter.Finish();
+    EXPECT_EQ(target.GetLength(), written) << "a second Finish wrote again";
 
     std::memcpy(data.data() + 12345, patch, sizeof patch);
     Bytes container(target.GetLength());
