@@ -12,8 +12,9 @@
 
 namespace {
 
-// Crafted blocks expand 7 bytes to megabytes; larger claims only cost time.
-constexpr uint32_t kMaxExpanded = 1u << 22;
+// Crafted blocks expand a few bytes to megabytes; larger claims only cost
+// time (each output is compressed again).
+constexpr uint32_t kMaxExpanded = 1u << 18;
 
 std::vector<uint8_t> ReadAll(CFile& file) {
     std::vector<uint8_t> bytes(file.GetLength());
