@@ -388,3 +388,88 @@ TEST_F(MkPatchTest, ARollbackRestoresFolderTimesFarInTheFuture) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- what a rollback cannot undo is reported, and the rest is undone
+
+struct RollbackWarningCase {
+    const char* name;
+    DiffBody items; // before the failing item
+    Faults faults;
+    int code;
+    const char* path;  // relative to the target
+    const char* path2; // relative; "~KP" for the kept copy
+};
+
+class PatchRollbackWarning : public MkPatchTest,
+                             public ::testing::WithParamInterface<RollbackWarningCase> {};
+
+TEST_P(PatchRollbackWarning, IsReportedWithItsPaths) {
+    const RollbackWarningCase& c = GetParam();
+    MakeOldVersion();
+    auto folder = Faulty();
+    c.faults(*folder);
+    DiffBody body = c.items;
+    EXPECT_EQ(Apply(body.FolderInfo("nothere", 0).End(), std::move(folder)),
+              Failure(patchFolderMissing, At("nothere")));
+    const std::vector<Note> warnings = Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    const Note& warning = warnings[0];
+    EXPECT_EQ(warning.code, c.code);
+    EXPECT_EQ(warning.name, At(c.path));
+    if (std::string(c.path2) == "~KP") {
+        EXPECT_EQ(fs::path(warning.name2).parent_path(), fs::path(warning.name).parent_path());
+        EXPECT_EQ(fs::path(warning.name2).filename().string().rfind("~KP", 0), 0u);
+        EXPECT_TRUE(fs::exists(warning.name2)) << "the kept copy stays where it is";
+    } else {
+        EXPECT_EQ(warning.name2, c.path2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PatchRollbackWarning,
+    ::testing::Values(
+        RollbackWarningCase{"AddedFolderNotRemoved", DiffBody().AddedFolder("x\\y"),
+                            [](FaultyFolder& f) { f.Fail(FaultyFolder::removeFolder, "x"); },
+                            warnFolderNotRemoved, "x", ""},
+        RollbackWarningCase{"AddedFileNotDeleted", DiffBody().AddedFile("x\\y.txt", "y"),
+                            [](FaultyFolder& f) { f.Fail(FaultyFolder::deleteFile, "x/y.txt"); },
+                            warnAddedFileNotDeleted, "x/y.txt", ""},
+        RollbackWarningCase{"FolderOfAnAddedFileNotRemoved",
+                            DiffBody().AddedFile("x\\y\\z.txt", "z"),
+                            [](FaultyFolder& f) { f.Fail(FaultyFolder::removeFolder, "x"); },
+                            warnCreatedFolderNotRemoved, "x", ""},
+        RollbackWarningCase{"KeptCopyNotMovedBack",
+                            DiffBody().ChangedFile("keep.txt", "keep", "k2"),
+                            [](FaultyFolder& f) { f.Fail(FaultyFolder::renameFrom, "~KP*"); },
+                            warnKeptCopyNotRestored, "keep.txt", "~KP"},
+        RollbackWarningCase{"ChangedFileNotDeleted",
+                            DiffBody().ChangedFile("keep.txt", "keep", "k2"),
+                            [](FaultyFolder& f) { f.Fail(FaultyFolder::deleteFile, "keep.txt"); },
+                            warnKeptCopyNotRestored, "keep.txt", "~KP"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Without write permission on a folder, no kept copy can be made there. A
+// superuser writes anyway; the injected failures above cover that case.
+TEST_F(MkPatchTest, AFolderWithoutWritePermissionFailsWithCodeEight) {
+    MakeOldVersion();
+    fs::permissions(At("docs"), fs::perms(0555));
+    const bool writable = [&] {
+        try {
+            WriteFile(At("docs/probe"), "");
+        } catch (const std::exception&) {
+            return false;
+        }
+        fs::remove(At("docs/probe"));
+        return true;
+    }();
+    if (writable)
+        GTEST_SKIP() << "permissions do not stop this user from writing (superuser)";
+    SetFileTime(At("docs"), kTime2004);
+    const TreePicture before = PictureOf(Target());
+    EXPECT_EQ(Apply(FullDiff().End()), Failure(patchNoTempFile, At("docs")));
+    EXPECT_EQ(PictureOf(Target()), before);
+}
+
+} // namespace

@@ -20,6 +20,17 @@ Outcome Failure(int code, std::string name) {
     return Outcome{Outcome::patchFailure, code, std::move(name), 0};
 }
 
+bool FaultyFolder::Fails(Operation operation, const std::string& relative) const {
+    for (const auto& [failing, path] : m_failures) {
+        const bool matches = !path.empty() && path.back() == '*'
+                                 ? relative.rfind(path.substr(0, path.size() - 1), 0) == 0
+                                 : relative == path;
+        if (failing == operation && matches)
+            return true;
+    }
+    return false;
+}
+
 platform::OsError FaultyFolder::CreateFolder(const std::string& relative) const {
     return Fails(createFolder, relative) ? EACCES : SafeFolder::CreateFolder(relative);
 }

@@ -57,9 +57,8 @@ public:
                                      std::string& relative) const override;
 
 private:
-    bool Fails(Operation operation, const std::string& relative) const {
-        return m_failures.count({operation, relative}) != 0;
-    }
+    // A path ending in '*' stands for every path that begins with the rest.
+    bool Fails(Operation operation, const std::string& relative) const;
     std::set<std::pair<Operation, std::string>> m_failures;
 };
 
