@@ -1,11 +1,11 @@
 #include "ConsoleMain.h"
 
-#include "ConsoleObserver.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Interrupt.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
+#include "zorvelw/ConsoleObserver.h"
 #include "zorvelw/DiffRun.h"
 #include "zorvelw/RunOutcome.h"
 #include "zorvelw/ZVException.h"

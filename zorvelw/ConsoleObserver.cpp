@@ -1,4 +1,4 @@
-#include "ConsoleObserver.h"
+#include "zorvelw/ConsoleObserver.h"
 
 #include "zorvelw/ZorvelStrings.h"
 
