@@ -468,7 +468,9 @@ TEST_F(MkPatchTest, AFolderWithoutWritePermissionFailsWithCodeEight) {
         GTEST_SKIP() << "permissions do not stop this user from writing (superuser)";
     SetFileTime(At("docs"), kTime2004);
     const TreePicture before = PictureOf(Target());
-    EXPECT_EQ(Apply(FullDiff().End()), Failure(patchNoTempFile, At("docs")));
+    DiffBody body;
+    body.AddedFile("new.txt", "new").ChangedFile("docs\\a.txt", "alpha old content", "a2");
+    EXPECT_EQ(Apply(body.End()), Failure(patchNoTempFile, At("docs")));
     EXPECT_EQ(PictureOf(Target()), before);
 }
 
