@@ -3,7 +3,6 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Interrupt.h"
-#include "platform/Path.h"
 #include "platform/Process.h"
 #include "zorvelw/ConsoleObserver.h"
 #include "zorvelw/DiffRun.h"
@@ -33,9 +32,9 @@ std::string Usage() {
 // The dialog's presets: the current folder followed by these names.
 CZorvelFields DefaultFields(const std::string& currentFolder) {
     CZorvelFields fields;
-    fields.m_strOldFolder = platform::JoinPath(currentFolder, "Old");
-    fields.m_strNewFolder = platform::JoinPath(currentFolder, "New");
-    fields.m_strDiffFile = platform::JoinPath(currentFolder, "default.exe");
+    fields.m_strOldFolder = platform::MakeAbsolutePath("Old", currentFolder);
+    fields.m_strNewFolder = platform::MakeAbsolutePath("New", currentFolder);
+    fields.m_strDiffFile = platform::MakeAbsolutePath("default.exe", currentFolder);
     return fields;
 }
 
