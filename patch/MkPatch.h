@@ -86,6 +86,10 @@ public:
     // not owned. The target folder is used as given.
     CMkPatch(CBigEndianStream* pStream, const std::string& strTarget, PatchObserverFn pfnObserver,
              void* pUserData);
+    // Works on the given view of the target folder (tests pass one that
+    // makes single steps fail).
+    CMkPatch(CBigEndianStream* pStream, std::unique_ptr<platform::SafeFolder> pFolder,
+             PatchObserverFn pfnObserver, void* pUserData);
     CMkPatch(const CMkPatch&) = delete;
     CMkPatch& operator=(const CMkPatch&) = delete;
     virtual ~CMkPatch();
@@ -94,11 +98,6 @@ public:
     // committed; otherwise the target is rolled back and the failure
     // (CMkPatchException, CUserException, CFileException, ...) is thrown on.
     void Apply();
-
-    // Paths to the folder tree the engine works on; for tests that make
-    // single steps of it fail.
-    CMkPatch(CBigEndianStream* pStream, std::unique_ptr<platform::SafeFolder> pFolder,
-             PatchObserverFn pfnObserver, void* pUserData);
 
     // One applied item. Paths are relative to the target folder, with the
     // native separator.
