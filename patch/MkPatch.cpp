@@ -20,9 +20,11 @@
 //               an existing entry keeps that entry under m_strPath2.
 //   0x50        a changed file, its old version kept under m_strPath2.
 //   0x60, 0x70  a change of attributes and time, carried out at commit.
-// Additions go to the head of the list, everything else to the tail, so that
-// a walk from the head undoes the additions last-first (a file before the
-// folder created for it) before it meets the rest in item order.
+// Additions go to the head of the list, everything else to the tail; the
+// commit walks it from the head, so that deletions happen in item order. A
+// rollback undoes the records in the reverse order of their making: a file
+// before the folder created for it, and a file changed or replaced twice
+// (which no diff maker writes, but a diff may hold) back to its first state.
 
 namespace {
 
@@ -127,6 +129,7 @@ CMkPatch::~CMkPatch() = default;
 void CMkPatch::Apply() {
     Prescan();
     m_UndoList.clear();
+    m_appliedOrder.clear();
     m_touchedFolders.clear();
     try {
         ApplyItems();
@@ -507,8 +510,8 @@ void CMkPatch::CommitState(const CUndoInfo& info) {
 void CMkPatch::Rollback() {
     m_bFinishing = true;
     Notify(notifyRollingBack);
-    for (const auto& info : m_UndoList)
-        RollbackRecord(*info);
+    for (auto it = m_appliedOrder.rbegin(); it != m_appliedOrder.rend(); ++it)
+        RollbackRecord(**it);
     RestoreFolderTimes();
 }
 
@@ -589,6 +592,7 @@ void CMkPatch::RestoreFolderTimes() {
 
 void CMkPatch::AddUndo(bool bAtHead, CUndoInfo info) {
     auto record = std::make_unique<CUndoInfo>(std::move(info));
+    m_appliedOrder.push_back(record.get());
     if (bAtHead)
         m_UndoList.push_front(std::move(record));
     else

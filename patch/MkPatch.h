@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CBigEndianStream;
 
@@ -175,6 +176,10 @@ private:
     uint64_t m_nItemStart;
     std::unique_ptr<platform::SafeFolder> m_pFolder;
     std::list<std::unique_ptr<CUndoInfo>> m_UndoList;
+    // The same records in the order they were made: a rollback undoes them
+    // last-first, so that an entry replaced or changed twice gets back the
+    // content it had before the run.
+    std::vector<CUndoInfo*> m_appliedOrder;
     // Folders whose entries the run changed, with their times before the
     // first change (none when the folder did not exist yet), so that a
     // rollback leaves their times as they were.

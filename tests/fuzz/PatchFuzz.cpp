@@ -1,18 +1,26 @@
 // Any body given to the patch engine on a small target folder either commits
 // or fails and leaves the folder exactly as it was; nothing outside the
 // target changes at any time, although the target holds a link that points
-// outside. Each run works on a fresh folder under the temporary folder.
+// outside; a commit without warnings leaves no kept copy behind. Each run
+// works on a fresh folder under the temporary folder.
+//
+// An input that starts with 0xFF is not a body but a recipe for one: its
+// bytes pick items over a small set of names with mostly right checksums,
+// so that long runs of valid items (type changes, replacements, deletions
+// and their rollbacks) are reached, which random bodies seldom get past.
 
 #include "common/BigEndianStream.h"
 #include "common/BlockMemFile.h"
 #include "common/File.h"
 #include "patch/MkPatch.h"
+#include "tests/patch/DiffBody.h"
 
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
@@ -42,28 +50,89 @@ void MakeTree(const fs::path& root) {
     fs::create_directory_symlink(root / "outside", root / "target" / "link");
 }
 
+// Bodies may set times that the file clock cannot hold; they show as unknown.
+std::string TimeOf(const fs::path& path) {
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(path, error);
+    return error ? std::string("?") : std::to_string(time.time_since_epoch().count());
+}
+
 std::string Picture(const fs::path& root) {
     std::ostringstream picture;
-    picture << fs::last_write_time(root).time_since_epoch().count() << '\n';
+    picture << TimeOf(root) << '\n';
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const fs::file_status status = entry.symlink_status();
         picture << entry.path().string() << ' ' << static_cast<int>(status.type()) << ' '
                 << static_cast<unsigned>(status.permissions());
         if (status.type() == fs::file_type::regular) {
             std::ifstream in(entry.path(), std::ios::binary);
-            picture << ' ' << in.rdbuf();
+            picture << " [" << std::string(std::istreambuf_iterator<char>(in), {}) << ']';
         }
         if (status.type() != fs::file_type::symlink)
-            picture << ' ' << fs::last_write_time(entry.path()).time_since_epoch().count();
+            picture << ' ' << TimeOf(entry.path());
         picture << '\n';
     }
     return picture.str();
 }
 
-bool NoRollbackWarnings(const PatchNotify* notify, void* warned) {
-    if (notify->nKind == notifyWarning && notify->nCode >= warnFolderNotRemoved)
-        *static_cast<bool*>(warned) = true;
+struct Warnings {
+    bool any = false;
+    bool whileFinishing = false; // something could not be committed or undone
+};
+
+bool CountWarnings(const PatchNotify* notify, void* user) {
+    auto* warnings = static_cast<Warnings*>(user);
+    if (notify->nKind == notifyWarning) {
+        warnings->any = true;
+        warnings->whileFinishing |= notify->nCode >= warnFolderNotRemoved;
+    }
     return true;
+}
+
+constexpr uint8_t kRecipe = 0xFF;
+
+// Names of the old version, new names, names below a file and behind the link.
+const char* const kNames[] = {"a.txt", "d",       "d\\b.txt", "e",       "e\\x",       "n",
+                              "n\\m",  "n\\m\\f", "a.txt\\q", "link\\p", "d\\b.txt\\r"};
+
+std::string BodyFromRecipe(const uint8_t* data, size_t size) {
+    std::map<std::string, std::string> contents = {{"a.txt", "alpha\n"}, {"d\\b.txt", "bravo\n"}};
+    patchtest::DiffBody body;
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        const std::string name = kNames[data[i + 1] % std::size(kNames)];
+        const std::string content = "v" + std::to_string(data[i + 1] >> 4) + "\n";
+        const int attributes = data[i] >> 4;
+        const std::string old = contents.count(name) ? contents[name] : content;
+        switch (data[i] % 8) {
+        case 0:
+            body.DeletedFile(name, old);
+            break;
+        case 1:
+            body.DeletedFolder(name);
+            break;
+        case 2:
+            body.AddedFolder(name, attributes);
+            break;
+        case 3:
+            body.AddedFile(name, content, attributes);
+            contents[name] = content;
+            break;
+        case 4:
+            body.ChangedFile(name, old, content, attributes);
+            contents[name] = content;
+            break;
+        case 5:
+            body.FileInfo(name, old, attributes);
+            break;
+        case 6:
+            body.FolderInfo(name, attributes);
+            break;
+        default:
+            body.AddedFile(name, patchtest::CrcOf(content) + 1, patchtest::LiteralBlock(content));
+            break;
+        }
+    }
+    return body.End().Bytes();
 }
 
 } // namespace
@@ -82,14 +151,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string target = Picture(root / "target");
     const std::string outside = Picture(root / "outside");
 
+    const std::string bytes = size > 0 && data[0] == kRecipe
+                                  ? BodyFromRecipe(data + 1, size - 1)
+                                  : std::string(reinterpret_cast<const char*>(data), size);
     CBlockMemFile body;
-    body.Write(data, size);
+    body.Write(bytes.data(), bytes.size());
     body.SeekToBegin();
     CBigEndianStream stream(body);
-    bool warned = false;
+    Warnings warnings;
     bool failed = false;
     try {
-        CMkPatch(&stream, (root / "target").string(), NoRollbackWarnings, &warned).Apply();
+        CMkPatch(&stream, (root / "target").string(), CountWarnings, &warnings).Apply();
     } catch (const CMkPatchException&) {
         failed = true;
     } catch (const CFileException&) {
@@ -99,7 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (Picture(root / "outside") != outside)
         std::abort();
-    if (failed && !warned && Picture(root / "target") != target)
+    if (failed && !warnings.whileFinishing && Picture(root / "target") != target)
+        std::abort();
+    if (!failed && !warnings.any && Picture(root / "target").find("~KP") != std::string::npos)
         std::abort();
     std::error_code ignored;
     for (auto it = fs::recursive_directory_iterator(root, ignored);

@@ -111,6 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
             "AddedFileOverAFileThenAFailure",
             [](DiffBody& b) { b.AddedFile("keep.txt", "replaced").FolderInfo("nothere", 0); },
             Failure(patchFolderMissing, "nothere")},
+        RollbackCase{"FileReplacedThenChanged",
+                     [](DiffBody& b) {
+                         b.AddedFile("keep.txt", "v1")
+                             .ChangedFile("keep.txt", "v1", "v2")
+                             .FolderInfo("nothere", 0);
+                     },
+                     Failure(patchFolderMissing, "nothere")},
+        RollbackCase{"FileChangedTwice",
+                     [](DiffBody& b) {
+                         b.ChangedFile("keep.txt", "keep", "v1")
+                             .ChangedFile("keep.txt", "v1", "v2")
+                             .FolderInfo("nothere", 0);
+                     },
+                     Failure(patchFolderMissing, "nothere")},
         RollbackCase{"ChangedFileMissing",
                      [](DiffBody& b) { b.ChangedFile("nothere.txt", "a", "b"); },
                      Failure(patchFileMissing, "nothere.txt")},
