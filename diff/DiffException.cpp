@@ -20,6 +20,8 @@ std::string Describe(CDiffLimitException::Reason reason, const std::string& path
                    : "The diff would reach 2 GiB at \"" + path + "\", too large for a diff.";
     case CDiffLimitException::pathTooLong:
         return "The relative path of \"" + path + "\" is too long for a diff.";
+    case CDiffLimitException::fileChanged:
+        return "The file \"" + path + "\" changed while the diff was being made.";
     }
     return path;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The diff maker's refusal to write a diff that could not rebuild the new
 // version: the data does not fit the diff format, or a POSIX name cannot be
-// told apart from another in it. The run stops and reports the message.
+// told apart from another in it, or a file changed after the folder scan so
+// that its record would not match its data. The run stops and reports the message.
 
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@ public:
         fileTooLarge,      // a version of a file has 2 GiB or more
         bodyTooLarge,      // the diff body would reach 2 GiB
         pathTooLong,       // a relative path does not fit an item record
+        fileChanged,       // a version of a file changed after the folder scan
     };
 
     // `path` is the full path (native separators) of the entry concerned.

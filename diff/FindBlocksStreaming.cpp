@@ -6,6 +6,7 @@
 // probe block settles the anchors it covers, so a scan usually stops early.
 // Memory depends on sqrt(n) only: neither file is loaded.
 
+#include "common/Crc32.h"
 #include "diff/AnchorTrie.h"
 
 #include <algorithm>
@@ -69,19 +70,23 @@ void ReadAt(CBigEndianStream& stream, int64_t offset, uint8_t* buffer, int32_t c
     stream.GetBytes(buffer, static_cast<size_t>(count));
 }
 
-// Adds the pairs of adjacent bytes of one file to the counters.
-void CountPairs(CBigEndianStream& stream, std::vector<uint32_t>& counters) {
+// Adds the pairs of adjacent bytes of one file to the counters. Returns the
+// CRC-32 of the whole file as read, the only pass that reads all of it.
+uint32_t CountPairs(CBigEndianStream& stream, std::vector<uint32_t>& counters) {
     CFile& file = stream.GetFile();
     file.SeekToBegin();
     uint8_t chunk[kCountChunk];
     int previous = -1;
+    CCrc32 crc;
     while (const size_t got = file.Read(chunk, sizeof chunk)) {
+        crc.Update(chunk, got);
         for (size_t k = 0; k < got; ++k) {
             if (previous >= 0)
                 ++counters[(static_cast<unsigned>(previous) << 8) | chunk[k]];
             previous = chunk[k];
         }
     }
+    return crc.Result();
 }
 
 void Drop(Item& item) {
@@ -347,15 +352,16 @@ void CMkDiff::CAnchorScan::Finish() {
     }
 }
 
-void CMkDiff::FindBlocksStreaming(CBigEndianStream* oldStream, int32_t oldSize,
-                                  CBigEndianStream& newStream, int32_t newSize) {
+CMkDiff::CReadCrc CMkDiff::FindBlocksStreaming(CBigEndianStream* oldStream, int32_t oldSize,
+                                               CBigEndianStream& newStream, int32_t newSize) {
+    CReadCrc read;
     m_blocks.clear();
     m_nOldSize = oldStream ? oldSize : 0;
     m_nNewSize = newSize;
     CAnchorScan scan(*this, newStream, m_nOldSize, newSize);
     if (oldStream)
-        CountPairs(*oldStream, scan.counters);
-    CountPairs(newStream, scan.counters);
+        read.dwOld = CountPairs(*oldStream, scan.counters);
+    read.dwNew = CountPairs(newStream, scan.counters);
     scan.ChooseAnchors();
     if (oldStream)
         scan.ScanForAnchors(*oldStream, m_nOldSize, 0);
@@ -364,4 +370,5 @@ void CMkDiff::FindBlocksStreaming(CBigEndianStream* oldStream, int32_t oldSize,
     if (scan.trie.m_pRoot)
         DeleteSubtree(scan.trie, scan.trie.m_pRoot.get());
     scan.Finish();
+    return read;
 }

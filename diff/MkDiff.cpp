@@ -1,6 +1,7 @@
 #include "diff/MkDiff.h"
 
 #include "common/BufferedFile.h"
+#include "common/Crc32.h"
 #include "diff/DiffException.h"
 #include "diff/DiffFormat.h"
 
@@ -19,6 +20,11 @@ constexpr int32_t kMinStreamedOldSize = 1024;
 // Offsets and lengths in a data block are 32-bit and taken as signed.
 constexpr uint64_t kFileLimit = uint64_t{1} << 31;
 
+void CheckUnchanged(uint32_t readCrc, uint32_t scannedCrc, const std::string& path) {
+    if (readCrc != scannedCrc)
+        throw CDiffLimitException(CDiffLimitException::fileChanged, path);
+}
+
 int32_t CheckedLength(CBufferedFile& file, const std::string& path) {
     const uint64_t length = file.GetFileLength();
     if (length >= kFileLimit)
@@ -26,10 +32,14 @@ int32_t CheckedLength(CBufferedFile& file, const std::string& path) {
     return static_cast<int32_t>(length);
 }
 
-void ReadWhole(CBufferedFile& file, int32_t size, std::vector<uint8_t>& data) {
+// Reads the first `size` bytes of the file and checks them against the CRC-32
+// the folder scan recorded for it.
+void ReadWhole(CBufferedFile& file, int32_t size, std::vector<uint8_t>& data, uint32_t scannedCrc,
+               const std::string& path) {
     data.resize(static_cast<size_t>(size));
     file.SeekToBegin();
     CBigEndianStream(file).GetBytes(data.data(), data.size());
+    CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
 }
 
 } // namespace
@@ -52,7 +62,8 @@ void CMkDiff::ReportProgress(int64_t done, int64_t total) const {
     Report(progress);
 }
 
-void CMkDiff::DiffFile(const std::string& oldPath, const std::string& newPath) {
+void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
+                       uint32_t newCrc) {
     const uint64_t start = m_pOutput->GetFile().GetPosition();
     // Whatever way this call is left, no buffer or block list stays behind.
     struct Cleanup {
@@ -93,8 +104,11 @@ void CMkDiff::DiffFile(const std::string& oldPath, const std::string& newPath) {
         if (oldFile)
             oldStream.emplace(*oldFile);
         CBigEndianStream newStream(newFile);
-        FindBlocksStreaming(oldStream ? &*oldStream : nullptr, oldFile ? oldSize : 0, newStream,
-                            newSize);
+        const CReadCrc read = FindBlocksStreaming(oldStream ? &*oldStream : nullptr,
+                                                  oldFile ? oldSize : 0, newStream, newSize);
+        if (oldStream)
+            CheckUnchanged(read.dwOld, oldCrc, oldPath);
+        CheckUnchanged(read.dwNew, newCrc, newPath);
         WriteDataBlock(&newStream, newPath);
     } else {
         // Above the critical size a small new version is stored without the
@@ -104,8 +118,8 @@ void CMkDiff::DiffFile(const std::string& oldPath, const std::string& newPath) {
         m_nOldSize = oldFile ? oldSize : 0;
         m_nNewSize = newSize;
         if (oldFile)
-            ReadWhole(*oldFile, oldSize, m_oldData);
-        ReadWhole(newFile, newSize, m_newData);
+            ReadWhole(*oldFile, oldSize, m_oldData, oldCrc, oldPath);
+        ReadWhole(newFile, newSize, m_newData, newCrc, newPath);
         if (newSize < kMinDiffSize) {
             WriteShortBlock(newPath);
         } else {

@@ -67,8 +67,13 @@ public:
     virtual ~CMkDiff();
 
     // Writes the data block that rebuilds `newPath` from `oldPath` (empty:
-    // no old version) at the output's position.
-    void DiffFile(const std::string& oldPath, const std::string& newPath);
+    // no old version) at the output's position. `oldCrc` and `newCrc` are
+    // the CRC-32 values the folder scan recorded (oldCrc is ignored without
+    // an old version): when the bytes the engine reads of a version give
+    // another one, the file changed since the scan, and its record would not
+    // match the data block, so the engine throws CDiffLimitException.
+    void DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
+                  uint32_t newCrc);
 
     // Item records from the result trees of CompareTrees. `path` holds the
     // relative path of `folder` ("\" between components, empty for a root)
@@ -86,11 +91,17 @@ public:
     // of 6 bytes or more; the streaming one reads both files through their
     // streams, holds neither in memory and keeps blocks of 8 bytes or more.
     // `oldData`/`oldStream` may be null (no old version). The streaming one is
-    // meant for new versions above 32767 bytes, as DiffFile uses it.
+    // meant for new versions above 32767 bytes, as DiffFile uses it, and
+    // returns the CRC-32 of each version as it read it whole (that of the
+    // old one 0 when there is none).
     void FindBlocksInMemory(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
                             int32_t newSize);
-    void FindBlocksStreaming(CBigEndianStream* oldStream, int32_t oldSize,
-                             CBigEndianStream& newStream, int32_t newSize);
+    struct CReadCrc {
+        uint32_t dwOld = 0;
+        uint32_t dwNew = 0;
+    };
+    CReadCrc FindBlocksStreaming(CBigEndianStream* oldStream, int32_t oldSize,
+                                 CBigEndianStream& newStream, int32_t newSize);
     const std::vector<CEqBlock>& GetBlocks() const { return m_blocks; }
 
 private:

@@ -96,7 +96,7 @@ void CMkDiff::WriteAddedIn(DFSDir& folder, CItemPath& path) {
             m_pOutput->PutByte(child->m_attributes);
             PutTime(child->m_time);
             PutPath(path);
-            DiffFile({}, path.NewFull());
+            DiffFile({}, 0, path.NewFull(), static_cast<DFSFile&>(*child).m_dwCrc);
         }
         path.Leave(mark);
     }
@@ -126,7 +126,7 @@ void CMkDiff::WriteChangedIn(DFSDir& folder, CItemPath& path) {
             PutTime(file.m_newTime);
             PutPath(path);
             if (!sameContent)
-                DiffFile(path.OldFull(), path.NewFull());
+                DiffFile(path.OldFull(), file.m_dwCrc, path.NewFull(), file.m_dwNewCrc);
         }
         path.Leave(mark);
     }

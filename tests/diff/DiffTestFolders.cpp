@@ -1,6 +1,7 @@
 #include "DiffTestFolders.h"
 
 #include "common/BlockMemFile.h"
+#include "common/Crc32.h"
 #include "common/FolderTree.h"
 #include "diff/CompareTrees.h"
 
@@ -104,7 +105,7 @@ Bytes Text(const std::string& text) {
 }
 
 Bytes MakeBody(const std::string& oldDir, const std::string& newDir, int32_t criticalSize,
-               DiffCallback callback, void* user) {
+               DiffCallback callback, void* user, const std::function<void()>& afterCompare) {
     auto oldRoot = ScanFolder(oldDir);
     auto newRoot = ScanFolder(newDir);
     DFSDir deleted(oldRoot->m_strName, 0, 0);
@@ -112,6 +113,8 @@ Bytes MakeBody(const std::string& oldDir, const std::string& newDir, int32_t cri
     DFSDir changed(oldRoot->m_strName, 0, 0);
     CompareTrees(*oldRoot, *newRoot, deleted, added, changed);
     newRoot.reset();
+    if (afterCompare)
+        afterCompare();
     CBlockMemFile body;
     CBigEndianStream stream(body);
     CMkDiff diff(stream, criticalSize, callback, user);
@@ -128,7 +131,7 @@ Bytes DiffOneFile(const std::string& oldPath, const std::string& newPath, int32_
     CBlockMemFile body;
     CBigEndianStream stream(body);
     CMkDiff diff(stream, criticalSize, callback, user);
-    diff.DiffFile(oldPath, newPath);
+    diff.DiffFile(oldPath, oldPath.empty() ? 0 : FileCrc32(oldPath), newPath, FileCrc32(newPath));
     return BodyBytes(body);
 }
 

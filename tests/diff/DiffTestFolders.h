@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -42,9 +43,10 @@ Bytes RandomBytes(std::mt19937& random, size_t size);
 Bytes Text(const std::string& text);
 
 // Scans both folders, compares them and writes the whole body, as the diff
-// run does.
+// run does. `afterCompare` runs between the comparison and the first record.
 Bytes MakeBody(const std::string& oldDir, const std::string& newDir, int32_t criticalSize,
-               DiffCallback callback = nullptr, void* user = nullptr);
+               DiffCallback callback = nullptr, void* user = nullptr,
+               const std::function<void()>& afterCompare = {});
 // The data block that DiffFile writes for one pair of files (old may be empty).
 Bytes DiffOneFile(const std::string& oldPath, const std::string& newPath, int32_t criticalSize,
                   DiffCallback callback = nullptr, void* user = nullptr);

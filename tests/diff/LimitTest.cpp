@@ -104,13 +104,16 @@ private:
 
 TEST(Limit, BodyMayNotReach2GiB) {
     TempDir dir;
-    PutFile(dir.Path() / "f", Bytes(100, 'z'));
+    const Bytes content(100, 'z');
+    PutFile(dir.Path() / "f", content);
     // Record 2 + 13 + 1, block 4 + 4 + 4 (literal, copy of 99 from itself), end mark 5.
     constexpr uint64_t kNeeded = 16 + 16 + 5;
     constexpr uint64_t kLimit = uint64_t{1} << 31;
     for (const uint64_t start : {kLimit - kNeeded - 1, kLimit - kNeeded, kLimit - 20, kLimit - 3}) {
         DFSDir added(dir.Path().string(), 0, 0);
-        added.InsertSorted(std::make_unique<DFSFile>("f", 0, 0));
+        auto file = std::make_unique<DFSFile>("f", 0, 0);
+        file->m_dwCrc = Crc(content);
+        added.InsertSorted(std::move(file));
         FarFile body(start);
         CBigEndianStream stream(body);
         CMkDiff diff(stream, kNoLimit, nullptr, nullptr);

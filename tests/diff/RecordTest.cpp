@@ -21,7 +21,7 @@ TEST(Record, AddedFileHasTheDocumentedLayout) {
     DFSDir added(dir.Path().string(), 0, 0);
     auto folder = std::make_unique<DFSDir>("a", 0x0102030405060708ull, packedArchive);
     auto file = std::make_unique<DFSFile>("b.txt", 0x01C4A0B0C0D0E0F0ull, packedArchive);
-    file->m_dwCrc = 0x12345678;
+    file->m_dwCrc = 0x3610A686; // of "hello", as the scan would find it
     folder->InsertSorted(std::move(file));
     added.InsertSorted(std::move(folder));
 
@@ -34,7 +34,7 @@ TEST(Record, AddedFileHasTheDocumentedLayout) {
 
     const Bytes expected = {
         0x30, 0x0A, 0x01, 1,    2,    3,    4,    5,    6,    7,    8,    'a', // added folder a
-        0x40, 0x14, 0x12, 0x34, 0x56, 0x78, 0x01, 0x01, 0xC4, 0xA0, 0xB0,      // added file a\b.txt
+        0x40, 0x14, 0x36, 0x10, 0xA6, 0x86, 0x01, 0x01, 0xC4, 0xA0, 0xB0,      // added file a\b.txt
         0xC0, 0xD0, 0xE0, 0xF0, 'a',  '\\', 'b',  '.',  't',  'x',  't',  0,   0,
         0,    10,   0,    0,    0,    0,    5,    'h',  'e',  'l',  'l',  'o'}; // its data block
     Bytes written(static_cast<size_t>(body.GetLength()));

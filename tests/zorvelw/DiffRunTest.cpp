@@ -385,6 +385,22 @@ TEST_F(DiffRunTest, FileGoneBetweenScanAndDiffFailsWithItsPath) {
     EXPECT_THROW(DecodeDiff(ReadAll(DiffPath())), std::runtime_error);
 }
 
+TEST_F(DiffRunTest, FileChangedBetweenScanAndDiffStopsWithItsPath) {
+    MakeVersions({{{"a", "old text"}}, {}}, {{{"a", "new text"}}, {}});
+    const std::string changed = NewPath() + "/a";
+    m_onEvent = [&](const Event& e, DiffRun&) {
+        if (e.kind == Event::status && e.value == statusChanged)
+            WriteBytes(changed, "other text");
+    };
+    EXPECT_EQ(Run(), diffWriteFailed);
+    const auto errors = m_observer.Of(Event::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find("\"" + changed + "\" changed while the diff was being made"),
+              std::string::npos)
+        << errors[0].text;
+    EXPECT_THROW(DecodeDiff(ReadAll(DiffPath())), std::runtime_error);
+}
+
 TEST_F(DiffRunTest, DiffFileInsideAVersionFolderIsRefused) {
     // Written while it is read as part of a version, it could not rebuild it.
     for (const std::string folder : {"old", "new/sub"}) {
