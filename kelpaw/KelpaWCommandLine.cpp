@@ -2,29 +2,13 @@
 
 #include "kelpaw/KelpaWStrings.h"
 
-CKelpaWCommandLine::CKelpaWCommandLine() : CCommandLineParser(KelpaWStrings()) {}
+CKelpaWCommandLine::CKelpaWCommandLine()
+    : CCommandLineParser(KelpaWStrings(),
+                         {IDS_CONSOLE_UNKNOWN_SWITCH, IDS_CONSOLE_DUPLICATE_SWITCH,
+                          IDS_CONSOLE_TOO_FEW_ARGUMENTS, IDS_CONSOLE_INVALID_ARGUMENT, 0}) {}
 
 void CKelpaWCommandLine::Parse(std::span<const std::string> argv) {
-    CCommandLineParser::Parse(argv, IDS_CONSOLE_UNKNOWN_SWITCH, Switches());
-}
-
-template <bool CKelpaWCommandLine::*Flag> int CKelpaWCommandLine::OnFlag(int nIndex, int) {
-    if (this->*Flag)
-        RaiseError(IDS_CONSOLE_DUPLICATE_SWITCH, Argument(nIndex));
-    this->*Flag = true;
-    return 0;
-}
-
-template <std::string CKelpaWCommandLine::*Text>
-int CKelpaWCommandLine::OnText(int nIndex, int nLeft) {
-    if (!(this->*Text).empty())
-        RaiseError(IDS_CONSOLE_DUPLICATE_SWITCH, Argument(nIndex));
-    if (nLeft < 2)
-        RaiseError(IDS_CONSOLE_TOO_FEW_ARGUMENTS, Argument(nIndex));
-    this->*Text = Argument(nIndex + 1);
-    if ((this->*Text).empty())
-        RaiseError(IDS_CONSOLE_INVALID_ARGUMENT, Argument(nIndex));
-    return 1;
+    CCommandLineParser::Parse(argv, Switches());
 }
 
 std::span<const CKelpaWCommandLine::SwitchEntry> CKelpaWCommandLine::Switches() {

@@ -2,7 +2,7 @@
 // The patcher's console command line: the diff file, the target folder,
 // help, and the switch that keeps the program in the terminal.
 
-#include "zorvelw/CommandLineParser.h"
+#include "common/CommandLineParser.h"
 
 #include <span>
 #include <string>
@@ -21,8 +21,5 @@ public:
     std::string m_strTargetFolder; // empty: not given
 
 private:
-    template <bool CKelpaWCommandLine::*Flag> int OnFlag(int nIndex, int nLeft);
-    template <std::string CKelpaWCommandLine::*Text> int OnText(int nIndex, int nLeft);
-
     static std::span<const SwitchEntry> Switches();
 };

@@ -1,5 +1,6 @@
 #include "kelpaw/KelpaWConsole.h"
 
+#include "common/ConsoleStart.h"
 #include "kelpaw/KelpaWCommandLine.h"
 #include "kelpaw/KelpaWStrings.h"
 #include "kelpaw/PatcherTexts.h"
@@ -13,27 +14,15 @@ namespace {
 
 constexpr int32_t kProgressRange = 500;
 
-std::string PathOrDefault(const std::string& given, const std::string& preset,
-                          const std::string& currentFolder) {
-    return given.empty() ? preset : platform::MakeAbsolutePath(given, currentFolder);
-}
-
 } // namespace
 
 int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfPath,
                      const std::string& currentFolder, const KelpaWConsoleIo& io) {
-    const std::string_view usage = KelpaWStrings().Load(IDS_CONSOLE_USAGE);
     CKelpaWCommandLine commandLine;
-    try {
-        commandLine.Parse(argv);
-    } catch (const CZVException& error) {
-        io.err << error.Message() << "\n\n" << usage << std::endl;
-        return kExitBadCommandLine;
-    }
-    if (commandLine.m_bHelp) {
-        io.out << usage << std::endl;
-        return 0;
-    }
+    if (const auto status =
+            ParseConsoleCommandLine(commandLine, argv, KelpaWStrings().Load(IDS_CONSOLE_USAGE),
+                                    io.out, io.err, kExitBadCommandLine))
+        return *status;
 
     const SelfExtractInfo self = DetectSelfExtracting(selfPath);
     if (self.nDamageMessage != 0) {
@@ -43,14 +32,14 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
     const bool selfExtracting = self.nSfxOffset != 0;
     if (selfExtracting || !self.strTitle.empty())
         io.out << PatcherTitle(self.strTitle) << std::endl;
-    const std::string target =
-        self.targetFolder ? *self.targetFolder
-                          : PathOrDefault(commandLine.m_strTargetFolder,
-                                          DefaultTargetFolder(currentFolder), currentFolder);
-    const std::string diff = selfExtracting
-                                 ? selfPath
-                                 : PathOrDefault(commandLine.m_strDiffFile,
-                                                 DefaultDiffFile(currentFolder), currentFolder);
+    const std::string target = self.targetFolder
+                                   ? *self.targetFolder
+                                   : GivenPathOr(commandLine.m_strTargetFolder,
+                                                 DefaultTargetFolder(currentFolder), currentFolder);
+    const std::string diff =
+        selfExtracting
+            ? selfPath
+            : GivenPathOr(commandLine.m_strDiffFile, DefaultDiffFile(currentFolder), currentFolder);
 
     PatchRun run;
     CConsolePatchObserver observer(io, run);

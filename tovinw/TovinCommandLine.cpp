@@ -2,48 +2,26 @@
 
 #include "tovinw/TovinStrings.h"
 
-CTovinCommandLine::CTovinCommandLine() : CCommandLineParser(TovinStrings()) {}
+CTovinCommandLine::CTovinCommandLine()
+    : CCommandLineParser(TovinStrings(),
+                         {IDS_CONSOLE_UNKNOWN_SWITCH, IDS_CONSOLE_DUPLICATE_SWITCH,
+                          IDS_CONSOLE_TOO_FEW_ARGUMENTS, IDS_CONSOLE_INVALID_ARGUMENT,
+                          IDS_CONSOLE_INCOMPATIBLE_SWITCH}) {}
 
 void CTovinCommandLine::Parse(std::span<const std::string> argv) {
-    CCommandLineParser::Parse(argv, IDS_CONSOLE_UNKNOWN_SWITCH, Switches());
+    CCommandLineParser::Parse(argv, Switches());
     if (!m_bHelp && !m_bCreate && !m_bVerify)
         RaiseError(IDS_CONSOLE_NO_COMMAND, {});
 }
 
-template <bool CTovinCommandLine::*Flag> int CTovinCommandLine::OnFlag(int nIndex, int) {
-    if (this->*Flag)
-        RaiseError(IDS_CONSOLE_DUPLICATE_SWITCH, Argument(nIndex));
-    this->*Flag = true;
-    return 0;
-}
-
-template <std::string CTovinCommandLine::*Text>
-int CTovinCommandLine::OnText(int nIndex, int nLeft) {
-    if (!(this->*Text).empty())
-        RaiseError(IDS_CONSOLE_DUPLICATE_SWITCH, Argument(nIndex));
-    if (nLeft < 2)
-        RaiseError(IDS_CONSOLE_TOO_FEW_ARGUMENTS, Argument(nIndex));
-    this->*Text = Argument(nIndex + 1);
-    if ((this->*Text).empty())
-        RaiseError(IDS_CONSOLE_INVALID_ARGUMENT, Argument(nIndex));
-    return 1;
-}
-
-void CTovinCommandLine::SetCommand(bool& command, bool other, int nIndex) {
-    if (command)
-        RaiseError(IDS_CONSOLE_DUPLICATE_SWITCH, Argument(nIndex));
-    if (other)
-        RaiseError(IDS_CONSOLE_INCOMPATIBLE_SWITCH, Argument(nIndex));
-    command = true;
-}
-
+// Create and verify exclude each other.
 int CTovinCommandLine::OnCreate(int nIndex, int) {
-    SetCommand(m_bCreate, m_bVerify, nIndex);
+    SetExclusive(m_bCreate, m_bVerify, nIndex);
     return 0;
 }
 
 int CTovinCommandLine::OnVerify(int nIndex, int) {
-    SetCommand(m_bVerify, m_bCreate, nIndex);
+    SetExclusive(m_bVerify, m_bCreate, nIndex);
     return 0;
 }
 

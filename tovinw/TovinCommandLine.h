@@ -2,7 +2,7 @@
 // The console command line of the checksum-image tool: which command to run
 // and on which folder and image file.
 
-#include "zorvelw/CommandLineParser.h"
+#include "common/CommandLineParser.h"
 
 #include <span>
 #include <string>
@@ -25,13 +25,8 @@ public:
     std::string m_strImageFile;
 
 private:
-    template <bool CTovinCommandLine::*Flag> int OnFlag(int nIndex, int nLeft);
-    template <std::string CTovinCommandLine::*Text> int OnText(int nIndex, int nLeft);
     int OnCreate(int nIndex, int nLeft);
     int OnVerify(int nIndex, int nLeft);
-
-    // Create and verify exclude each other.
-    void SetCommand(bool& command, bool other, int nIndex);
 
     static std::span<const SwitchEntry> Switches();
 };

@@ -32,33 +32,13 @@ int32_t AsciiToLong(std::string_view text) {
 
 } // namespace
 
-CZorvelCommandLine::CZorvelCommandLine() : CCommandLineParser(ZorvelStrings()) {}
+CZorvelCommandLine::CZorvelCommandLine()
+    : CCommandLineParser(ZorvelStrings(),
+                         {IDS_UNKNOWN_SWITCH, IDS_DUPLICATE_SWITCH, IDS_TOO_FEW_ARGUMENTS,
+                          IDS_INVALID_ARGUMENT, IDS_INCOMPATIBLE_SWITCH}) {}
 
 void CZorvelCommandLine::Parse(std::span<const std::string> argv) {
-    CCommandLineParser::Parse(argv, IDS_UNKNOWN_SWITCH, Switches());
-}
-
-const std::string& CZorvelCommandLine::Value(int nIndex, int nLeft) const {
-    if (nLeft < 2)
-        RaiseError(IDS_TOO_FEW_ARGUMENTS, Argument(nIndex));
-    return Argument(nIndex + 1);
-}
-
-template <bool CZorvelCommandLine::*Flag> int CZorvelCommandLine::OnFlag(int nIndex, int) {
-    if (this->*Flag)
-        RaiseError(IDS_DUPLICATE_SWITCH, Argument(nIndex));
-    this->*Flag = true;
-    return 0;
-}
-
-template <std::string CZorvelCommandLine::*Text>
-int CZorvelCommandLine::OnText(int nIndex, int nLeft) {
-    if (!(this->*Text).empty())
-        RaiseError(IDS_DUPLICATE_SWITCH, Argument(nIndex));
-    this->*Text = Value(nIndex, nLeft);
-    if ((this->*Text).empty())
-        RaiseError(IDS_INVALID_ARGUMENT, Argument(nIndex));
-    return 1;
+    CCommandLineParser::Parse(argv, Switches());
 }
 
 int CZorvelCommandLine::OnCriticalSize(int nIndex, int nLeft) {
@@ -70,21 +50,13 @@ int CZorvelCommandLine::OnCriticalSize(int nIndex, int nLeft) {
     return 1;
 }
 
-void CZorvelCommandLine::SetDiffKind(bool& requested, bool other, int nIndex) {
-    if (requested)
-        RaiseError(IDS_DUPLICATE_SWITCH, Argument(nIndex));
-    if (other)
-        RaiseError(IDS_INCOMPATIBLE_SWITCH, Argument(nIndex));
-    requested = true;
-}
-
 int CZorvelCommandLine::OnSfx(int nIndex, int) {
-    SetDiffKind(m_bSfx, m_bPlain, nIndex);
+    SetExclusive(m_bSfx, m_bPlain, nIndex);
     return 0;
 }
 
 int CZorvelCommandLine::OnPlain(int nIndex, int) {
-    SetDiffKind(m_bPlain, m_bSfx, nIndex);
+    SetExclusive(m_bPlain, m_bSfx, nIndex);
     return 0;
 }
 

@@ -2,7 +2,7 @@
 // The diff maker's command line: switches that preset every field of the
 // dialog, start a run at once and end the program after success.
 
-#include "zorvelw/CommandLineParser.h"
+#include "common/CommandLineParser.h"
 
 #include <cstdint>
 #include <span>
@@ -34,16 +34,9 @@ public:
     bool m_bConsole = false;
 
 private:
-    template <bool CZorvelCommandLine::*Flag> int OnFlag(int nIndex, int nLeft);
-    template <std::string CZorvelCommandLine::*Text> int OnText(int nIndex, int nLeft);
     int OnCriticalSize(int nIndex, int nLeft);
     int OnSfx(int nIndex, int nLeft);
     int OnPlain(int nIndex, int nLeft);
-
-    // Raises "too few arguments" when the switch has no value after it.
-    const std::string& Value(int nIndex, int nLeft) const;
-    // A switch of either kind of diff: refused twice and after the other kind.
-    void SetDiffKind(bool& requested, bool other, int nIndex);
 
     static std::span<const SwitchEntry> Switches();
 };

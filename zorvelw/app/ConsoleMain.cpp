@@ -1,5 +1,6 @@
 #include "ConsoleMain.h"
 
+#include "common/ConsoleStart.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Interrupt.h"
@@ -7,7 +8,6 @@
 #include "zorvelw/ConsoleObserver.h"
 #include "zorvelw/DiffRun.h"
 #include "zorvelw/RunOutcome.h"
-#include "zorvelw/ZVException.h"
 #include "zorvelw/ZorvelCommandLine.h"
 #include "zorvelw/ZorvelFields.h"
 #include "zorvelw/ZorvelStrings.h"
@@ -129,18 +129,14 @@ int Run(const CZorvelFields& fields, const CZorvelCommandLine& cmdLine) {
 
 int ConsoleMain(std::span<const std::string> args) {
     CZorvelCommandLine cmdLine;
+    const std::string usage = Usage();
     try {
-        cmdLine.Parse(args);
-    } catch (const CZVException& error) {
-        std::cerr << error.Message() << "\n\n" << Usage() << '\n';
-        return kExitBadCommandLine;
+        if (const auto status = ParseConsoleCommandLine(cmdLine, args, usage, std::cout, std::cerr,
+                                                        kExitBadCommandLine))
+            return *status;
     } catch (const std::exception&) {
-        std::cerr << Usage() << '\n';
+        std::cerr << usage << '\n';
         return kExitBadCommandLine;
-    }
-    if (cmdLine.m_bHelp) {
-        std::cout << Usage() << '\n';
-        return 0;
     }
     const std::string currentFolder = platform::GetCurrentFolder();
     MakePathsAbsolute(cmdLine, currentFolder);

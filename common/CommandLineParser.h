@@ -1,15 +1,27 @@
 #pragma once
 // A table-driven command-line parser for an option record. The record derives
-// from CCommandLineParser<Record>; its handlers are its own member functions.
+// from CCommandLineParser<Record>; its handlers are member functions, its own
+// or the flag and text handlers below.
 
 #include "common/StringTable.h"
-#include "zorvelw/ZVException.h"
+#include "common/ZVException.h"
 
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The messages of a program's string table that refuse a command line; each
+// takes the switch concerned as insert %1.
+struct CCommandLineMessages {
+    unsigned nUnknownSwitch;
+    unsigned nDuplicateSwitch;
+    unsigned nTooFewArguments;
+    unsigned nInvalidArgument;
+    // 0 where the program has no switches that exclude each other.
+    unsigned nIncompatibleSwitch;
+};
 
 template <class Options> class CCommandLineParser {
 public:
@@ -33,20 +45,58 @@ public:
     };
 
 protected:
-    explicit CCommandLineParser(const CStringTable& strings) : m_pStrings(&strings) {}
+    CCommandLineParser(const CStringTable& strings, const CCommandLineMessages& messages)
+        : m_pStrings(&strings), m_messages(messages) {}
 
     // argv[0] is the program name and is not parsed. The first switch that
-    // no entry accepts raises messageId with the argument.
-    void Parse(std::span<const std::string> argv, unsigned messageId,
-               std::span<const SwitchEntry> table) {
+    // no entry accepts is refused as unknown.
+    void Parse(std::span<const std::string> argv, std::span<const SwitchEntry> table) {
         m_argv.assign(argv.begin(), argv.end());
         const int argc = static_cast<int>(m_argv.size());
         for (int index = 1; index < argc;) {
             const SwitchEntry* entry = FindEntry(table, m_argv[index]);
             if (entry == nullptr)
-                RaiseError(messageId, m_argv[index]);
+                RaiseError(m_messages.nUnknownSwitch, m_argv[index]);
             index += 1 + (static_cast<Options*>(this)->*entry->handler)(index, argc - index);
         }
+    }
+
+    // A switch without a value: refused when given twice.
+    template <bool Options::*Flag> int OnFlag(int nIndex, int) {
+        bool& flag = static_cast<Options*>(this)->*Flag;
+        if (flag)
+            RaiseError(m_messages.nDuplicateSwitch, Argument(nIndex));
+        flag = true;
+        return 0;
+    }
+
+    // A switch with a text after it: refused when given twice, without the
+    // text, or with an empty one.
+    template <std::string Options::*Text> int OnText(int nIndex, int nLeft) {
+        std::string& text = static_cast<Options*>(this)->*Text;
+        if (!text.empty())
+            RaiseError(m_messages.nDuplicateSwitch, Argument(nIndex));
+        text = Value(nIndex, nLeft);
+        if (text.empty())
+            RaiseError(m_messages.nInvalidArgument, Argument(nIndex));
+        return 1;
+    }
+
+    // The argument after the switch; "too few arguments" when there is none.
+    const std::string& Value(int nIndex, int nLeft) const {
+        if (nLeft < 2)
+            RaiseError(m_messages.nTooFewArguments, Argument(nIndex));
+        return Argument(nIndex + 1);
+    }
+
+    // One of two switches that exclude each other: refused twice and after
+    // the other one.
+    void SetExclusive(bool& requested, bool other, int nIndex) const {
+        if (requested)
+            RaiseError(m_messages.nDuplicateSwitch, Argument(nIndex));
+        if (other)
+            RaiseError(m_messages.nIncompatibleSwitch, Argument(nIndex));
+        requested = true;
     }
 
     const std::string& Argument(int nIndex) const {
@@ -77,5 +127,6 @@ private:
     }
 
     const CStringTable* m_pStrings;
+    CCommandLineMessages m_messages;
     std::vector<std::string> m_argv;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The diff maker's own exception: one message text, ready to show the user.
+// The programs' own exception: one message text, ready to show the user.
 
 #include <exception>
 #include <string>

@@ -1,0 +1,41 @@
+#pragma once
+// What the three console front ends do with their command lines before any
+// run starts.
+
+#include "common/ZVException.h"
+#include "platform/Console.h"
+
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Parses argv into the command line (a CCommandLineParser record with a help
+// flag). A refused command line is explained above the usage text on `err`
+// and ends the program with `refusedStatus`; help prints the usage on `out`
+// and ends it with 0. Nothing returned: the run goes on.
+template <class CommandLine>
+std::optional<int> ParseConsoleCommandLine(CommandLine& commandLine,
+                                           std::span<const std::string> argv,
+                                           std::string_view usage, std::ostream& out,
+                                           std::ostream& err, int refusedStatus) {
+    try {
+        commandLine.Parse(argv);
+    } catch (const CZVException& error) {
+        err << error.Message() << "\n\n" << usage << std::endl;
+        return refusedStatus;
+    }
+    if (commandLine.m_bHelp) {
+        out << usage << std::endl;
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// A path given on the command line as a full path, or the preset where none
+// was given.
+inline std::string GivenPathOr(const std::string& given, const std::string& preset,
+                               const std::string& currentFolder) {
+    return given.empty() ? preset : platform::MakeAbsolutePath(given, currentFolder);
+}
