@@ -356,6 +356,9 @@ bool CMkPatch::CreateFolderChain(const std::string& strFolder, const std::string
         const std::string strPrefix = strFolder.substr(0, end);
         if (!strPrefix.empty())
             TouchFolder(std::string(platform::ParentOf(strPrefix)));
+        // Noted as missing, so that a rollback never gives this folder's
+        // time to an entry that comes back to its path.
+        TouchFolder(strPrefix);
         if (m_pFolder->CreateFolder(strPrefix) != 0) {
             std::string strFailed;
             if (strPrefix != strFirstCreated)

@@ -125,6 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
                              .FolderInfo("nothere", 0);
                      },
                      Failure(patchFolderMissing, "nothere")},
+        RollbackCase{"FolderReplacedByAFileThenByAFolderAgain",
+                     [](DiffBody& b) {
+                         b.AddedFile("bin", "v")
+                             .DeletedFile("bin", "v")
+                             .AddedFile("bin\\z.txt", CrcOf("z") + 1, LiteralBlock("z"));
+                     },
+                     Failure(patchDamaged)},
         RollbackCase{"ChangedFileMissing",
                      [](DiffBody& b) { b.ChangedFile("nothere.txt", "a", "b"); },
                      Failure(patchFileMissing, "nothere.txt")},
