@@ -9,8 +9,6 @@
 namespace {
 
 constexpr int kBarWidth = 40;
-// Carriage return, then erase to the end of the line.
-constexpr std::string_view kEraseLine = "\r\x1b[K";
 
 std::string LoadText(unsigned id) {
     return std::string(KelpaWStrings().Load(id));
@@ -19,7 +17,7 @@ std::string LoadText(unsigned id) {
 } // namespace
 
 void CConsolePatchObserver::OnRunDone(int code, const std::string& path) {
-    ClearProgress();
+    m_progress.Clear();
     m_nCode = code;
     const auto message = RunDoneMessage(code, path, m_run.bCancel, m_bWarnings);
     m_io.out.flush();
@@ -51,25 +49,14 @@ void CConsolePatchObserver::OnRollingBack() {
 void CConsolePatchObserver::OnUnpackProgress(int position) {
     if (!m_io.bErrorIsTerminal || m_run.nRange <= 0)
         return;
-    const int filled = std::min(position, m_run.nRange) * kBarWidth / m_run.nRange;
+    const int percent = std::clamp(position, 0, m_run.nRange) * 100 / m_run.nRange;
     m_io.out.flush();
-    m_io.err << kEraseLine << KelpaWStrings().Load(IDS_CONSOLE_PROGRESS) << " ["
-             << std::string(static_cast<size_t>(filled), '#')
-             << std::string(static_cast<size_t>(kBarWidth - filled), '.') << "] "
-             << std::min(position, m_run.nRange) * 100 / m_run.nRange << '%';
-    m_io.err.flush();
-    m_bProgressShown = true;
+    m_progress.Show(LoadText(IDS_CONSOLE_PROGRESS) + ' ' +
+                    ProgressBar(position, m_run.nRange, kBarWidth) + ' ' + std::to_string(percent) +
+                    '%');
 }
 
 void CConsolePatchObserver::PrintLine(const std::string& line) {
-    ClearProgress();
+    m_progress.Clear();
     m_io.out << line << std::endl;
-}
-
-void CConsolePatchObserver::ClearProgress() {
-    if (!m_bProgressShown)
-        return;
-    m_io.err << kEraseLine;
-    m_io.err.flush();
-    m_bProgressShown = false;
 }

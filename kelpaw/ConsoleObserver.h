@@ -4,9 +4,9 @@
 // box), and the unpacking progress as a bar on standard error when that is a
 // terminal.
 
+#include "common/TerminalLine.h"
 #include "kelpaw/PatchRun.h"
 
-#include <iosfwd>
 #include <string>
 
 struct KelpaWConsoleIo {
@@ -18,7 +18,8 @@ struct KelpaWConsoleIo {
 class CConsolePatchObserver : public PatchRunObserver {
 public:
     // `run` is the run being reported: its cancel flag decides the final message.
-    CConsolePatchObserver(const KelpaWConsoleIo& io, const PatchRun& run) : m_io(io), m_run(run) {}
+    CConsolePatchObserver(const KelpaWConsoleIo& io, const PatchRun& run)
+        : m_io(io), m_run(run), m_progress(io.err) {}
 
     void OnRunDone(int code, const std::string& path) override;
     void OnRunStatus(const char* path) override;
@@ -33,11 +34,10 @@ public:
 
 private:
     void PrintLine(const std::string& line);
-    void ClearProgress();
 
     const KelpaWConsoleIo& m_io;
     const PatchRun& m_run;
+    CTerminalStatusLine m_progress;
     bool m_bWarnings = false;
-    bool m_bProgressShown = false;
     int m_nCode = runUnknownError;
 };

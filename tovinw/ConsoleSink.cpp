@@ -10,8 +10,6 @@ namespace {
 
 constexpr size_t kStatusWidth = 78;
 constexpr std::string_view kEllipsis = "...";
-// Carriage return, then erase to the end of the line.
-constexpr std::string_view kEraseLine = "\r\x1b[K";
 
 bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -50,12 +48,12 @@ bool IsYesAnswer(std::string answer) {
 }
 
 void CConsoleImageSink::AppendOutput(const std::string& line) {
-    ClearStatus();
+    m_status.Clear();
     m_io.out << line << std::endl;
 }
 
 void CConsoleImageSink::ShowMessage(const std::string& text) {
-    ClearStatus();
+    m_status.Clear();
     m_io.out.flush();
     m_io.err << text << std::endl;
 }
@@ -63,7 +61,7 @@ void CConsoleImageSink::ShowMessage(const std::string& text) {
 bool CConsoleImageSink::AskYesNo(const std::string& question) {
     if (m_bAnswerYes)
         return true;
-    ClearStatus();
+    m_status.Clear();
     m_io.out.flush();
     m_io.err << question << TovinStrings().Load(IDS_CONSOLE_YES_NO);
     if (!m_io.bInputIsTerminal) {
@@ -79,21 +77,11 @@ bool CConsoleImageSink::AskYesNo(const std::string& question) {
 
 void CConsoleImageSink::EnableControls(bool enable) {
     if (enable)
-        ClearStatus();
+        m_status.Clear();
 }
 
 void CConsoleImageSink::ShowScanProgress(const std::string& path, int) {
     if (!m_io.bErrorIsTerminal)
         return;
-    m_io.err << kEraseLine << ShortenPath(path, kStatusWidth);
-    m_io.err.flush();
-    m_bStatusShown = true;
-}
-
-void CConsoleImageSink::ClearStatus() {
-    if (!m_bStatusShown)
-        return;
-    m_io.err << kEraseLine;
-    m_io.err.flush();
-    m_bStatusShown = false;
+    m_status.Show(ShortenPath(path, kStatusWidth));
 }

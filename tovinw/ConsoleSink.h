@@ -3,6 +3,7 @@
 // message boxes as lines on standard error, the Yes/No question as a prompt,
 // the current scan path as a status line on standard error.
 
+#include "common/TerminalLine.h"
 #include "tovinw/ImageCommands.h"
 
 #include <iosfwd>
@@ -19,7 +20,8 @@ struct ConsoleIo {
 class CConsoleImageSink : public IImageCommandSink {
 public:
     // With `bAnswerYes` every question is answered Yes without asking.
-    CConsoleImageSink(const ConsoleIo& io, bool bAnswerYes) : m_io(io), m_bAnswerYes(bAnswerYes) {}
+    CConsoleImageSink(const ConsoleIo& io, bool bAnswerYes)
+        : m_io(io), m_bAnswerYes(bAnswerYes), m_status(io.err) {}
 
     void ClearOutput() override {}
     void AppendOutput(const std::string& line) override;
@@ -33,11 +35,9 @@ public:
     void ShowScanProgress(const std::string& path, int type) override;
 
 private:
-    void ClearStatus();
-
     const ConsoleIo& m_io;
     bool m_bAnswerYes;
-    bool m_bStatusShown = false;
+    CTerminalStatusLine m_status;
 };
 
 // `path` cut in the middle to at most `width` bytes, with "..." in place of

@@ -1,5 +1,6 @@
 #include "zorvelw/ConsoleObserver.h"
 
+#include "common/TerminalLine.h"
 #include "zorvelw/ZorvelStrings.h"
 
 #include <algorithm>
@@ -13,9 +14,7 @@ constexpr int kBarWidth = 20;
 constexpr size_t kStatusWidth = 80 - 2 * (kBarWidth + 3);
 
 std::string Bar(int position) {
-    const int filled = std::clamp(position, 0, kBarRange) * kBarWidth / kBarRange;
-    return "[" + std::string(static_cast<size_t>(filled), '#') +
-           std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] ";
+    return ProgressBar(position, kBarRange, kBarWidth) + ' ';
 }
 
 // The end of a long path tells more than its start.
