@@ -1,12 +1,10 @@
 #include "kelpaw/KelpaWConsole.h"
 
-#include "common/ConsoleStart.h"
+#include "common/ConsoleFrontEnd.h"
 #include "kelpaw/KelpaWCommandLine.h"
 #include "kelpaw/KelpaWStrings.h"
 #include "kelpaw/PatcherTexts.h"
 #include "kelpaw/SelfExtract.h"
-#include "platform/Console.h"
-#include "platform/Interrupt.h"
 
 #include <ostream>
 
@@ -44,12 +42,6 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
     PatchRun run;
     CConsolePatchObserver observer(io, run);
     run.Set(&observer, target, diff, kProgressRange, self.nSfxOffset);
-    run.bRunning = true;
-    {
-        // Ctrl+C asks the run to stop, so that it rolls back instead of leaving half a patch.
-        const platform::InterruptFlag interrupt(run.bCancel);
-        PatchThreadProc(&run);
-    }
-    run.bRunning = false;
+    RunInterruptible(run, PatchThreadProc);
     return observer.Code();
 }

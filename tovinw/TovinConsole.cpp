@@ -1,7 +1,6 @@
 #include "tovinw/TovinConsole.h"
 
-#include "common/ConsoleStart.h"
-#include "platform/Console.h"
+#include "common/ConsoleFrontEnd.h"
 #include "tovinw/CheckerDefaults.h"
 #include "tovinw/TovinCommandLine.h"
 #include "tovinw/TovinStrings.h"

@@ -1,9 +1,8 @@
 #include "ConsoleMain.h"
 
-#include "common/ConsoleStart.h"
+#include "common/ConsoleFrontEnd.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
-#include "platform/Interrupt.h"
 #include "platform/Process.h"
 #include "zorvelw/ConsoleObserver.h"
 #include "zorvelw/DiffRun.h"
@@ -103,13 +102,8 @@ int Run(const CZorvelFields& fields, const CZorvelCommandLine& cmdLine) {
             fields.m_strDiffFile, kBarRange, kBarRange, fields.m_bMakeSfx,
             fields.m_bRegistryLookup ? fields.m_strRegistryPath : std::string(),
             fields.m_strWindowTitle);
-    run.bRunning = true;
-    {
-        // Ctrl+C is the Terminate button of the terminal.
-        const platform::InterruptFlag interrupt(run.bCancel);
-        DiffThreadProc(&run);
-    }
-    run.bRunning = false;
+    // Ctrl+C is the Terminate button of the terminal.
+    RunInterruptible(run, DiffThreadProc);
 
     const int code = observer.Code();
     const unsigned message = CompletionMessageId(code, run.bCancel);

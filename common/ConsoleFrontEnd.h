@@ -1,9 +1,11 @@
 #pragma once
-// What the three console front ends do with their command lines before any
-// run starts.
+// The steps the three console front ends share: the command line parsed or
+// explained, typed paths made full, and a run on the program's own thread
+// that Ctrl+C asks to stop.
 
 #include "common/ZVException.h"
 #include "platform/Console.h"
+#include "platform/Interrupt.h"
 
 #include <optional>
 #include <ostream>
@@ -38,4 +40,16 @@ std::optional<int> ParseConsoleCommandLine(CommandLine& commandLine,
 inline std::string GivenPathOr(const std::string& given, const std::string& preset,
                                const std::string& currentFolder) {
     return given.empty() ? preset : platform::MakeAbsolutePath(given, currentFolder);
+}
+
+// Runs `threadProc(&run)` on this thread, marked as running. An interrupt
+// meanwhile sets the run's cancel flag, so that the run stops at its next
+// safe point and undoes its work instead of leaving half of it behind.
+template <class Run, class ThreadProc> void RunInterruptible(Run& run, ThreadProc threadProc) {
+    run.bRunning = true;
+    {
+        const platform::InterruptFlag interrupt(run.bCancel);
+        threadProc(&run);
+    }
+    run.bRunning = false;
 }
