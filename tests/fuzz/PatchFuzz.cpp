@@ -151,9 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string target = Picture(root / "target");
     const std::string outside = Picture(root / "outside");
 
-    const std::string bytes = size > 0 && data[0] == kRecipe
-                                  ? BodyFromRecipe(data + 1, size - 1)
-                                  : std::string(reinterpret_cast<const char*>(data), size);
+    const bool recipe = size > 0 && data[0] == kRecipe;
+    const std::string bytes = recipe ? BodyFromRecipe(data + 1, size - 1)
+                                     : std::string(reinterpret_cast<const char*>(data), size);
     CBlockMemFile body;
     body.Write(bytes.data(), bytes.size());
     body.SeekToBegin();
@@ -173,7 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     if (failed && !warnings.whileFinishing && Picture(root / "target") != target)
         std::abort();
-    if (!failed && !warnings.any && Picture(root / "target").find("~KP") != std::string::npos)
+    // Only recipes are sure not to name an entry "~KP" themselves.
+    if (recipe && !failed && !warnings.any &&
+        Picture(root / "target").find("~KP") != std::string::npos)
         std::abort();
     std::error_code ignored;
     for (auto it = fs::recursive_directory_iterator(root, ignored);
