@@ -97,6 +97,12 @@ bool IsKind(const platform::SafeFolder& folder, const std::string& strPath,
     return Exists(folder, strPath, info) && info.kind == kind;
 }
 
+// The end of the next longer prefix of a relative path that ends at a
+// component's end (the empty prefix ends at 0).
+size_t NextPrefixEnd(const std::string& strPath, size_t end) {
+    return std::min(strPath.find(platform::kPathSeparator, end + 1), strPath.size());
+}
+
 bool IsInside(const std::string& strPath, const std::string& strFolder) {
     return strPath.size() > strFolder.size() &&
            strPath.compare(0, strFolder.size(), strFolder) == 0 &&
@@ -334,43 +340,55 @@ void CMkPatch::RequireFile(const CItem& item, uint32_t dwCrc) {
 bool CMkPatch::CreateFolderChain(const std::string& strFolder, const std::string& strItem,
                                  int nAttributes, uint64_t ftWrite, int nCodeForFile,
                                  std::string& strFirstCreated) {
-    size_t end = 0;
-    for (;;) {
+    size_t end = FirstMissingFolder(strFolder, strItem, nCodeForFile);
+    if (end == std::string::npos)
+        return false;
+    strFirstCreated = strFolder.substr(0, end);
+    // Folders get their read-only attribute at commit: here they still have
+    // to take the entries that the following items put into them.
+    const int nNowAttributes = nAttributes & ~kPackedReadOnly;
+    for (;; end = NextPrefixEnd(strFolder, end)) {
+        const std::string strPrefix = strFolder.substr(0, end);
+        CreateChainFolder(strPrefix, strFirstCreated);
+        SetTimeAndAttributes(strPrefix, nNowAttributes, ftWrite);
+        if (end == strFolder.size())
+            return true;
+    }
+}
+
+// Where the first prefix of strFolder ends that is no folder (npos when all
+// are), the target folder itself being the first prefix. A file in the way
+// fails with nCodeForFile, unless the run deletes it anyway.
+size_t CMkPatch::FirstMissingFolder(const std::string& strFolder, const std::string& strItem,
+                                    int nCodeForFile) {
+    for (size_t end = 0;; end = NextPrefixEnd(strFolder, end)) {
         const std::string strPrefix = strFolder.substr(0, end);
         platform::FileInfo info;
         const bool exists = Exists(*m_pFolder, strPrefix, info);
         if (!exists || info.kind != platform::EntryKind::folder) {
             if (exists && !SetAsidePendingDeletion(strPrefix))
                 throw CMkPatchException(nCodeForFile, FullPath(strItem));
-            break;
+            return end;
         }
         if (end == strFolder.size())
-            return false;
-        end = std::min(strFolder.find(platform::kPathSeparator, end + 1), strFolder.size());
+            return std::string::npos;
     }
-    strFirstCreated = strFolder.substr(0, end);
-    // Folders get their read-only attribute at commit: here they still have
-    // to take the entries that the following items put into them.
-    const int nNowAttributes = nAttributes & ~kPackedReadOnly;
-    for (;;) {
-        const std::string strPrefix = strFolder.substr(0, end);
-        if (!strPrefix.empty())
-            TouchFolder(std::string(platform::ParentOf(strPrefix)));
-        // Noted as missing, so that a rollback never gives this folder's
-        // time to an entry that comes back to its path.
-        TouchFolder(strPrefix);
-        if (m_pFolder->CreateFolder(strPrefix) != 0) {
-            std::string strFailed;
-            if (strPrefix != strFirstCreated)
-                RemoveCreatedFolders(std::string(platform::ParentOf(strPrefix)), strFirstCreated,
-                                     strFailed);
-            throw CMkPatchException(patchFolderCreate, FullPath(strPrefix));
-        }
-        SetTimeAndAttributes(strPrefix, nNowAttributes, ftWrite);
-        if (end == strFolder.size())
-            return true;
-        end = std::min(strFolder.find(platform::kPathSeparator, end + 1), strFolder.size());
-    }
+}
+
+// Creates one folder of a chain; on failure removes those created before it.
+void CMkPatch::CreateChainFolder(const std::string& strFolder, const std::string& strFirstCreated) {
+    if (!strFolder.empty())
+        TouchFolder(std::string(platform::ParentOf(strFolder)));
+    // Noted as missing, so that a rollback never gives this folder's time to
+    // an entry that comes back to its path.
+    TouchFolder(strFolder);
+    if (m_pFolder->CreateFolder(strFolder) == 0)
+        return;
+    std::string strFailed;
+    if (strFolder != strFirstCreated)
+        RemoveCreatedFolders(std::string(platform::ParentOf(strFolder)), strFirstCreated,
+                             strFailed);
+    throw CMkPatchException(patchFolderCreate, FullPath(strFolder));
 }
 
 // An entry in the way of a new one that this run deletes anyway (the old

@@ -145,6 +145,9 @@ private:
     bool CreateFolderChain(const std::string& strFolder, const std::string& strItem,
                            int nAttributes, uint64_t ftWrite, int nCodeForFile,
                            std::string& strFirstCreated);
+    size_t FirstMissingFolder(const std::string& strFolder, const std::string& strItem,
+                              int nCodeForFile);
+    void CreateChainFolder(const std::string& strFolder, const std::string& strFirstCreated);
     bool SetAsidePendingDeletion(const std::string& strPath);
     void SetAsideFile(const std::string& strPath, std::string& strTemp,
                       std::optional<uint32_t>& permissions);
