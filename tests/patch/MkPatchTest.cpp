@@ -496,3 +496,46 @@ TEST_F(MkPatchTest, AFolderWithoutWritePermissionFailsWithCodeEight) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- failures that name the kept copy of a changed file
+
+struct KeptCopyFailure {
+    const char* name;
+    uint32_t oldSize;
+    Faults faults;
+    int code;
+};
+
+class PatchKeptCopyFailure : public MkPatchTest,
+                             public ::testing::WithParamInterface<KeptCopyFailure> {};
+
+TEST_P(PatchKeptCopyFailure, NamesTheKeptCopyAndRollsBack) {
+    const KeptCopyFailure& c = GetParam();
+    MakeOldVersion();
+    const TreePicture before = PictureOf(Target());
+    auto folder = Faulty();
+    c.faults(*folder);
+    DiffBody body = FullDiff();
+    body.ChangedFile("keep.txt", CrcOf("keep"), CrcOf("kept"), LiteralBlock("kept", c.oldSize));
+    const Outcome outcome = Apply(body.End(), std::move(folder));
+    EXPECT_EQ(outcome.kind, Outcome::patchFailure);
+    EXPECT_EQ(outcome.code, c.code);
+    EXPECT_EQ(fs::path(outcome.name).parent_path(), fs::path(Target()));
+    EXPECT_EQ(fs::path(outcome.name).filename().string().rfind("~KP", 0), 0u) << outcome.name;
+    EXPECT_EQ(PictureOf(Target()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, PatchKeptCopyFailure,
+                         ::testing::Values(KeptCopyFailure{"OldVersionOfAnotherSize", 99,
+                                                           [](FaultyFolder&) {}, patchOldSize},
+                                           KeptCopyFailure{"OldVersionCannotBeOpened", 4,
+                                                           [](FaultyFolder& f) {
+                                                               f.Fail(FaultyFolder::openForReading,
+                                                                      "~KP*");
+                                                           },
+                                                           patchOldOpen}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace

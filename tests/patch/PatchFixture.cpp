@@ -41,7 +41,7 @@ platform::OsError FaultyFolder::RemoveFolder(const std::string& relative) const 
 
 platform::OsError FaultyFolder::OpenFile(const std::string& relative, platform::OpenMode mode,
                                          platform::NativeFile& file) const {
-    if (mode != platform::OpenMode::read && Fails(createFile, relative))
+    if (Fails(mode == platform::OpenMode::read ? openForReading : createFile, relative))
         return EACCES;
     return SafeFolder::OpenFile(relative, mode, file);
 }

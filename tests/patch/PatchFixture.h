@@ -42,7 +42,15 @@ Outcome Failure(int code, std::string name = {});
 class FaultyFolder : public platform::SafeFolder {
 public:
     using platform::SafeFolder::SafeFolder;
-    enum Operation { createFolder, removeFolder, createFile, deleteFile, renameFrom, tempFile };
+    enum Operation {
+        createFolder,
+        removeFolder,
+        createFile,
+        openForReading,
+        deleteFile,
+        renameFrom,
+        tempFile,
+    };
     void Fail(Operation operation, const std::string& relative) {
         m_failures.emplace(operation, relative);
     }
