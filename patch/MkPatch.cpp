@@ -307,7 +307,9 @@ void CMkPatch::ProcessFolderInfo(const CItem& item) {
 }
 
 // Keeps the entry at the item's path under a "~KP" name (strTemp) and
-// rebuilds the new file in its place, from the kept copy when bFromOld.
+// rebuilds the new file in its place, from the kept copy when bFromOld. A
+// changed file keeps the permission bits of its old version but for what
+// the item's attributes say (read-only, execute).
 void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, std::string& strTemp) {
     std::optional<uint32_t> permissions;
     SetAsideFile(item.strPath, strTemp, permissions);
@@ -318,8 +320,11 @@ void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, std::string& strTem
         PutBack(item.strPath, strTemp, permissions);
         throw;
     }
-    if (permissions)
+    if (permissions) {
         m_pFolder->SetPermissions(strTemp, *permissions);
+        if (bFromOld)
+            m_pFolder->SetPermissions(item.strPath, *permissions);
+    }
     SetTimeAndAttributes(item.strPath, item.nAttributes, item.ftWrite);
 }
 

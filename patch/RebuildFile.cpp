@@ -185,7 +185,10 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
     const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
     std::unique_ptr<CBufferedFile> output;
     try {
-        output = OpenTargetFile(folder, strOutput, CBufferedFile::modeReadWrite);
+        // The new version of a changed file gets its final permissions from
+        // the caller; until then nobody else may open it.
+        output =
+            OpenTargetFile(folder, strOutput, CBufferedFile::modeReadWrite, pstrOld != nullptr);
     } catch (const CFileException&) {
         throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput));
     }

@@ -17,6 +17,8 @@ class SafeFolder;
 // old version (relative to folder), or is null for an added file. On
 // success the stream stands after the block and the file is complete and
 // closed; on failure the output has been removed and the exception
-// (CMkPatchException with a full path, CFileException) is thrown on.
+// (CMkPatchException with a full path, CFileException) is thrown on. The new
+// version of a changed file is created for its owner alone: the caller gives
+// it its permissions.
 void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld);

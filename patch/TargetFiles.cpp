@@ -9,10 +9,11 @@ namespace {
 constexpr uint32_t kBufferSize = 1024;
 
 std::unique_ptr<CDiskFile> OpenDiskFile(const platform::SafeFolder& folder,
-                                        const std::string& relative, platform::OpenMode mode) {
+                                        const std::string& relative, platform::OpenMode mode,
+                                        bool ownerOnly = false) {
     platform::NativeFile file;
     const std::string path = folder.FullPath(relative);
-    if (const platform::OsError error = folder.OpenFile(relative, mode, file))
+    if (const platform::OsError error = folder.OpenFile(relative, mode, file, ownerOnly))
         throw MakeFileException(error, path);
     return std::make_unique<CDiskFile>(std::move(file), path);
 }
@@ -20,11 +21,12 @@ std::unique_ptr<CDiskFile> OpenDiskFile(const platform::SafeFolder& folder,
 } // namespace
 
 std::unique_ptr<CBufferedFile> OpenTargetFile(const platform::SafeFolder& folder,
-                                              const std::string& relative, int mode) {
+                                              const std::string& relative, int mode,
+                                              bool ownerOnly) {
     const auto openMode = mode == CBufferedFile::modeRead ? platform::OpenMode::read
                                                           : platform::OpenMode::createNewReadWrite;
-    return std::make_unique<CBufferedFile>(OpenDiskFile(folder, relative, openMode), mode,
-                                           kBufferSize);
+    return std::make_unique<CBufferedFile>(OpenDiskFile(folder, relative, openMode, ownerOnly),
+                                           mode, kBufferSize);
 }
 
 uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& relative) {

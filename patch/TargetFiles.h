@@ -13,10 +13,12 @@ class SafeFolder;
 }
 
 // Opens an existing file for reading (CBufferedFile mode 1) or creates a new
-// one for reading and writing (mode 2), with a 1024-byte buffer. Throws the
-// CFileException of the failed open, naming the full path.
+// one for reading and writing (mode 2; `ownerOnly`: for its owner alone), with
+// a 1024-byte buffer. Throws the CFileException of the failed open, naming
+// the full path.
 std::unique_ptr<CBufferedFile> OpenTargetFile(const platform::SafeFolder& folder,
-                                              const std::string& relative, int mode);
+                                              const std::string& relative, int mode,
+                                              bool ownerOnly = false);
 
 // CRC-32 of a whole file of the target; 0xFFFFFFFF when it cannot be opened
 // or read (also for a link or anything that is not a regular file).

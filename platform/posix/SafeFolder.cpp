@@ -163,13 +163,15 @@ OsError SafeFolder::Query(const std::string& relative, FileInfo& info) const {
     });
 }
 
-OsError SafeFolder::OpenFile(const std::string& relative, OpenMode mode, NativeFile& file) const {
+OsError SafeFolder::OpenFile(const std::string& relative, OpenMode mode, NativeFile& file,
+                             bool ownerOnly) const {
     if (mode != OpenMode::read && mode != OpenMode::createNewReadWrite)
         return EINVAL;
-    return AtLocation(m_root, relative, [mode, &file](const Location& location) {
+    const mode_t permissions = ownerOnly ? 0600 : 0666;
+    return AtLocation(m_root, relative, [mode, permissions, &file](const Location& location) {
         int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
         flags |= mode == OpenMode::read ? O_RDONLY : O_RDWR | O_CREAT | O_EXCL;
-        Descriptor opened(openat(location.FolderFd(), location.name.c_str(), flags, 0666));
+        Descriptor opened(openat(location.FolderFd(), location.name.c_str(), flags, permissions));
         if (opened.Get() < 0)
             return errno;
         struct stat status {};

@@ -371,6 +371,31 @@ INSTANTIATE_TEST_SUITE_P(
                                      fs::perms(0600)}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The new version of a changed file keeps the old one's permission bits
+// (a private file stays private) but for read-only and execute.
+class PatchChangedPermissions : public MkPatchTest,
+                                public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(PatchChangedPermissions, KeepTheOldBits) {
+    const PermissionCase& c = GetParam();
+    WriteFile(At("f"), "old");
+    fs::permissions(At("f"), c.old);
+    ASSERT_EQ(Apply(DiffBody().ChangedFile("f", "old", "new", c.attributes).End()), Outcome{});
+    EXPECT_EQ(ReadFile(At("f")), "new");
+    EXPECT_EQ(PermsOf(At("f")), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bits, PatchChangedPermissions,
+    ::testing::Values(PermissionCase{"Private", fs::perms(0600), kArchive, fs::perms(0600)},
+                      PermissionCase{"PrivateExecutable", fs::perms(0600), kExecutable,
+                                     fs::perms(0700)},
+                      PermissionCase{"GroupReadable", fs::perms(0640), kArchive, fs::perms(0640)},
+                      PermissionCase{"ExecuteCleared", fs::perms(0755), kArchive, fs::perms(0644)},
+                      PermissionCase{"MadeReadOnly", fs::perms(0664), kReadOnly, fs::perms(0444)},
+                      PermissionCase{"NoLongerReadOnly", fs::perms(0440), 0, fs::perms(0640)}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(MkPatchTest, AReadOnlyAddedFolderStillReceivesItsContent) {
     DiffBody body;
     body.AddedFolder("ro", kReadOnly, kTime2004).AddedFile("ro\\f.txt", "f");

@@ -40,10 +40,10 @@ platform::OsError FaultyFolder::RemoveFolder(const std::string& relative) const 
 }
 
 platform::OsError FaultyFolder::OpenFile(const std::string& relative, platform::OpenMode mode,
-                                         platform::NativeFile& file) const {
+                                         platform::NativeFile& file, bool ownerOnly) const {
     if (Fails(mode == platform::OpenMode::read ? openForReading : createFile, relative))
         return EACCES;
-    return SafeFolder::OpenFile(relative, mode, file);
+    return SafeFolder::OpenFile(relative, mode, file, ownerOnly);
 }
 
 platform::OsError FaultyFolder::DeleteFile(const std::string& relative) const {

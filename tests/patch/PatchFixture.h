@@ -58,7 +58,7 @@ public:
     platform::OsError CreateFolder(const std::string& relative) const override;
     platform::OsError RemoveFolder(const std::string& relative) const override;
     platform::OsError OpenFile(const std::string& relative, platform::OpenMode mode,
-                               platform::NativeFile& file) const override;
+                               platform::NativeFile& file, bool ownerOnly) const override;
     platform::OsError DeleteFile(const std::string& relative) const override;
     platform::OsError Rename(const std::string& from, const std::string& to) const override;
     platform::OsError CreateTempFile(const std::string& folder, const std::string& prefix,

@@ -222,6 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
                               std::nullopt, CrcOf("abc"), patchOldSize, false}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Until the engine gives it the old version's permissions, nobody but the
+// owner may open the new version of a changed file.
+TEST_F(RebuildFileTest, TheNewVersionOfAChangedFileIsForItsOwnerAlone) {
+    Rebuild(Blk(0, 10, {Old(3, 0)}), CrcOf("012"), kDigits);
+    EXPECT_EQ(PermsOf(m_scratch / "new"), std::filesystem::perms(0600));
+}
+
 TEST_F(RebuildFileTest, RefusesAnOutputThatExistsAndKeepsIt) {
     WriteFile(m_scratch / "new", "keep");
     BodyStream body(EncodeBlock(LiteralBlock("abc")));
