@@ -22,7 +22,10 @@ void CTerminalStatusLine::Clear() {
 }
 
 std::string ProgressBar(int position, int range, int width) {
-    const int filled = std::clamp(position, 0, range) * width / range;
-    return "[" + std::string(static_cast<size_t>(filled), '#') +
-           std::string(static_cast<size_t>(width - filled), '.') + "]";
+    const auto filled = static_cast<size_t>(std::clamp(position, 0, range) * width / range);
+    std::string bar(static_cast<size_t>(width) + 2, '.');
+    bar.front() = '[';
+    bar.replace(1, filled, filled, '#');
+    bar.back() = ']';
+    return bar;
 }
