@@ -33,6 +33,8 @@ public:
 
 private:
     void Advance();
+    // Advances `count` times, taking runs of repeated bytes in one stride.
+    void Skip(unsigned count);
     // A match never runs past the end of the input.
     void CutMatch() {
         if (m_finder->m_nMatchLen > m_nRemaining)
@@ -69,8 +71,7 @@ void CEncoder::Run() {
         }
         m_writer->Put(MatchSymbol(static_cast<unsigned>(lastLen)),
                       (mf.m_nPos - lastPos - 2) & (kDicSize - 1));
-        while (--lastLen > 0)
-            Advance();
+        Skip(static_cast<unsigned>(lastLen - 1));
         CutMatch();
     }
     m_writer->WriteBlock();
@@ -90,6 +91,18 @@ void CEncoder::Advance() {
     }
     mf.Delete();
     mf.Insert();
+}
+
+void CEncoder::Skip(unsigned count) {
+    while (count > 0) {
+        const unsigned passed = m_finder->SkipRun(count);
+        m_nRemaining -= static_cast<int>(passed);
+        count -= passed;
+        if (count > 0) {
+            Advance();
+            --count;
+        }
+    }
 }
 
 } // namespace

@@ -156,12 +156,38 @@ void CMatchFinder::Insert() {
         }
         ++m_nMatchLen;
     }
-    // The new string equals leaf r over the longest match: it takes r's place
-    // and r points to it for a later start from r.
-    TakePlace(p, r);
-    m_link[p].parent = static_cast<uint16_t>(q);
-    m_link[r].parent = kNil;
-    m_link[r].next = static_cast<uint16_t>(p);
+    ReplaceLeaf(r, q);
+}
+
+// The new string equals leaf `old` (a child of `parent`) over the longest
+// match: it takes the leaf's place, and the leaf points to it for a later
+// start from there.
+void CMatchFinder::ReplaceLeaf(unsigned old, unsigned parent) {
+    TakePlace(m_nPos, old);
+    m_link[m_nPos].parent = static_cast<uint16_t>(parent);
+    m_link[old].parent = kNil;
+    m_link[old].next = static_cast<uint16_t>(m_nPos);
+}
+
+unsigned CMatchFinder::SkipRun(unsigned count) {
+    unsigned done = 0;
+    // The leaf at m_nPos replaced the one before it over kMaxMatch bytes, so
+    // Insert would start from it, find it equal again and replace it in turn.
+    while (done < count && m_nMatchLen == static_cast<int>(kMaxMatch) &&
+           m_nMatchPos + 1 == m_nPos) {
+        const unsigned r = m_nPos;
+        const unsigned p = r + 1;
+        const unsigned q = m_link[r].parent;
+        if (p == 2 * kDicSize || m_link[p].parent != kNil || m_branch[q].level >= kMaxMatch - 1 ||
+            m_window[p + kMaxMatch - 1] != m_window[p + kMaxMatch - 2])
+            break;
+        m_nPos = p;
+        PercolateFrom(q);
+        ReplaceLeaf(r, q);
+        m_nMatchPos = r;
+        ++done;
+    }
+    return done;
 }
 
 void CMatchFinder::Delete() {

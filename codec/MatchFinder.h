@@ -28,6 +28,12 @@ public:
     // Removes the string that leaves the dictionary: the one whose leaf
     // number m_nPos is about to take.
     void Delete();
+    // Moves on by up to `count` positions (Delete and Insert at each) for as
+    // long as each one only repeats the step before it: the previous string
+    // replaced its equal neighbour one byte back, the next one equals this
+    // one over the longest match, and nothing leaves the dictionary. Stops
+    // before the window end. Returns the number of positions passed.
+    unsigned SkipRun(unsigned count);
 
     // Eight bytes of slack let comparisons load whole words near the end.
     uint8_t m_window[kWindowSize + 8] = {};
@@ -57,6 +63,7 @@ private:
     void Unlink(unsigned node);
     void Split(unsigned old);
     void PercolateFrom(unsigned node);
+    void ReplaceLeaf(unsigned old, unsigned parent);
     void DropBranch(unsigned branch);
 
     // What a search step reads together lies together: a node's hash-list

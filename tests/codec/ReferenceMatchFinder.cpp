@@ -1,0 +1,206 @@
+#include "ReferenceMatchFinder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace lha::reference {
+
+namespace {
+
+// A position stored before the last window slide stands kDicSize lower.
+int Unslid(unsigned position, unsigned current) {
+    const int value = static_cast<int>(position);
+    return value >= static_cast<int>(current) ? value - static_cast<int>(kDicSize) : value;
+}
+
+// The length of the common prefix of `a` and `b`, which is at least `from`,
+// counted up to `limit`. Reads up to 7 bytes past a + limit and b + limit.
+int CommonLength(const uint8_t* a, const uint8_t* b, int from, int limit) {
+    for (int i = from; i < limit; i += 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (const uint64_t diff = x ^ y; diff != 0) {
+            const int same = std::endian::native == std::endian::little ? std::countr_zero(diff)
+                                                                        : std::countl_zero(diff);
+            return std::min(limit, i + same / 8);
+        }
+    }
+    return limit;
+}
+
+} // namespace
+
+CReferenceMatchFinder::CReferenceMatchFinder() {
+    for (unsigned root = kDicSize; root < kRoots; ++root)
+        m_branch[root].level = 1;
+    for (unsigned node = 1; node < kDicSize - 1; ++node)
+        m_link[node].next = static_cast<uint16_t>(node + 1);
+}
+
+unsigned CReferenceMatchFinder::FindChild(unsigned parent, unsigned byte) {
+    unsigned r = m_head[Slot(parent, byte) - kNodes];
+    m_link[kNil].parent = static_cast<uint16_t>(parent); // stops the walk at the list's end
+    while (m_link[r].parent != parent)
+        r = m_link[r].next;
+    return r;
+}
+
+void CReferenceMatchFinder::LinkChild(unsigned parent, unsigned byte, unsigned child) {
+    const unsigned slot = Slot(parent, byte);
+    const unsigned head = m_head[slot - kNodes];
+    m_head[slot - kNodes] = static_cast<uint16_t>(child);
+    m_link[child].next = static_cast<uint16_t>(head);
+    m_link[head].prev = static_cast<uint16_t>(child);
+    m_link[child].prev = static_cast<uint16_t>(slot);
+    m_link[child].parent = static_cast<uint16_t>(parent);
+    ++m_branch[parent].childCount;
+}
+
+void CReferenceMatchFinder::TakePlace(unsigned node, unsigned replaced) {
+    unsigned t = m_link[replaced].prev;
+    m_link[node].prev = static_cast<uint16_t>(t);
+    NextOf(t) = static_cast<uint16_t>(node);
+    t = m_link[replaced].next;
+    m_link[node].next = static_cast<uint16_t>(t);
+    m_link[t].prev = static_cast<uint16_t>(node);
+}
+
+void CReferenceMatchFinder::Unlink(unsigned node) {
+    const unsigned before = m_link[node].prev;
+    const unsigned after = m_link[node].next;
+    NextOf(before) = static_cast<uint16_t>(after);
+    m_link[after].prev = static_cast<uint16_t>(before);
+}
+
+void CReferenceMatchFinder::Split(unsigned old) {
+    const unsigned fresh = m_nFreeNode;
+    m_nFreeNode = m_link[fresh].next;
+    m_branch[fresh].childCount = 0;
+    TakePlace(fresh, old);
+    m_link[fresh].parent = m_link[old].parent;
+    m_branch[fresh].level = static_cast<uint8_t>(m_nMatchLen);
+    m_branch[fresh].position = static_cast<uint16_t>(m_nPos);
+    LinkChild(fresh, m_window[m_nMatchPos + m_nMatchLen], old);
+    LinkChild(fresh, m_window[m_nPos + m_nMatchLen], m_nPos);
+}
+
+void CReferenceMatchFinder::PercolateFrom(unsigned node) {
+    while (m_branch[node].position & kPercFlag) {
+        m_branch[node].position = static_cast<uint16_t>(m_nPos);
+        node = m_link[node].parent;
+    }
+    if (node < kDicSize)
+        m_branch[node].position = static_cast<uint16_t>(m_nPos | kPercFlag);
+}
+
+void CReferenceMatchFinder::Insert() {
+    const unsigned p = m_nPos;
+    unsigned q;
+    unsigned r;
+    if (m_nMatchLen >= 4) {
+        // Start below the node that the previous match reached: this string
+        // shares at least m_nMatchLen - 1 bytes with the one after its source.
+        --m_nMatchLen;
+        r = (m_nMatchPos + 1) | kDicSize;
+        while ((q = m_link[r].parent) == kNil)
+            r = m_link[r].next; // that leaf was replaced by a newer, equal one
+        while (m_branch[q].level >= m_nMatchLen) {
+            r = q;
+            q = m_link[q].parent;
+        }
+        PercolateFrom(q);
+    } else {
+        q = m_window[p] + kDicSize;
+        const unsigned byte = m_window[p + 1];
+        r = FindChild(q, byte);
+        if (r == kNil) {
+            LinkChild(q, byte, p);
+            m_nMatchLen = 1;
+            return;
+        }
+        m_nMatchLen = 2;
+    }
+    for (;;) {
+        int limit;
+        if (r >= kDicSize) {
+            limit = kMaxMatch;
+            m_nMatchPos = r;
+        } else {
+            limit = m_branch[r].level;
+            m_nMatchPos = m_branch[r].position & ~kPercFlag;
+        }
+        if (m_nMatchPos >= p)
+            m_nMatchPos -= kDicSize;
+        const uint8_t* here = m_window + p;
+        const uint8_t* there = m_window + m_nMatchPos;
+        m_nMatchLen = CommonLength(here, there, m_nMatchLen, limit);
+        if (m_nMatchLen < limit) {
+            Split(r);
+            return;
+        }
+        if (m_nMatchLen >= static_cast<int>(kMaxMatch))
+            break;
+        m_branch[r].position = static_cast<uint16_t>(p);
+        q = r;
+        const unsigned byte = here[m_nMatchLen];
+        r = FindChild(q, byte);
+        if (r == kNil) {
+            LinkChild(q, byte, p);
+            return;
+        }
+        ++m_nMatchLen;
+    }
+    // The new string equals leaf r over the longest match: it takes r's place
+    // and r points to it for a later start from r.
+    TakePlace(p, r);
+    m_link[p].parent = static_cast<uint16_t>(q);
+    m_link[r].parent = kNil;
+    m_link[r].next = static_cast<uint16_t>(p);
+}
+
+void CReferenceMatchFinder::Delete() {
+    const unsigned p = m_nPos;
+    if (m_link[p].parent == kNil)
+        return;
+    Unlink(p);
+    const unsigned r = m_link[p].parent;
+    m_link[p].parent = kNil;
+    if (r >= kDicSize || --m_branch[r].childCount > 1)
+        return;
+    DropBranch(r);
+}
+
+// Removes a branch node left with one child, which takes its place. The
+// newest position below it moves up into the ancestors that were waiting for
+// a percolating update.
+void CReferenceMatchFinder::DropBranch(unsigned branch) {
+    const unsigned p = m_nPos;
+    const int first = Unslid(m_branch[branch].position & ~kPercFlag, p);
+    int newest = first;
+    unsigned q = m_link[branch].parent;
+    while (m_branch[q].position & kPercFlag) {
+        const int u = Unslid(m_branch[q].position & ~kPercFlag, p);
+        if (u > newest)
+            newest = u;
+        m_branch[q].position = static_cast<uint16_t>(newest | kDicSize);
+        q = m_link[q].parent;
+    }
+    if (q < kDicSize) {
+        const int u = Unslid(m_branch[q].position, p);
+        if (u > newest)
+            newest = u;
+        m_branch[q].position = static_cast<uint16_t>(newest | kDicSize | kPercFlag);
+    }
+    const unsigned child = FindChild(branch, m_window[first + m_branch[branch].level]);
+    Unlink(child);
+    TakePlace(child, branch);
+    m_link[child].parent = m_link[branch].parent;
+    m_link[branch].parent = kNil;
+    m_link[branch].next = static_cast<uint16_t>(m_nFreeNode);
+    m_nFreeNode = branch;
+}
+
+} // namespace lha::reference

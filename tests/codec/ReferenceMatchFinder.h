@@ -1,0 +1,83 @@
+#pragma once
+// The encoder's match finder as first written, one Delete and one Insert per
+// position and nothing else: the standard that the codec's faster finder must
+// reproduce choice for choice. The dictionary's positions lie in a trie of
+// their following bytes, with branch nodes that record where their strings
+// part, children found through one hash table, and positions kept current by
+// percolating updates. Which of several equal matches it finds is decided by
+// those lazy updates (not always the newest), so the order is fixed.
+
+#include "codec/LhaFormat.h"
+
+#include <cstdint>
+
+namespace lha::reference {
+
+class CReferenceMatchFinder {
+public:
+    // Input is read from index kDicSize on; the current index runs from
+    // kDicSize to 2 * kDicSize - 1 before the window slides down.
+    static constexpr unsigned kWindowSize = 2 * kDicSize + kMaxMatch;
+
+    CReferenceMatchFinder();
+    CReferenceMatchFinder(const CReferenceMatchFinder&) = delete;
+    CReferenceMatchFinder& operator=(const CReferenceMatchFinder&) = delete;
+
+    // Adds the string at m_nPos and leaves its longest earlier match (up to
+    // kMaxMatch bytes, maybe past the end of the input) in m_nMatchLen and
+    // m_nMatchPos. A previous match of 4 or more bytes is the starting point.
+    void Insert();
+    // Removes the string that leaves the dictionary: the one whose leaf
+    // number m_nPos is about to take.
+    void Delete();
+
+    // Eight bytes of slack let comparisons load whole words near the end.
+    uint8_t m_window[kWindowSize + 8] = {};
+    unsigned m_nPos = kDicSize;
+    unsigned m_nMatchPos = 0;
+    int m_nMatchLen = 0;
+
+private:
+    static constexpr unsigned kNil = 0;
+    static constexpr unsigned kRoots = kDicSize + 256; // branch nodes, then roots
+    static constexpr unsigned kNodes = 2 * kDicSize;   // branch nodes, then leaves
+    // A node has at most one child per byte, so the child found does not
+    // depend on the hash; a wide one keeps the lists short. Slot numbers
+    // follow the node numbers and stay below 2^16.
+    static constexpr unsigned kHashBits = 15;
+    static constexpr unsigned kHashSlots = 1u << kHashBits;
+    static constexpr unsigned kPercFlag = 0x8000;
+
+    static unsigned Slot(unsigned parent, unsigned byte) {
+        return kNodes + ((((parent << 8) | byte) * 0x9E3779B1u) >> (32 - kHashBits));
+    }
+    unsigned FindChild(unsigned parent, unsigned byte);
+    void LinkChild(unsigned parent, unsigned byte, unsigned child);
+    // The link to the node after `t`: t is a node or a hash slot.
+    uint16_t& NextOf(unsigned t) { return t >= kNodes ? m_head[t - kNodes] : m_link[t].next; }
+    void TakePlace(unsigned node, unsigned replaced);
+    void Unlink(unsigned node);
+    void Split(unsigned old);
+    void PercolateFrom(unsigned node);
+    void DropBranch(unsigned branch);
+
+    // What a search step reads together lies together: a node's hash-list
+    // links with its parent, a branch node's level with its position.
+    struct Link {
+        uint16_t next;   // next in the hash list
+        uint16_t parent; // kNil when not in the trie
+        uint16_t prev;   // previous in the hash list, or the slot when first
+    };
+    struct Branch {
+        uint16_t position; // a string below the node, with kPercFlag
+        uint8_t level;     // bytes that all strings below share
+        uint8_t childCount;
+    };
+
+    unsigned m_nFreeNode = 1;
+    Branch m_branch[kRoots] = {};
+    Link m_link[kNodes] = {};
+    uint16_t m_head[kHashSlots] = {}; // first node of each hash slot's list
+};
+
+} // namespace lha::reference
