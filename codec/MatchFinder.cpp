@@ -170,24 +170,33 @@ void CMatchFinder::ReplaceLeaf(unsigned old, unsigned parent) {
 }
 
 unsigned CMatchFinder::SkipRun(unsigned count) {
-    unsigned done = 0;
     // The leaf at m_nPos replaced the one before it over kMaxMatch bytes, so
-    // Insert would start from it, find it equal again and replace it in turn.
-    while (done < count && m_nMatchLen == static_cast<int>(kMaxMatch) &&
-           m_nMatchPos + 1 == m_nPos) {
-        const unsigned r = m_nPos;
-        const unsigned p = r + 1;
-        const unsigned q = m_link[r].parent;
-        if (p == 2 * kDicSize || m_link[p].parent != kNil || m_branch[q].level >= kMaxMatch - 1 ||
-            m_window[p + kMaxMatch - 1] != m_window[p + kMaxMatch - 2])
-            break;
-        m_nPos = p;
-        PercolateFrom(q);
-        ReplaceLeaf(r, q);
-        m_nMatchPos = r;
-        ++done;
+    // Insert would start from it, find it equal again and replace it in turn:
+    // each new leaf takes the hash-list place of the one before it.
+    const unsigned first = m_nPos;
+    if (m_nMatchLen != static_cast<int>(kMaxMatch) || m_nMatchPos + 1 != first)
+        return 0;
+    const unsigned parent = m_link[first].parent;
+    if (m_branch[parent].level >= kMaxMatch - 1)
+        return 0;
+    const unsigned end = std::min(first + count, 2 * kDicSize - 1);
+    const unsigned before = m_link[first].prev;
+    const unsigned after = m_link[first].next;
+    unsigned leaf = first;
+    while (leaf < end && m_link[leaf + 1].parent == kNil &&
+           m_window[leaf + kMaxMatch] == m_window[leaf + kMaxMatch - 1]) {
+        m_nPos = ++leaf;
+        PercolateFrom(parent);
+        m_link[leaf].prev = static_cast<uint16_t>(before);
+        m_link[leaf].parent = static_cast<uint16_t>(parent);
+        m_link[leaf - 1].parent = kNil;
+        m_link[leaf - 1].next = static_cast<uint16_t>(leaf);
     }
-    return done;
+    m_link[leaf].next = static_cast<uint16_t>(after);
+    NextOf(before) = static_cast<uint16_t>(leaf);
+    m_link[after].prev = static_cast<uint16_t>(leaf);
+    m_nMatchPos = leaf - 1;
+    return leaf - first;
 }
 
 void CMatchFinder::Delete() {
