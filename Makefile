@@ -35,6 +35,7 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_BENCH=ON -DZV_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	./scripts/run-benchmarks.sh build-bench
+	./scripts/bench-real.sh
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Real-data benchmark: ZorvelW/KelpaW against xdelta3, zstd --patch-from and
+# rsync batches on npm releases and a generated scaling series. Data is cached
+# in ~/.cache/zorvel-bench; the table goes to build-bench-real/bench-real.md.
+#   RUNS=3 SETS=typescript,esbuild,gen-10,gen-100,gen-1000 scripts/bench-real.sh
+set -euo pipefail
+build=${BUILD_BENCH_REAL:-build-bench-real}
+runs=${RUNS:-3}
+sets=${SETS:-typescript,esbuild,gen-10,gen-100,gen-1000}
+
+need=()
+command -v xdelta3 >/dev/null || need+=(xdelta3)
+command -v zstd >/dev/null || need+=(zstd)
+command -v rsync >/dev/null || need+=(rsync)
+[ -x /usr/bin/time ] || need+=(time)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Installing: ${need[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+command -v npm >/dev/null || { echo "npm is needed to fetch the releases" >&2; exit 1; }
+
+# -O2 with symbols: the build users get, and one that perf can read.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF >/dev/null
+cmake --build "$build" --target ZorvelW KelpaW
+
+python3 bench/real/bench_real.py --bin "$build/bin" --runs "$runs" --sets "$sets" \
+  --out "$build/bench-real.md" --checksums "$build/bench-real.sha256"
+
+# Speed work on the engines must not change a byte of their output: each
+# diff is compared with the checksum recorded for its data set.
+awk 'NR == FNR { want[$2] = $1; next }
+     ($2 in want) { print ($1 == want[$2] ? "same bytes:    " : "CHANGED BYTES: ") $2 }' \
+  bench/real/diff-checksums.sha256 "$build/bench-real.sha256"
