@@ -182,21 +182,24 @@ unsigned CMatchFinder::SkipRun(unsigned count) {
     const unsigned end = std::min(first + count, 2 * kDicSize - 1);
     const unsigned before = m_link[first].prev;
     const unsigned after = m_link[first].next;
-    unsigned leaf = first;
-    while (leaf < end && m_link[leaf + 1].parent == kNil &&
-           m_window[leaf + kMaxMatch] == m_window[leaf + kMaxMatch - 1]) {
-        m_nPos = ++leaf;
+    unsigned last = first;
+    while (last < end && m_link[last + 1].parent == kNil &&
+           m_window[last + kMaxMatch] == m_window[last + kMaxMatch - 1])
+        ++last;
+    if (last == first)
+        return 0;
+    // Roots never carry the percolation flag: nothing climbs from them.
+    for (m_nPos = first + 1; parent < kDicSize && m_nPos <= last; ++m_nPos)
         PercolateFrom(parent);
-        m_link[leaf].prev = static_cast<uint16_t>(before);
-        m_link[leaf].parent = static_cast<uint16_t>(parent);
-        m_link[leaf - 1].parent = kNil;
-        m_link[leaf - 1].next = static_cast<uint16_t>(leaf);
-    }
-    m_link[leaf].next = static_cast<uint16_t>(after);
-    NextOf(before) = static_cast<uint16_t>(leaf);
-    m_link[after].prev = static_cast<uint16_t>(leaf);
-    m_nMatchPos = leaf - 1;
-    return leaf - first;
+    m_nPos = last;
+    for (unsigned leaf = first; leaf < last; ++leaf)
+        m_link[leaf] = Link{static_cast<uint16_t>(leaf + 1), kNil, static_cast<uint16_t>(before)};
+    m_link[last] = Link{static_cast<uint16_t>(after), static_cast<uint16_t>(parent),
+                        static_cast<uint16_t>(before)};
+    NextOf(before) = static_cast<uint16_t>(last);
+    m_link[after].prev = static_cast<uint16_t>(last);
+    m_nMatchPos = last - 1;
+    return last - first;
 }
 
 void CMatchFinder::Delete() {
