@@ -5,8 +5,10 @@
 
 #include "common/File.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class CBitStream {
 public:
@@ -55,8 +57,10 @@ private:
     void PutWord(uint32_t word) {
         if (kBufferSize - m_nBufEnd < 4)
             FlushBuffer();
-        for (int shift = 24; shift >= 0; shift -= 8)
-            m_buffer[m_nBufEnd++] = static_cast<uint8_t>(word >> shift);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap32(word);
+        std::memcpy(m_buffer + m_nBufEnd, &word, sizeof word);
+        m_nBufEnd += sizeof word;
     }
     void FlushBuffer();
     void Refill();

@@ -7,8 +7,6 @@ namespace lha {
 
 namespace {
 
-constexpr unsigned kMatchFlag = 0x80;
-
 // Calls sink(symbol, extra bit count, extra value) for each code-length symbol
 // that describes the first `count` literal/length code lengths.
 template <class Sink> void EmitCodeLengthSymbols(const uint8_t* len, unsigned count, Sink sink) {
@@ -45,25 +43,14 @@ unsigned WithoutTrailingZeros(const uint8_t* len, unsigned n) {
 
 } // namespace
 
-void CBlockWriter::Put(unsigned symbol, unsigned distance) {
-    m_nFlagMask >>= 1;
-    if (m_nFlagMask == 0) {
-        m_nFlagMask = kMatchFlag;
-        if (m_nFill >= kBlockFill) {
-            WriteBlock();
-            m_nFill = 0;
-        }
-        m_nFlagPos = m_nFill++;
-        m_buffer[m_nFlagPos] = 0;
+void CBlockWriter::StartGroup() {
+    m_nFlagMask = kMatchFlag;
+    if (m_nFill >= kBlockFill) {
+        WriteBlock();
+        m_nFill = 0;
     }
-    m_buffer[m_nFill++] = static_cast<uint8_t>(symbol);
-    ++m_cFreq[symbol];
-    if (symbol >= 256) {
-        m_buffer[m_nFlagPos] |= static_cast<uint8_t>(m_nFlagMask);
-        m_buffer[m_nFill++] = static_cast<uint8_t>(distance >> 8);
-        m_buffer[m_nFill++] = static_cast<uint8_t>(distance);
-        ++m_pFreq[std::bit_width(distance)];
-    }
+    m_nFlagPos = m_nFill++;
+    m_buffer[m_nFlagPos] = 0;
 }
 
 void CBlockWriter::WriteBlock() {

@@ -6,6 +6,7 @@
 #include "codec/HuffmanBuild.h"
 #include "codec/LhaFormat.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace lha {
@@ -18,7 +19,19 @@ public:
 
     // Buffers one symbol: a literal byte (below 256) or the symbol of a match
     // with its distance value; writes a block first when the buffer is full.
-    void Put(unsigned symbol, unsigned distance);
+    void Put(unsigned symbol, unsigned distance) {
+        m_nFlagMask >>= 1;
+        if (m_nFlagMask == 0)
+            StartGroup();
+        m_buffer[m_nFill++] = static_cast<uint8_t>(symbol);
+        ++m_cFreq[symbol];
+        if (symbol >= 256) {
+            m_buffer[m_nFlagPos] |= static_cast<uint8_t>(m_nFlagMask);
+            m_buffer[m_nFill++] = static_cast<uint8_t>(distance >> 8);
+            m_buffer[m_nFill++] = static_cast<uint8_t>(distance);
+            ++m_pFreq[std::bit_width(distance)];
+        }
+    }
     // Writes every buffered symbol as one block, also when there are none.
     void WriteBlock();
 
@@ -27,6 +40,11 @@ private:
     // A new group of eight symbols takes at most 25 bytes.
     static constexpr unsigned kBlockFill = kBufferSize - 24;
 
+    static constexpr unsigned kMatchFlag = 0x80;
+
+    // A new flag byte for the next eight symbols, after the block when the
+    // buffer is full.
+    void StartGroup();
     void WriteCodeTables(unsigned root);
     void WriteSmallTable(unsigned n, unsigned countBits, bool withZ);
     void WriteLiteralLengths(unsigned count);

@@ -89,8 +89,7 @@ void CEncoder::Advance() {
         m_nBytesRead += n;
         mf.m_nPos = kDicSize;
     }
-    mf.Delete();
-    mf.Insert();
+    mf.Next();
 }
 
 void CEncoder::Skip(unsigned count) {

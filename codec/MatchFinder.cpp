@@ -202,6 +202,11 @@ unsigned CMatchFinder::SkipRun(unsigned count) {
     return last - first;
 }
 
+void CMatchFinder::Next() {
+    Delete();
+    Insert();
+}
+
 void CMatchFinder::Delete() {
     const unsigned p = m_nPos;
     if (m_link[p].parent == kNil)

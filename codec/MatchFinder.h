@@ -28,6 +28,8 @@ public:
     // Removes the string that leaves the dictionary: the one whose leaf
     // number m_nPos is about to take.
     void Delete();
+    // Delete, then Insert: the step at every new position.
+    void Next();
     // Moves on by up to `count` positions (Delete and Insert at each) for as
     // long as each one only repeats the step before it: the previous string
     // replaced its equal neighbour one byte back, the next one equals this

@@ -52,8 +52,7 @@ private:
         Move();
         m_ref->Delete();
         m_ref->Insert();
-        m_fast->Delete();
-        m_fast->Insert();
+        m_fast->Next();
         Compare();
     }
 
