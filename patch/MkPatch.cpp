@@ -103,12 +103,6 @@ size_t NextPrefixEnd(const std::string& strPath, size_t end) {
     return std::min(strPath.find(platform::kPathSeparator, end + 1), strPath.size());
 }
 
-bool IsInside(const std::string& strPath, const std::string& strFolder) {
-    return strPath.size() > strFolder.size() &&
-           strPath.compare(0, strFolder.size(), strFolder) == 0 &&
-           strPath[strFolder.size()] == platform::kPathSeparator;
-}
-
 } // namespace
 
 struct CMkPatch::CItem {
@@ -136,6 +130,7 @@ void CMkPatch::Apply() {
     Prescan();
     m_UndoList.clear();
     m_appliedOrder.clear();
+    m_pendingDeletions.clear();
     m_touchedFolders.clear();
     try {
         ApplyItems();
@@ -238,7 +233,8 @@ void CMkPatch::ProcessDeletedFolder(const CItem& item) {
         return Warn(warnFolderToDeleteMissing, item.strPath);
     if (info.kind != platform::EntryKind::folder)
         return Warn(warnFolderToDeleteIsFile, item.strPath);
-    AddUndo(false, CUndoInfo(kDeletedFolder, item.strPath));
+    m_pendingDeletions.emplace(item.strPath,
+                               AddUndo(false, CUndoInfo(kDeletedFolder, item.strPath)));
 }
 
 void CMkPatch::ProcessDeletedFile(const CItem& item) {
@@ -251,7 +247,7 @@ void CMkPatch::ProcessDeletedFile(const CItem& item) {
         throw CUserException();
     if (TargetFileCrc32(*m_pFolder, item.strPath) != item.dwCrc)
         throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
-    AddUndo(false, CUndoInfo(kDeletedFile, item.strPath));
+    m_pendingDeletions.emplace(item.strPath, AddUndo(false, CUndoInfo(kDeletedFile, item.strPath)));
 }
 
 void CMkPatch::ProcessAddedFolder(const CItem& item) {
@@ -270,7 +266,8 @@ void CMkPatch::ProcessAddedFile(const CItem& item) {
     if (Exists(*m_pFolder, strPath, existing) && !SetAsidePendingDeletion(strPath)) {
         ReplaceFile(item, false, info.m_strPath2);
         info.m_bSetAside = true;
-        return AddUndo(true, std::move(info));
+        AddUndo(true, std::move(info));
+        return;
     }
     const std::string strFolder(platform::ParentOf(strPath));
     info.m_bCreatedFolders = CreateFolderChain(strFolder, strPath, item.nAttributes, item.ftWrite,
@@ -401,26 +398,38 @@ void CMkPatch::CreateChainFolder(const std::string& strFolder, const std::string
 // renamed out of the way now; the commit deletes it there and a rollback
 // puts it back.
 bool CMkPatch::SetAsidePendingDeletion(const std::string& strPath) {
-    const auto found = std::find_if(m_UndoList.begin(), m_UndoList.end(), [&](const auto& info) {
-        return (info->m_nType == kDeletedFolder || info->m_nType == kDeletedFile) &&
-               info->m_strPath2.empty() && info->m_strPath == strPath;
-    });
-    if (found == m_UndoList.end())
+    const auto found = m_pendingDeletions.find(strPath);
+    if (found == m_pendingDeletions.end())
         return false;
-    CUndoInfo& moved = **found;
+    CUndoInfo& owner = *found->second;
+    std::string strTemp;
     std::optional<uint32_t> permissions;
-    SetAsideFile(strPath, moved.m_strPath2, permissions);
-    moved.m_bSetAside = true;
+    SetAsideFile(strPath, strTemp, permissions);
+    owner.m_bSetAside = true;
     if (permissions)
-        m_pFolder->SetPermissions(moved.m_strPath2, *permissions);
-    for (auto& info : m_UndoList) {
-        if (info->m_nType != kDeletedFolder && info->m_nType != kDeletedFile)
-            continue;
-        const std::string& strNow = info->m_strPath2.empty() ? info->m_strPath : info->m_strPath2;
-        if (IsInside(strNow, strPath))
-            info->m_strPath2 = moved.m_strPath2 + strNow.substr(strPath.size());
-    }
+        m_pFolder->SetPermissions(strTemp, *permissions);
+    MovePendingDeletions(strPath, strTemp);
     return true;
+}
+
+// Every deletion still to come of the entry at strFrom or of anything inside
+// it now finds its entry under strTo.
+void CMkPatch::MovePendingDeletions(const std::string& strFrom, const std::string& strTo) {
+    std::vector<std::pair<std::string, CUndoInfo*>> moved;
+    auto take = [&](auto first, auto last) {
+        for (auto it = first; it != last; it = m_pendingDeletions.erase(it))
+            moved.emplace_back(strTo + it->first.substr(strFrom.size()), it->second);
+    };
+    const auto [first, last] = m_pendingDeletions.equal_range(strFrom);
+    take(first, last);
+    // Paths inside strFrom sort between strFrom + separator and strFrom + the
+    // character after the separator.
+    take(m_pendingDeletions.lower_bound(strFrom + platform::kPathSeparator),
+         m_pendingDeletions.lower_bound(strFrom + char(platform::kPathSeparator + 1)));
+    for (auto& [strNow, info] : moved) {
+        info->m_strPath2 = strNow;
+        m_pendingDeletions.emplace(std::move(strNow), info);
+    }
 }
 
 // Renames the entry at strPath to a free "~KP" name in its own folder.
@@ -616,13 +625,14 @@ void CMkPatch::RestoreFolderTimes() {
 
 // ---- bookkeeping and reports
 
-void CMkPatch::AddUndo(bool bAtHead, CUndoInfo info) {
+CMkPatch::CUndoInfo* CMkPatch::AddUndo(bool bAtHead, CUndoInfo info) {
     auto record = std::make_unique<CUndoInfo>(std::move(info));
     m_appliedOrder.push_back(record.get());
     if (bAtHead)
         m_UndoList.push_front(std::move(record));
     else
         m_UndoList.push_back(std::move(record));
+    return m_appliedOrder.back();
 }
 
 bool CMkPatch::Notify(int nKind, int nCode, const std::string& strName,

@@ -149,6 +149,7 @@ private:
                               int nCodeForFile);
     void CreateChainFolder(const std::string& strFolder, const std::string& strFirstCreated);
     bool SetAsidePendingDeletion(const std::string& strPath);
+    void MovePendingDeletions(const std::string& strFrom, const std::string& strTo);
     void SetAsideFile(const std::string& strPath, std::string& strTemp,
                       std::optional<uint32_t>& permissions);
     void PutBack(const std::string& strPath, const std::string& strTemp,
@@ -166,7 +167,7 @@ private:
 
     void TouchFolder(const std::string& strFolder);
     void RestoreFolderTimes();
-    void AddUndo(bool bAtHead, CUndoInfo info);
+    CUndoInfo* AddUndo(bool bAtHead, CUndoInfo info);
 
     bool Notify(int nKind, int nCode = 0, const std::string& strName = {},
                 const std::string& strName2 = {});
@@ -183,6 +184,8 @@ private:
     // last-first, so that an entry replaced or changed twice gets back the
     // content it had before the run.
     std::vector<CUndoInfo*> m_appliedOrder;
+    // Deletions still to be carried out, by where their entry is now.
+    std::multimap<std::string, CUndoInfo*> m_pendingDeletions;
     // Folders whose entries the run changed, with their times before the
     // first change (none when the folder did not exist yet), so that a
     // rollback leaves their times as they were.

@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr uint32_t kBufferSize = 1024;
+// Large enough that the copies of a data block, which mostly go forward
+// through the old version, rarely leave the buffer and cost a system call.
+constexpr uint32_t kBufferSize = 64 * 1024;
 
 std::unique_ptr<CDiskFile> OpenDiskFile(const platform::SafeFolder& folder,
                                         const std::string& relative, platform::OpenMode mode,

@@ -80,3 +80,18 @@ INSTANTIATE_TEST_SUITE_P(Entries, PatchTypeChange,
                          });
 
 } // namespace
+
+namespace {
+
+// Deletions come before additions: however often a diff lists the deletion,
+// the new entry at the path is what remains.
+TEST_F(PatchFixture, AnEntryDeletedTwiceThenAddedEndsAsTheNewOne) {
+    FileNamedX(Target());
+    DiffBody body;
+    body.DeletedFile("x", "file x").DeletedFile("x", "file x").AddedFile("x", "new");
+    ASSERT_EQ(Apply(body.End()), Outcome{});
+    EXPECT_EQ(ReadFile(At("x")), "new");
+    EXPECT_EQ(CountKeptCopies(Target()), 0);
+}
+
+} // namespace
