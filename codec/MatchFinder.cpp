@@ -40,16 +40,15 @@ CMatchFinder::CMatchFinder() {
         m_link[node].next = static_cast<uint16_t>(node + 1);
 }
 
-unsigned CMatchFinder::FindChild(unsigned parent, unsigned byte) {
-    unsigned r = m_head[Slot(parent, byte) - kNodes];
+unsigned CMatchFinder::FindChild(unsigned parent, unsigned slot) {
+    unsigned r = m_head[slot - kNodes];
     m_link[kNil].parent = static_cast<uint16_t>(parent); // stops the walk at the list's end
     while (m_link[r].parent != parent)
         r = m_link[r].next;
     return r;
 }
 
-void CMatchFinder::LinkChild(unsigned parent, unsigned byte, unsigned child) {
-    const unsigned slot = Slot(parent, byte);
+void CMatchFinder::LinkChild(unsigned parent, unsigned slot, unsigned child) {
     const unsigned head = m_head[slot - kNodes];
     m_head[slot - kNodes] = static_cast<uint16_t>(child);
     m_link[child].next = static_cast<uint16_t>(head);
@@ -83,8 +82,8 @@ void CMatchFinder::Split(unsigned old) {
     m_link[fresh].parent = m_link[old].parent;
     m_branch[fresh].level = static_cast<uint8_t>(m_nMatchLen);
     m_branch[fresh].position = static_cast<uint16_t>(m_nPos);
-    LinkChild(fresh, m_window[m_nMatchPos + m_nMatchLen], old);
-    LinkChild(fresh, m_window[m_nPos + m_nMatchLen], m_nPos);
+    LinkChild(fresh, Slot(fresh, m_window[m_nMatchPos + m_nMatchLen]), old);
+    LinkChild(fresh, Slot(fresh, m_window[m_nPos + m_nMatchLen]), m_nPos);
 }
 
 void CMatchFinder::PercolateFrom(unsigned node) {
@@ -98,63 +97,63 @@ void CMatchFinder::PercolateFrom(unsigned node) {
 
 void CMatchFinder::Insert() {
     const unsigned p = m_nPos;
-    // The next position's root lookup and leaf, fetched while this one works.
-    __builtin_prefetch(&m_head[Slot(kDicSize + m_window[p + 1], m_window[p + 2]) - kNodes]);
-    __builtin_prefetch(&m_link[p + 1]);
+    int len = m_nMatchLen;
+    unsigned pos = m_nMatchPos;
     unsigned q;
     unsigned r;
-    if (m_nMatchLen >= 4) {
+    if (len >= 4) {
         // Start below the node that the previous match reached: this string
-        // shares at least m_nMatchLen - 1 bytes with the one after its source.
-        --m_nMatchLen;
-        r = (m_nMatchPos + 1) | kDicSize;
+        // shares at least len - 1 bytes with the one after its source.
+        --len;
+        r = (pos + 1) | kDicSize;
         while ((q = m_link[r].parent) == kNil)
             r = m_link[r].next; // that leaf was replaced by a newer, equal one
-        while (m_branch[q].level >= m_nMatchLen) {
+        while (m_branch[q].level >= len) {
             r = q;
             q = m_link[q].parent;
         }
         PercolateFrom(q);
     } else {
         q = m_window[p] + kDicSize;
-        const unsigned byte = m_window[p + 1];
-        r = FindChild(q, byte);
+        const unsigned slot = Slot(q, m_window[p + 1]);
+        r = FindChild(q, slot);
         if (r == kNil) {
-            LinkChild(q, byte, p);
+            LinkChild(q, slot, p);
             m_nMatchLen = 1;
             return;
         }
-        m_nMatchLen = 2;
+        len = 2;
     }
+    const uint8_t* here = m_window + p;
     for (;;) {
         int limit;
         if (r >= kDicSize) {
             limit = kMaxMatch;
-            m_nMatchPos = r;
+            pos = r;
         } else {
             limit = m_branch[r].level;
-            m_nMatchPos = m_branch[r].position & ~kPercFlag;
+            pos = m_branch[r].position & ~kPercFlag;
         }
-        if (m_nMatchPos >= p)
-            m_nMatchPos -= kDicSize;
-        const uint8_t* here = m_window + p;
-        const uint8_t* there = m_window + m_nMatchPos;
-        m_nMatchLen = CommonLength(here, there, m_nMatchLen, limit);
-        if (m_nMatchLen < limit) {
+        if (pos >= p)
+            pos -= kDicSize;
+        len = CommonLength(here, m_window + pos, len, limit);
+        m_nMatchLen = len;
+        m_nMatchPos = pos;
+        if (len < limit) {
             Split(r);
             return;
         }
-        if (m_nMatchLen >= static_cast<int>(kMaxMatch))
+        if (len >= static_cast<int>(kMaxMatch))
             break;
         m_branch[r].position = static_cast<uint16_t>(p);
         q = r;
-        const unsigned byte = here[m_nMatchLen];
-        r = FindChild(q, byte);
+        const unsigned slot = Slot(q, here[len]);
+        r = FindChild(q, slot);
         if (r == kNil) {
-            LinkChild(q, byte, p);
+            LinkChild(q, slot, p);
             return;
         }
-        ++m_nMatchLen;
+        ++len;
     }
     ReplaceLeaf(r, q);
 }
@@ -240,7 +239,8 @@ void CMatchFinder::DropBranch(unsigned branch) {
             newest = u;
         m_branch[q].position = static_cast<uint16_t>(newest | kDicSize | kPercFlag);
     }
-    const unsigned child = FindChild(branch, m_window[first + m_branch[branch].level]);
+    const unsigned child =
+        FindChild(branch, Slot(branch, m_window[first + m_branch[branch].level]));
     Unlink(child);
     TakePlace(child, branch);
     m_link[child].parent = m_link[branch].parent;

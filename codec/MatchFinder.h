@@ -57,8 +57,9 @@ private:
     static unsigned Slot(unsigned parent, unsigned byte) {
         return kNodes + ((((parent << 8) | byte) * 0x9E3779B1u) >> (32 - kHashBits));
     }
-    unsigned FindChild(unsigned parent, unsigned byte);
-    void LinkChild(unsigned parent, unsigned byte, unsigned child);
+    // The child of `parent` whose strings continue with the byte that gave `slot`.
+    unsigned FindChild(unsigned parent, unsigned slot);
+    void LinkChild(unsigned parent, unsigned slot, unsigned child);
     // The link to the node after `t`: t is a node or a hash slot.
     uint16_t& NextOf(unsigned t) { return t >= kNodes ? m_head[t - kNodes] : m_link[t].next; }
     void TakePlace(unsigned node, unsigned replaced);
