@@ -32,7 +32,14 @@ public:
     void Run();
 
 private:
-    void Advance();
+    void Advance() {
+        --m_nRemaining;
+        if (++m_finder->m_nPos == 2 * kDicSize)
+            Slide();
+        m_finder->Next();
+    }
+    // Moves the window down by the dictionary size and reads more input.
+    void Slide();
     // Advances `count` times, taking runs of repeated bytes in one stride.
     void Skip(unsigned count);
     // A match never runs past the end of the input.
@@ -78,23 +85,19 @@ void CEncoder::Run() {
     m_progress.Report(m_total, m_nBytesRead);
 }
 
-void CEncoder::Advance() {
+void CEncoder::Slide() {
     CMatchFinder& mf = *m_finder;
-    --m_nRemaining;
-    if (++mf.m_nPos == 2 * kDicSize) {
-        m_progress.Report(m_total, m_nBytesRead);
-        std::memmove(mf.m_window, mf.m_window + kDicSize, kDicSize + kMaxMatch);
-        const unsigned n = ReadUpTo(m_data, mf.m_window + kDicSize + kMaxMatch, kDicSize);
-        m_nRemaining += static_cast<int>(n);
-        m_nBytesRead += n;
-        mf.m_nPos = kDicSize;
-    }
-    mf.Next();
+    m_progress.Report(m_total, m_nBytesRead);
+    std::memmove(mf.m_window, mf.m_window + kDicSize, kDicSize + kMaxMatch);
+    const unsigned n = ReadUpTo(m_data, mf.m_window + kDicSize + kMaxMatch, kDicSize);
+    m_nRemaining += static_cast<int>(n);
+    m_nBytesRead += n;
+    mf.m_nPos = kDicSize;
 }
 
 void CEncoder::Skip(unsigned count) {
     while (count > 0) {
-        const unsigned passed = m_finder->SkipRun(count);
+        const unsigned passed = m_finder->InRun() ? m_finder->SkipRun(count) : 0;
         m_nRemaining -= static_cast<int>(passed);
         count -= passed;
         if (count > 0) {

@@ -173,7 +173,7 @@ unsigned CMatchFinder::SkipRun(unsigned count) {
     // Insert would start from it, find it equal again and replace it in turn:
     // each new leaf takes the hash-list place of the one before it.
     const unsigned first = m_nPos;
-    if (m_nMatchLen != static_cast<int>(kMaxMatch) || m_nMatchPos + 1 != first)
+    if (!InRun())
         return 0;
     const unsigned parent = m_link[first].parent;
     if (m_branch[parent].level >= kMaxMatch - 1)

@@ -36,6 +36,11 @@ public:
     // one over the longest match, and nothing leaves the dictionary. Stops
     // before the window end. Returns the number of positions passed.
     unsigned SkipRun(unsigned count);
+    // Whether SkipRun may pass the next position: the last Insert replaced
+    // the leaf one byte back over the longest match.
+    bool InRun() const {
+        return m_nMatchLen == static_cast<int>(kMaxMatch) && m_nMatchPos + 1 == m_nPos;
+    }
 
     // Eight bytes of slack let comparisons load whole words near the end.
     uint8_t m_window[kWindowSize + 8] = {};
