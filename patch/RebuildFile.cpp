@@ -49,8 +49,8 @@ public:
 
 private:
     uint32_t ReadOffset() {
-        m_nRemaining -=
-            m_bWideOffsets ? DiffFormat::kWideOffsetSize : DiffFormat::kNarrowOffsetSize;
+        m_nRemaining -= static_cast<int64_t>(m_bWideOffsets ? DiffFormat::kWideOffsetSize
+                                                            : DiffFormat::kNarrowOffsetSize);
         return m_bWideOffsets ? m_stream.GetDword() : m_stream.GetTriple();
     }
 
