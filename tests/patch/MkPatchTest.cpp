@@ -180,6 +180,15 @@ TEST_F(MkPatchTest, CancellingAtAWarningRollsBack) {
     EXPECT_EQ(PictureOf(Target()), before);
 }
 
+TEST_F(MkPatchTest, CancellingTheCheckChangesNothing) {
+    MakeOldVersion();
+    const TreePicture before = PictureOf(Target());
+    m_answer = [](const Note& n) { return n.kind != notifyChecking; };
+    EXPECT_EQ(Apply(FullDiff().End()), kCancelled);
+    EXPECT_EQ(PictureOf(Target()), before);
+    EXPECT_EQ(NoteKinds(), std::vector<int>{notifyChecking});
+}
+
 TEST_F(MkPatchTest, ApplyingTheSameDiffTwiceFailsAndChangesNothing) {
     MakeOldVersion();
     ASSERT_EQ(Apply(FullDiff().End()), Outcome{});
