@@ -3,115 +3,14 @@
 // position after every step, so that the compressed bytes stay the same. Its
 // shortcuts over runs are checked one position at a time and in whole strides.
 
-#include "codec/MatchFinder.h"
-
 #include "CodecTestSupport.h"
-#include "ReferenceMatchFinder.h"
+#include "MatchFinderLockstep.h"
+#include "codec/LhaFormat.h"
 
-#include <algorithm>
-#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
-
-using lha::kDicSize;
-using lha::kMaxMatch;
-
-// Feeds both finders the same window the way the encoder does and steps the
-// reference one Delete and Insert at a time.
-class CLockstep {
-public:
-    CLockstep(const Bytes& data, unsigned stride) : m_data(data), m_nStride(stride) {}
-
-    // Runs the encoder's greedy parse with its one-step lazy check.
-    void Parse() {
-        m_nRead = std::min<size_t>(m_data.size(), kDicSize + kMaxMatch);
-        std::memcpy(m_ref->m_window + kDicSize, m_data.data(), m_nRead);
-        std::memcpy(m_fast->m_window + kDicSize, m_data.data(), m_nRead);
-        m_nRemaining = static_cast<int>(m_nRead);
-        m_ref->Insert();
-        m_fast->Insert();
-        Compare();
-        Cut();
-        while (m_nRemaining > 0 && !::testing::Test::HasFatalFailure()) {
-            const int lastLen = m_fast->m_nMatchLen;
-            Step();
-            Cut();
-            if (m_fast->m_nMatchLen > lastLen || lastLen < static_cast<int>(lha::kThreshold))
-                continue;
-            Skip(static_cast<unsigned>(lastLen - 1));
-            Cut();
-        }
-    }
-
-private:
-    // One position on both, with the window slide of the encoder.
-    void Step() {
-        Move();
-        m_ref->Delete();
-        m_ref->Insert();
-        m_fast->Next();
-        Compare();
-    }
-
-    void Move() {
-        --m_nRemaining;
-        ++m_ref->m_nPos;
-        if (++m_fast->m_nPos < 2 * kDicSize)
-            return;
-        const size_t n = std::min<size_t>(kDicSize, m_data.size() - m_nRead);
-        for (uint8_t* window : {m_ref->m_window, m_fast->m_window}) {
-            std::memmove(window, window + kDicSize, kDicSize + kMaxMatch);
-            std::memcpy(window + kDicSize + kMaxMatch, m_data.data() + m_nRead, n);
-        }
-        m_nRead += n;
-        m_nRemaining += static_cast<int>(n);
-        m_ref->m_nPos = m_fast->m_nPos = kDicSize;
-    }
-
-    // Positions inside a match: the fast finder strides over runs of at most
-    // m_nStride positions, the reference takes them one by one.
-    void Skip(unsigned count) {
-        while (count > 0 && !::testing::Test::HasFatalFailure()) {
-            const unsigned passed = m_fast->SkipRun(std::min(count, m_nStride));
-            for (unsigned i = 0; i < passed; ++i) {
-                --m_nRemaining;
-                ++m_ref->m_nPos;
-                m_ref->Delete();
-                m_ref->Insert();
-            }
-            count -= passed;
-            if (passed > 0)
-                Compare();
-            if (count > 0) {
-                Step();
-                --count;
-            }
-        }
-    }
-
-    void Cut() {
-        for (int* len : {&m_ref->m_nMatchLen, &m_fast->m_nMatchLen})
-            *len = std::min(*len, m_nRemaining);
-    }
-
-    void Compare() {
-        ASSERT_EQ(m_fast->m_nPos, m_ref->m_nPos);
-        const size_t at = m_nRead - static_cast<size_t>(m_nRemaining);
-        ASSERT_EQ(m_fast->m_nMatchLen, m_ref->m_nMatchLen) << "input position " << at;
-        ASSERT_EQ(m_fast->m_nMatchPos, m_ref->m_nMatchPos) << "input position " << at;
-    }
-
-    const Bytes& m_data;
-    unsigned m_nStride;
-    size_t m_nRead = 0;
-    int m_nRemaining = 0;
-    std::unique_ptr<lha::reference::CReferenceMatchFinder> m_ref =
-        std::make_unique<lha::reference::CReferenceMatchFinder>();
-    std::unique_ptr<lha::CMatchFinder> m_fast = std::make_unique<lha::CMatchFinder>();
-};
 
 struct Input {
     const char* name;
@@ -165,10 +64,8 @@ class MatchFinderChoices : public ::testing::TestWithParam<Input> {};
 
 TEST_P(MatchFinderChoices, EqualTheReferenceAtEveryPositionAndAfterEveryStride) {
     const Bytes input = GetParam().make();
-    for (unsigned stride : {1u, kMaxMatch}) {
-        SCOPED_TRACE(stride == 1 ? "one position at a time" : "whole strides");
-        CLockstep(input, stride).Parse();
-    }
+    for (unsigned stride : {1u, lha::kMaxMatch})
+        EXPECT_EQ(FirstFinderDifference(input, stride), "") << "strides of up to " << stride;
 }
 
 INSTANTIATE_TEST_SUITE_P(
