@@ -2,6 +2,7 @@
 #include "common/Crc32.h"
 #include "common/FolderTree.h"
 #include "diff/CompareTrees.h"
+#include "platform/FileSystem.h"
 #include "zorvelw/DiffRun.h"
 #include "zorvelw/DiffWrite.h"
 
@@ -115,6 +116,17 @@ int MakeDiff(DiffRun& run, CFile* module) {
     return code;
 }
 
+// A self-extracting diff is a program: its users start it, so it must be
+// executable wherever it may be read.
+int MakeExecutable(DiffRun& run) {
+    const platform::OsError error =
+        platform::SetAttributes(run.pszDiff, platform::attrArchive | platform::attrExecutable);
+    if (!error)
+        return diffDone;
+    run.pObserver->OnRunError(run.pszDiff + ": " + platform::DescribeError(error));
+    return diffWriteFailed;
+}
+
 } // namespace
 
 void RunDiff(DiffRun& run, const SfxModule& sfx) {
@@ -125,5 +137,7 @@ void RunDiff(DiffRun& run, const SfxModule& sfx) {
     if (code == diffDone)
         code = MakeDiff(run, module.get());
     module.reset();
+    if (code == diffDone && run.bSfx)
+        code = MakeExecutable(run);
     run.pObserver->OnRunDone(code);
 }

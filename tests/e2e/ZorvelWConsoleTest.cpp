@@ -361,7 +361,10 @@ TEST_F(ZorvelWSfxTest, PatcherAppliesWhatTheDiffMakerWrites) {
         const fs::path target = Work() / (std::string("target-") + c.kind);
         fs::copy(Work() / "old", target, fs::copy_options::recursive);
         const fs::path program = c.selfExtracting ? Work() / c.diffFile : Copy() / "KelpaW";
-        fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+        // A self-extracting diff is started as it was written.
+        const fs::perms mode = fs::status(program).permissions();
+        EXPECT_NE(mode & fs::perms::owner_exec, fs::perms::none);
+        EXPECT_EQ(mode & fs::perms::others_write, fs::perms::none);
         const Outcome applied =
             RunProgram(program, {"-d", c.diffFile, "-t", target.string()}, Work(), Scratch());
         EXPECT_EQ(applied.status, 0) << applied.err;
