@@ -40,24 +40,6 @@ CMatchFinder::CMatchFinder() {
         m_link[node].next = static_cast<uint16_t>(node + 1);
 }
 
-unsigned CMatchFinder::FindChild(unsigned parent, unsigned slot) {
-    unsigned r = m_head[slot - kNodes];
-    m_link[kNil].parent = static_cast<uint16_t>(parent); // stops the walk at the list's end
-    while (m_link[r].parent != parent)
-        r = m_link[r].next;
-    return r;
-}
-
-void CMatchFinder::LinkChild(unsigned parent, unsigned slot, unsigned child) {
-    const unsigned head = m_head[slot - kNodes];
-    m_head[slot - kNodes] = static_cast<uint16_t>(child);
-    m_link[child].next = static_cast<uint16_t>(head);
-    m_link[head].prev = static_cast<uint16_t>(child);
-    m_link[child].prev = static_cast<uint16_t>(slot);
-    m_link[child].parent = static_cast<uint16_t>(parent);
-    ++m_branch[parent].childCount;
-}
-
 void CMatchFinder::TakePlace(unsigned node, unsigned replaced) {
     unsigned t = m_link[replaced].prev;
     m_link[node].prev = static_cast<uint16_t>(t);
@@ -65,13 +47,6 @@ void CMatchFinder::TakePlace(unsigned node, unsigned replaced) {
     t = m_link[replaced].next;
     m_link[node].next = static_cast<uint16_t>(t);
     m_link[t].prev = static_cast<uint16_t>(node);
-}
-
-void CMatchFinder::Unlink(unsigned node) {
-    const unsigned before = m_link[node].prev;
-    const unsigned after = m_link[node].next;
-    NextOf(before) = static_cast<uint16_t>(after);
-    m_link[after].prev = static_cast<uint16_t>(before);
 }
 
 void CMatchFinder::Split(unsigned old) {
@@ -95,35 +70,25 @@ void CMatchFinder::PercolateFrom(unsigned node) {
         m_branch[node].position = static_cast<uint16_t>(m_nPos | kPercFlag);
 }
 
-void CMatchFinder::Insert() {
-    const unsigned p = m_nPos;
-    int len = m_nMatchLen;
-    unsigned pos = m_nMatchPos;
+void CMatchFinder::InsertAfterMatch() {
+    // Start below the node that the previous match reached: this string
+    // shares at least len - 1 bytes with the one after its source.
+    const int len = m_nMatchLen - 1;
+    unsigned r = (m_nMatchPos + 1) | kDicSize;
     unsigned q;
-    unsigned r;
-    if (len >= 4) {
-        // Start below the node that the previous match reached: this string
-        // shares at least len - 1 bytes with the one after its source.
-        --len;
-        r = (pos + 1) | kDicSize;
-        while ((q = m_link[r].parent) == kNil)
-            r = m_link[r].next; // that leaf was replaced by a newer, equal one
-        while (m_branch[q].level >= len) {
-            r = q;
-            q = m_link[q].parent;
-        }
-        PercolateFrom(q);
-    } else {
-        q = m_window[p] + kDicSize;
-        const unsigned slot = Slot(q, m_window[p + 1]);
-        r = FindChild(q, slot);
-        if (r == kNil) {
-            LinkChild(q, slot, p);
-            m_nMatchLen = 1;
-            return;
-        }
-        len = 2;
+    while ((q = m_link[r].parent) == kNil)
+        r = m_link[r].next; // that leaf was replaced by a newer, equal one
+    while (m_branch[q].level >= len) {
+        r = q;
+        q = m_link[q].parent;
     }
+    PercolateFrom(q);
+    Descend(q, r, len);
+}
+
+void CMatchFinder::Descend(unsigned q, unsigned r, int len) {
+    const unsigned p = m_nPos;
+    unsigned pos;
     const uint8_t* here = m_window + p;
     for (;;) {
         int limit;
@@ -199,23 +164,6 @@ unsigned CMatchFinder::SkipRun(unsigned count) {
     m_link[after].prev = static_cast<uint16_t>(last);
     m_nMatchPos = last - 1;
     return last - first;
-}
-
-void CMatchFinder::Next() {
-    Delete();
-    Insert();
-}
-
-void CMatchFinder::Delete() {
-    const unsigned p = m_nPos;
-    if (m_link[p].parent == kNil)
-        return;
-    Unlink(p);
-    const unsigned r = m_link[p].parent;
-    m_link[p].parent = kNil;
-    if (r >= kDicSize || --m_branch[r].childCount > 1)
-        return;
-    DropBranch(r);
 }
 
 // Removes a branch node left with one child, which takes its place. The

@@ -24,12 +24,38 @@ public:
     // Adds the string at m_nPos and leaves its longest earlier match (up to
     // kMaxMatch bytes, maybe past the end of the input) in m_nMatchLen and
     // m_nMatchPos. A previous match of 4 or more bytes is the starting point.
-    void Insert();
+    void Insert() {
+        if (m_nMatchLen >= 4) {
+            InsertAfterMatch();
+            return;
+        }
+        const unsigned q = m_window[m_nPos] + kDicSize;
+        const unsigned slot = Slot(q, m_window[m_nPos + 1]);
+        const unsigned r = FindChild(q, slot);
+        if (r == kNil) {
+            LinkChild(q, slot, m_nPos);
+            m_nMatchLen = 1;
+            return;
+        }
+        Descend(q, r, 2);
+    }
     // Removes the string that leaves the dictionary: the one whose leaf
     // number m_nPos is about to take.
-    void Delete();
+    void Delete() {
+        const unsigned p = m_nPos;
+        const unsigned r = m_link[p].parent;
+        if (r == kNil)
+            return;
+        Unlink(p);
+        m_link[p].parent = kNil;
+        if (r < kDicSize && --m_branch[r].childCount <= 1)
+            DropBranch(r);
+    }
     // Delete, then Insert: the step at every new position.
-    void Next();
+    void Next() {
+        Delete();
+        Insert();
+    }
     // Moves on by up to `count` positions (Delete and Insert at each) for as
     // long as each one only repeats the step before it: the previous string
     // replaced its equal neighbour one byte back, the next one equals this
@@ -63,12 +89,35 @@ private:
         return kNodes + ((((parent << 8) | byte) * 0x9E3779B1u) >> (32 - kHashBits));
     }
     // The child of `parent` whose strings continue with the byte that gave `slot`.
-    unsigned FindChild(unsigned parent, unsigned slot);
-    void LinkChild(unsigned parent, unsigned slot, unsigned child);
+    unsigned FindChild(unsigned parent, unsigned slot) {
+        unsigned r = m_head[slot - kNodes];
+        m_link[kNil].parent = static_cast<uint16_t>(parent); // stops the walk at the list's end
+        while (m_link[r].parent != parent)
+            r = m_link[r].next;
+        return r;
+    }
+    void LinkChild(unsigned parent, unsigned slot, unsigned child) {
+        const unsigned head = m_head[slot - kNodes];
+        m_head[slot - kNodes] = static_cast<uint16_t>(child);
+        m_link[child].next = static_cast<uint16_t>(head);
+        m_link[head].prev = static_cast<uint16_t>(child);
+        m_link[child].prev = static_cast<uint16_t>(slot);
+        m_link[child].parent = static_cast<uint16_t>(parent);
+        ++m_branch[parent].childCount;
+    }
     // The link to the node after `t`: t is a node or a hash slot.
     uint16_t& NextOf(unsigned t) { return t >= kNodes ? m_head[t - kNodes] : m_link[t].next; }
     void TakePlace(unsigned node, unsigned replaced);
-    void Unlink(unsigned node);
+    void Unlink(unsigned node) {
+        const unsigned before = m_link[node].prev;
+        const unsigned after = m_link[node].next;
+        NextOf(before) = static_cast<uint16_t>(after);
+        m_link[after].prev = static_cast<uint16_t>(before);
+    }
+    // Insert from the node that the previous match of 4 or more bytes reached.
+    void InsertAfterMatch();
+    // Insert below `q`, from its child `r`, whose strings share `len` bytes with this one.
+    void Descend(unsigned q, unsigned r, int len);
     void Split(unsigned old);
     void PercolateFrom(unsigned node);
     void ReplaceLeaf(unsigned old, unsigned parent);
