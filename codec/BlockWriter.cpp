@@ -118,6 +118,20 @@ void CBlockWriter::WriteLiteralLengths(unsigned count) {
 }
 
 void CBlockWriter::WriteSymbols(unsigned count) {
+    // The codes gather in a local word, which stays in a register: stores
+    // into byte buffers could touch any field as far as the compiler knows.
+    uint64_t pending = 0;
+    unsigned pendingBits = 0;
+    const auto put = [&](unsigned value, unsigned bits) {
+        pending = pending << bits | value;
+        pendingBits += bits;
+        if (pendingBits >= 32) {
+            pendingBits -= 32;
+            const auto word = static_cast<unsigned>(pending >> pendingBits);
+            m_bits.WriteBits(word >> 16, 16);
+            m_bits.WriteBits(word & 0xFFFF, 16);
+        }
+    };
     unsigned pos = 0;
     unsigned flags = 0;
     for (unsigned i = 0; i < count; ++i) {
@@ -126,17 +140,25 @@ void CBlockWriter::WriteSymbols(unsigned count) {
         else
             flags <<= 1;
         if ((flags & kMatchFlag) == 0) {
-            WriteCode(m_buffer[pos++], m_cLen, m_cCode);
+            const unsigned literal = m_buffer[pos++];
+            put(m_cCode[literal], m_cLen[literal]);
             continue;
         }
-        WriteCode(m_buffer[pos] + 256u, m_cLen, m_cCode);
+        const unsigned symbol = m_buffer[pos] + 256u;
+        put(m_cCode[symbol], m_cLen[symbol]);
         const unsigned distance = (m_buffer[pos + 1] << 8) | m_buffer[pos + 2];
         pos += 3;
         const unsigned slot = std::bit_width(distance);
-        WriteCode(slot, m_ptLen, m_ptCode);
+        put(m_ptCode[slot], m_ptLen[slot]);
         if (slot > 1)
-            m_bits.WriteBits(distance & ((1u << (slot - 1)) - 1), slot - 1);
+            put(distance & ((1u << (slot - 1)) - 1), slot - 1);
     }
+    // Fewer than 32 bits are left, in at most two pieces of 16.
+    if (pendingBits > 16) {
+        pendingBits -= 16;
+        m_bits.WriteBits(static_cast<unsigned>(pending >> pendingBits) & 0xFFFF, 16);
+    }
+    m_bits.WriteBits(static_cast<unsigned>(pending) & ((1u << pendingBits) - 1), pendingBits);
 }
 
 } // namespace lha
