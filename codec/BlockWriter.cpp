@@ -44,13 +44,11 @@ unsigned WithoutTrailingZeros(const uint8_t* len, unsigned n) {
 } // namespace
 
 void CBlockWriter::StartGroup() {
-    m_nFlagMask = kMatchFlag;
     if (m_nFill >= kBlockFill) {
         WriteBlock();
         m_nFill = 0;
     }
-    m_nFlagPos = m_nFill++;
-    m_buffer[m_nFlagPos] = 0;
+    ++m_nFill;
 }
 
 void CBlockWriter::WriteBlock() {
@@ -59,6 +57,8 @@ void CBlockWriter::WriteBlock() {
     m_bits.WriteBits(count, 16);
     WriteCodeTables(root);
     WriteSymbols(count);
+    m_nSymbols = 0;
+    m_nMatches = 0;
     std::memset(m_cFreq, 0, kNC * sizeof m_cFreq[0]);
     std::memset(m_pFreq, 0, kNP * sizeof m_pFreq[0]);
 }
@@ -132,26 +132,17 @@ void CBlockWriter::WriteSymbols(unsigned count) {
             m_bits.WriteBits(word & 0xFFFF, 16);
         }
     };
-    unsigned pos = 0;
-    unsigned flags = 0;
+    const uint16_t* distance = m_distances;
     for (unsigned i = 0; i < count; ++i) {
-        if (i % 8 == 0)
-            flags = m_buffer[pos++];
-        else
-            flags <<= 1;
-        if ((flags & kMatchFlag) == 0) {
-            const unsigned literal = m_buffer[pos++];
-            put(m_cCode[literal], m_cLen[literal]);
-            continue;
-        }
-        const unsigned symbol = m_buffer[pos] + 256u;
+        const unsigned symbol = m_symbols[i];
         put(m_cCode[symbol], m_cLen[symbol]);
-        const unsigned distance = (m_buffer[pos + 1] << 8) | m_buffer[pos + 2];
-        pos += 3;
-        const unsigned slot = std::bit_width(distance);
+        if (symbol < 256)
+            continue;
+        const unsigned value = *distance++;
+        const unsigned slot = std::bit_width(value);
         put(m_ptCode[slot], m_ptLen[slot]);
         if (slot > 1)
-            put(distance & ((1u << (slot - 1)) - 1), slot - 1);
+            put(value & ((1u << (slot - 1)) - 1), slot - 1);
     }
     // Fewer than 32 bits are left, in at most two pieces of 16.
     if (pendingBits > 16) {
