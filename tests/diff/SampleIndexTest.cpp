@@ -1,9 +1,7 @@
 // The indexed search for the longest match against a plain search over every
 // sampled offset: the index may skip work, never change the match it gives.
 
-#include "diff/SampleIndex.h"
-
-#include "diff/MkDiff.h"
+#include "PlainBlockSearch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,39 +14,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// The sampled offsets are 4, 10, 16, ... with a whole two-byte key.
-constexpr int32_t kFirstSample = 4;
-constexpr int32_t kSampleStep = 6;
-
-// The longest match covering `a` as the index defines it, found by looking at
-// every sampled offset of the source, byte by byte.
-void ScanSource(const Bytes& from, int32_t limit, const Bytes& target, int32_t a,
-                int32_t lowerBound, uint8_t source, CSampleIndex::Match& best) {
-    const auto fromSize = static_cast<int32_t>(from.size());
-    const auto targetSize = static_cast<int32_t>(target.size());
-    for (int32_t j = kFirstSample; j + 1 < fromSize && j < limit; j += kSampleStep) {
-        if (from[j] != target[a] || from[j + 1] != target[a + 1])
-            continue;
-        int32_t back = 0;
-        while (back < std::min(a - lowerBound - 1, j) && target[a - back - 1] == from[j - back - 1])
-            ++back;
-        int32_t ahead = 0;
-        while (a + 2 + ahead < targetSize && j + 2 + ahead < fromSize &&
-               target[a + 2 + ahead] == from[j + 2 + ahead])
-            ++ahead;
-        if (2 + back + ahead > best.nLength)
-            best = {a - back, j - back, 2 + back + ahead, source};
-    }
-}
-
-CSampleIndex::Match Plain(const Bytes& oldData, const Bytes& newData, int32_t a, int32_t lowerBound,
-                          CSampleIndex::Match best) {
-    ScanSource(oldData, static_cast<int32_t>(oldData.size()), newData, a, lowerBound,
-               CMkDiff::sourceOld, best);
-    ScanSource(newData, a, newData, a, lowerBound, CMkDiff::sourceNew, best);
-    return best;
-}
 
 std::string Describe(const CSampleIndex::Match& m) {
     return "new " + std::to_string(m.nNewStart) + " source " + std::to_string(m.nSourceStart) +
@@ -70,7 +35,8 @@ void ExpectSameMatches(const Bytes& oldData, const Bytes& newData) {
                 const CSampleIndex::Match start{0, 0, bestLength, CMkDiff::sourceOld};
                 CSampleIndex::Match found = start;
                 index.FindLongest(a, lowerBound, found);
-                const CSampleIndex::Match want = Plain(oldData, newData, a, lowerBound, start);
+                const CSampleIndex::Match want =
+                    PlainLongest(oldData, newData, a, lowerBound, start);
                 ASSERT_EQ(Describe(found), Describe(want))
                     << "at " << a << ", lower bound " << lowerBound << ", best " << bestLength;
             }
