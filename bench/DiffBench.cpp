@@ -6,7 +6,10 @@
 #include "diff/MkDiff.h"
 
 #include <benchmark/benchmark.h>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,6 +74,51 @@ BENCHMARK(BM_FindBlocksInMemory)
     ->Args({4, 2000, 0})
     ->Args({4, 20000, 0})
     ->Args({4, 2000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// An added file (no old version) whose two-byte keys are far from even: a
+// slice of this benchmark's own executable (machine code, tables, runs of
+// zeros), or text drawn from a small vocabulary of words, where a few keys
+// such as "e " fill huge buckets.
+Bytes OwnBinary(size_t size) {
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+    Bytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    all.resize(std::min(all.size(), size));
+    return all;
+}
+
+Bytes WordText(size_t size) {
+    static const char* const words[] = {"the ",  "of ",     "and ",    "to ",  "in ",
+                                        "is ",   "that ",   "for ",    "it ",  "as ",
+                                        "with ", "const ",  "return ", "if (", "} else {\n",
+                                        "int ",  "string ", "value",   "    ", ";\n"};
+    std::mt19937 random(7);
+    Bytes out;
+    while (out.size() < size) {
+        const std::string word = words[random() % std::size(words)];
+        out.insert(out.end(), word.begin(), word.end());
+    }
+    out.resize(size);
+    return out;
+}
+
+void BM_FindBlocksInMemorySkewed(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(0)) << 10;
+    const Pair pair{{}, state.range(1) != 0 ? WordText(size) : OwnBinary(size)};
+    CBlockMemFile sink;
+    CBigEndianStream output(sink);
+    CMkDiff diff(output, 0, nullptr, nullptr);
+    for (auto _ : state) {
+        diff.FindBlocksInMemory(nullptr, 0, pair.newContent.data(),
+                                static_cast<int32_t>(pair.newContent.size()));
+        benchmark::DoNotOptimize(diff.GetBlocks().data());
+    }
+    Report(state, pair, diff.GetBlocks().size());
+}
+// KiB of the added file, text
+BENCHMARK(BM_FindBlocksInMemorySkewed)
+    ->Args({1024, 0})
+    ->Args({1024, 1})
     ->Unit(benchmark::kMillisecond);
 
 // Counts the calls, as a diff run's callback would look at each one.
