@@ -24,29 +24,40 @@ public:
     // Looks for a match longer than `best` that covers position `a` of the new
     // version (a + 1 < new size) and starts after `lowerBound`: first in the
     // old version, then in the new version before `a`. A later candidate
-    // wins only when strictly longer.
+    // wins only when strictly longer. `best` is at least 5 bytes long, as
+    // the block search keeps it.
     void FindLongest(int32_t a, int32_t lowerBound, Match& best) const;
 
 private:
+    // The sampled offsets of one version, grouped by key (bucket k is
+    // [starts[k], starts[k + 1]) in both orders). A candidate can only beat a
+    // best of 5 bytes or more when it shares two bytes on one side of the
+    // key. Within a large bucket, `ahead` orders the offsets by the two bytes
+    // after the key, `behind` by the two bytes before it, then by offset, and
+    // `aheadKey` and `behindKey` hold those bytes, so the search reads two
+    // slices instead of the whole bucket. A small bucket is read whole, in
+    // ascending order from `ahead`, with both keys of each offset at the
+    // same index of `aheadKey` and `behindKey`.
     struct Table {
         const uint8_t* pData = nullptr;
         int32_t nSize = 0;
-        std::vector<uint32_t> starts; // bucket k lists positions[starts[k] .. starts[k + 1])
+        std::vector<uint32_t> starts;
+        std::vector<int32_t> ahead;
+        std::vector<uint16_t> aheadKey;
+        std::vector<int32_t> behind;
+        std::vector<uint16_t> behindKey;
     };
 
-    void BuildTable(Table& table, const uint8_t* data, int32_t size, uint32_t& cursor);
-    // Asks the cache for the buckets of the positions a little ahead: the
-    // search goes through the new version position by position, and waiting
-    // for the buckets' memory is most of its cost.
+    static void BuildTable(Table& table, const uint8_t* data, int32_t size);
+    // Asks the cache for the bucket of a position a little ahead: the search
+    // goes through the new version position by position, and waiting for the
+    // buckets' memory is much of its cost.
     void Prefetch(const Table& table, int32_t a) const;
     void SearchBucket(const Table& table, int32_t limit, int32_t a, int32_t lowerBound, Match& best,
+                      uint8_t source) const;
+    void TryCandidate(const Table& table, int32_t j, int32_t a, int32_t lowerBound, Match& best,
                       uint8_t source) const;
 
     Table m_old;
     Table m_new;
-    std::vector<int32_t> m_positions; // sampled offsets of both versions
-    // For each sampled offset j, the bytes at j - 1 and j + 2 (0 past the
-    // end): a candidate equal at neither grows no further than its key, so
-    // it is passed over without touching the data.
-    std::vector<uint16_t> m_neighbours;
 };
