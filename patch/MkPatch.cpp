@@ -128,6 +128,7 @@ CMkPatch::~CMkPatch() = default;
 
 void CMkPatch::Apply() {
     Prescan();
+    m_pFolder->ForgetOpenFolders();
     m_UndoList.clear();
     m_appliedOrder.clear();
     m_pendingDeletions.clear();
@@ -503,6 +504,10 @@ bool CMkPatch::RemoveCreatedFolders(const std::string& strDeepest, const std::st
 
 void CMkPatch::Commit() {
     m_bFinishing = true;
+    // The commit and a rollback go through the whole tree in an order of
+    // their own: they start from the root, and with nothing left open that
+    // the run's own changes could have made stale.
+    m_pFolder->ForgetOpenFolders();
     Notify(notifyCommitting);
     // Deletions first, so that a folder made read-only by a state change
     // cannot keep a kept copy or a deleted entry in it.
@@ -544,6 +549,7 @@ void CMkPatch::CommitState(const CUndoInfo& info) {
 
 void CMkPatch::Rollback() {
     m_bFinishing = true;
+    m_pFolder->ForgetOpenFolders();
     Notify(notifyRollingBack);
     for (auto it = m_appliedOrder.rbegin(); it != m_appliedOrder.rend(); ++it)
         RollbackRecord(**it);

@@ -9,6 +9,15 @@
 // Relative paths separate their components with kPathSeparator; the caller
 // has refused empty, "." and ".." components. The empty path is the root.
 // The operations are virtual so that tests can make single steps fail.
+//
+// The folders on the way to the last entry reached stay open, so that the
+// next operation in the same folder walks nothing. Every change made through
+// this object forgets the open folders at or below the paths it touches, so
+// none of its own renames, deletions or creations can leave a stale folder
+// in use. A change made by someone else meanwhile is not seen: an open folder
+// that was moved is still used where it now is (it was reached without
+// following a link, so it is always a folder that was inside the tree);
+// ForgetOpenFolders starts afresh. Not for use by several threads at once.
 
 #include "platform/FileIo.h"
 #include "platform/FileSystem.h"
@@ -16,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -30,7 +40,7 @@ public:
     explicit SafeFolder(std::string root);
     SafeFolder(const SafeFolder&) = delete;
     SafeFolder& operator=(const SafeFolder&) = delete;
-    virtual ~SafeFolder() = default;
+    virtual ~SafeFolder();
 
     const std::string& GetRoot() const { return m_root; }
     // The root, a separator and the relative path (the root alone for "").
@@ -67,8 +77,31 @@ public:
     virtual OsError CreateTempFile(const std::string& folder, const std::string& prefix,
                                    std::string& relative) const;
 
+    // Closes the folders kept open; the next operation walks from the root.
+    void ForgetOpenFolders() const;
+
 private:
+    struct Location;
+    struct OpenFolder {
+        std::string relative; // "" for the root
+        int fd;
+    };
+
+    OsError Locate(std::string_view relative, Location& location) const;
+    template <typename Action> OsError AtLocation(const std::string& relative, Action action) const;
+    // AtLocation for an action that may add, remove or replace the entry.
+    template <typename Action> OsError ChangeAt(const std::string& relative, Action action) const;
+    OsError MoveEntry(const std::string& from, const std::string& to) const;
+    // The open folder `relative`, walked to from the longest open prefix.
+    OsError FolderAt(std::string_view relative, int& fd) const;
+    // Closes the open folders at or below `relative`: whatever changes an
+    // entry there may have made them stale.
+    void Forget(std::string_view relative) const;
+    void CloseFrom(size_t first) const;
+
     std::string m_root;
+    // The root and folders on one path below it, each the parent of the next.
+    mutable std::vector<OpenFolder> m_open;
 };
 
 // The folder part of a relative path ("" for an entry of the root).

@@ -42,64 +42,55 @@ private:
 
 // Where an entry is: the open folder that holds it and its own name. The
 // root is reached by its path as given (links in it followed, as the user
-// chose it); everything below it without following any link.
-struct Location {
-    Descriptor folder;
+// chose it); everything below it without following any link. The folder
+// belongs to the cache of open folders unless `owned` holds it.
+struct Place {
+    int folder = -1;
+    Descriptor owned;
     std::string name;
     bool isRoot = false;
 
-    int FolderFd() const { return isRoot ? AT_FDCWD : folder.Get(); }
+    int FolderFd() const { return isRoot ? AT_FDCWD : folder; }
     int NoFollow() const { return isRoot ? 0 : AT_SYMLINK_NOFOLLOW; }
+    // Takes a folder of its own, so that the cache may close its copy.
+    OsError Detach() {
+        if (isRoot || owned.Get() >= 0)
+            return 0;
+        owned = Descriptor(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+        if (owned.Get() < 0)
+            return errno;
+        folder = owned.Get();
+        return 0;
+    }
 };
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-OsError OpenFolderBelow(Descriptor& folder, std::string_view component) {
-    const int fd = openat(folder.Get(), std::string(component).c_str(), kFolderFlags | O_NOFOLLOW);
+// O_DIRECTORY refuses anything but a folder; with O_NOFOLLOW a link to a
+// folder is refused as well, so no check of what was opened is needed.
+OsError OpenFolderBelow(int parent, std::string_view component, int& fd) {
+    fd = openat(parent, std::string(component).c_str(), kFolderFlags | O_NOFOLLOW);
     if (fd < 0)
         return errno == ELOOP ? ENOTDIR : errno;
-    Descriptor opened(fd);
-    struct stat status {};
-    if (fstat(fd, &status) != 0)
-        return errno;
-    if (!S_ISDIR(status.st_mode))
-        return ENOTDIR;
-    folder = std::move(opened);
     return 0;
 }
 
-OsError Locate(const std::string& root, std::string_view relative, Location& location) {
-    if (relative.empty()) {
-        location.isRoot = true;
-        location.name = root;
-        return 0;
-    }
-    Descriptor folder(open(root.c_str(), kFolderFlags));
-    if (folder.Get() < 0)
-        return errno;
-    const std::string_view parent = ParentOf(relative);
-    size_t start = 0;
-    while (start < parent.size()) {
-        size_t end = parent.find(kPathSeparator, start);
-        if (end == std::string_view::npos)
-            end = parent.size();
-        if (const OsError error = OpenFolderBelow(folder, parent.substr(start, end - start)))
-            return error;
-        start = end + 1;
-    }
-    location.folder = std::move(folder);
-    location.name = std::string(relative.substr(parent.empty() ? 0 : parent.size() + 1));
-    return 0;
+// Whether `path` is `folder` or lies inside it ("" holds everything).
+bool IsAtOrBelow(std::string_view path, std::string_view folder) {
+    if (folder.empty() || path == folder)
+        return true;
+    return path.size() > folder.size() && path.starts_with(folder) &&
+           path[folder.size()] == kPathSeparator;
 }
 
-OsError StatAt(const Location& location, struct stat& status) {
+OsError StatAt(const Place& location, struct stat& status) {
     return Result(
         fstatat(location.FolderFd(), location.name.c_str(), &status, location.NoFollow()));
 }
 
 // Changes the mode of an entry that is not a link. Systems that cannot
 // refuse to follow a link here get the mode through the link check instead.
-OsError ChangeMode(const Location& location, mode_t mode) {
+OsError ChangeMode(const Place& location, mode_t mode) {
     const char* name = location.name.c_str();
     if (fchmodat(location.FolderFd(), name, mode & 07777, location.NoFollow()) == 0)
         return 0;
@@ -113,16 +104,8 @@ OsError ChangeMode(const Location& location, mode_t mode) {
     return Result(fchmodat(location.FolderFd(), name, mode & 07777, 0));
 }
 
-template <typename Action>
-OsError AtLocation(const std::string& root, const std::string& relative, Action action) {
-    Location location;
-    if (const OsError error = Locate(root, relative, location))
-        return error;
-    return action(location);
-}
-
 // Sets the last-write time and leaves the access time.
-OsError SetWriteTime(const Location& location, const timespec& time) {
+OsError SetWriteTime(const Place& location, const timespec& time) {
     timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
@@ -145,14 +128,95 @@ std::string_view ParentOf(std::string_view relative) {
     return last == std::string_view::npos ? std::string_view() : relative.substr(0, last);
 }
 
+struct SafeFolder::Location : Place {};
+
 SafeFolder::SafeFolder(std::string root) : m_root(std::move(root)) {}
+
+SafeFolder::~SafeFolder() {
+    CloseFrom(0);
+}
+
+void SafeFolder::ForgetOpenFolders() const {
+    CloseFrom(0);
+}
+
+void SafeFolder::CloseFrom(size_t first) const {
+    while (m_open.size() > first) {
+        close(m_open.back().fd);
+        m_open.pop_back();
+    }
+}
+
+void SafeFolder::Forget(std::string_view relative) const {
+    for (size_t i = 0; i < m_open.size(); ++i) {
+        if (IsAtOrBelow(m_open[i].relative, relative))
+            return CloseFrom(i);
+    }
+}
+
+OsError SafeFolder::FolderAt(std::string_view relative, int& fd) const {
+    if (m_open.empty()) {
+        const int root = open(m_root.c_str(), kFolderFlags);
+        if (root < 0)
+            return errno;
+        m_open.push_back({std::string(), root});
+    }
+    // m_open[depth] is the folder of the first `depth` components.
+    size_t depth = 0, start = 0;
+    while (start < relative.size()) {
+        size_t end = relative.find(kPathSeparator, start);
+        if (end == std::string_view::npos)
+            end = relative.size();
+        const std::string_view prefix = relative.substr(0, end);
+        ++depth;
+        if (depth >= m_open.size() || m_open[depth].relative != prefix) {
+            CloseFrom(depth);
+            int opened = -1;
+            if (const OsError error = OpenFolderBelow(m_open[depth - 1].fd,
+                                                      relative.substr(start, end - start), opened))
+                return error;
+            m_open.push_back({std::string(prefix), opened});
+        }
+        start = end + 1;
+    }
+    fd = m_open[depth].fd;
+    return 0;
+}
+
+OsError SafeFolder::Locate(std::string_view relative, Location& location) const {
+    if (relative.empty()) {
+        location.isRoot = true;
+        location.name = m_root;
+        return 0;
+    }
+    const std::string_view parent = ParentOf(relative);
+    if (const OsError error = FolderAt(parent, location.folder))
+        return error;
+    location.name = std::string(relative.substr(parent.empty() ? 0 : parent.size() + 1));
+    return 0;
+}
+
+template <typename Action>
+OsError SafeFolder::AtLocation(const std::string& relative, Action action) const {
+    Location location;
+    if (const OsError error = Locate(relative, location))
+        return error;
+    return action(location);
+}
+
+template <typename Action>
+OsError SafeFolder::ChangeAt(const std::string& relative, Action action) const {
+    const OsError error = AtLocation(relative, action);
+    Forget(relative);
+    return error;
+}
 
 std::string SafeFolder::FullPath(std::string_view relative) const {
     return relative.empty() ? m_root : JoinPath(m_root, relative);
 }
 
 OsError SafeFolder::Query(const std::string& relative, FileInfo& info) const {
-    return AtLocation(m_root, relative, [&info](const Location& location) {
+    return AtLocation(relative, [&info](const Place& location) {
         struct stat status {};
         if (const OsError error = StatAt(location, status))
             return error;
@@ -168,7 +232,7 @@ OsError SafeFolder::OpenFile(const std::string& relative, OpenMode mode, NativeF
     if (mode != OpenMode::read && mode != OpenMode::createNewReadWrite)
         return EINVAL;
     const mode_t permissions = ownerOnly ? 0600 : 0666;
-    return AtLocation(m_root, relative, [mode, permissions, &file](const Location& location) {
+    auto open = [mode, permissions, &file](const Place& location) {
         int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
         flags |= mode == OpenMode::read ? O_RDONLY : O_RDWR | O_CREAT | O_EXCL;
         Descriptor opened(openat(location.FolderFd(), location.name.c_str(), flags, permissions));
@@ -184,17 +248,18 @@ OsError SafeFolder::OpenFile(const std::string& relative, OpenMode mode, NativeF
         file = NativeFile();
         file.m_fd = opened.Release();
         return OsError{0};
-    });
+    };
+    return mode == OpenMode::read ? AtLocation(relative, open) : ChangeAt(relative, open);
 }
 
 OsError SafeFolder::CreateFolder(const std::string& relative) const {
-    return AtLocation(m_root, relative, [](const Location& location) {
+    return ChangeAt(relative, [](const Place& location) {
         return Result(mkdirat(location.FolderFd(), location.name.c_str(), 0777));
     });
 }
 
 OsError SafeFolder::RemoveFolder(const std::string& relative) const {
-    return AtLocation(m_root, relative, [](const Location& location) {
+    return ChangeAt(relative, [](const Place& location) {
         return Result(unlinkat(location.FolderFd(), location.name.c_str(), AT_REMOVEDIR));
     });
 }
@@ -202,7 +267,7 @@ OsError SafeFolder::RemoveFolder(const std::string& relative) const {
 OsError SafeFolder::DeleteFile(const std::string& relative) const {
     if (relative.empty())
         return EISDIR;
-    return AtLocation(m_root, relative, [](const Location& location) {
+    return ChangeAt(relative, [](const Place& location) {
         return Result(unlinkat(location.FolderFd(), location.name.c_str(), 0));
     });
 }
@@ -210,10 +275,21 @@ OsError SafeFolder::DeleteFile(const std::string& relative) const {
 OsError SafeFolder::Rename(const std::string& from, const std::string& to) const {
     if (from.empty() || to.empty())
         return EINVAL;
+    const OsError error = MoveEntry(from, to);
+    Forget(from);
+    Forget(to);
+    return error;
+}
+
+OsError SafeFolder::MoveEntry(const std::string& from, const std::string& to) const {
     Location source, target;
-    if (const OsError error = Locate(m_root, from, source))
+    if (const OsError error = Locate(from, source))
         return error;
-    if (const OsError error = Locate(m_root, to, target))
+    // Reaching a folder elsewhere may close the source's folder in the cache.
+    if (ParentOf(from) != ParentOf(to))
+        if (const OsError error = source.Detach())
+            return error;
+    if (const OsError error = Locate(to, target))
         return error;
     const int sourceFd = source.FolderFd(), targetFd = target.FolderFd();
     if (renameat2(sourceFd, source.name.c_str(), targetFd, target.name.c_str(), RENAME_NOREPLACE) ==
@@ -229,7 +305,7 @@ OsError SafeFolder::Rename(const std::string& from, const std::string& to) const
 }
 
 OsError SafeFolder::GetPermissions(const std::string& relative, uint32_t& permissions) const {
-    return AtLocation(m_root, relative, [&permissions](const Location& location) {
+    return AtLocation(relative, [&permissions](const Place& location) {
         struct stat status {};
         if (const OsError error = StatAt(location, status))
             return error;
@@ -239,7 +315,7 @@ OsError SafeFolder::GetPermissions(const std::string& relative, uint32_t& permis
 }
 
 OsError SafeFolder::SetPermissions(const std::string& relative, uint32_t permissions) const {
-    return AtLocation(m_root, relative, [permissions](const Location& location) {
+    return AtLocation(relative, [permissions](const Place& location) {
         return ChangeMode(location, static_cast<mode_t>(permissions));
     });
 }
@@ -248,7 +324,7 @@ namespace {
 
 // Changes the mode of an entry as `change` says. A link has no mode of its
 // own to change and is left alone, as is a mode that stays the same.
-template <typename Change> OsError ModifyMode(const Location& location, Change change) {
+template <typename Change> OsError ModifyMode(const Place& location, Change change) {
     struct stat status {};
     if (const OsError error = StatAt(location, status))
         return error;
@@ -261,7 +337,7 @@ template <typename Change> OsError ModifyMode(const Location& location, Change c
 } // namespace
 
 OsError SafeFolder::SetAttributes(const std::string& relative, uint32_t attributes) const {
-    return AtLocation(m_root, relative, [attributes](const Location& location) {
+    return AtLocation(relative, [attributes](const Place& location) {
         return ModifyMode(location, [attributes](mode_t mode) {
             return posix::ApplyAttributes(mode, attributes);
         });
@@ -269,7 +345,7 @@ OsError SafeFolder::SetAttributes(const std::string& relative, uint32_t attribut
 }
 
 OsError SafeFolder::ClearReadOnly(const std::string& relative) const {
-    return AtLocation(m_root, relative, [](const Location& location) {
+    return AtLocation(relative, [](const Place& location) {
         return ModifyMode(location, [](mode_t mode) {
             return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? mode : mode | S_IWUSR;
         });
@@ -277,13 +353,13 @@ OsError SafeFolder::ClearReadOnly(const std::string& relative) const {
 }
 
 OsError SafeFolder::SetLastWriteTime(const std::string& relative, FileTime time) const {
-    return AtLocation(m_root, relative, [time](const Location& location) {
+    return AtLocation(relative, [time](const Place& location) {
         return SetWriteTime(location, posix::FromFileTime(time));
     });
 }
 
 OsError SafeFolder::GetExactWriteTime(const std::string& relative, ExactTime& time) const {
-    return AtLocation(m_root, relative, [&time](const Location& location) {
+    return AtLocation(relative, [&time](const Place& location) {
         struct stat status {};
         if (const OsError error = StatAt(location, status))
             return error;
@@ -294,7 +370,7 @@ OsError SafeFolder::GetExactWriteTime(const std::string& relative, ExactTime& ti
 }
 
 OsError SafeFolder::SetExactWriteTime(const std::string& relative, const ExactTime& time) const {
-    return AtLocation(m_root, relative, [&time](const Location& location) {
+    return AtLocation(relative, [&time](const Place& location) {
         timespec exact{};
         exact.tv_sec = static_cast<time_t>(time.seconds);
         exact.tv_nsec = static_cast<long>(time.nanoseconds);
@@ -309,7 +385,7 @@ OsError SafeFolder::CreateTempFile(const std::string& folder, const std::string&
     for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
         const std::string name = prefix + UniquePart() + ".tmp";
         const std::string candidate = folder.empty() ? name : folder + kPathSeparator + name;
-        error = AtLocation(m_root, candidate, [](const Location& location) {
+        error = ChangeAt(candidate, [](const Place& location) {
             const int fd = openat(location.FolderFd(), location.name.c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             return fd < 0 ? errno : Result(close(fd));
