@@ -24,14 +24,13 @@ public:
         : m_stream(stream), m_output(output), m_pOld(pOld), m_nRemaining(nRemaining) {}
 
     // Reads the flags and the old size and checks the size against the old
-    // version's length; false when they do not fit.
-    bool ReadHeader() {
+    // version's length (0 without one); false when they do not fit.
+    bool ReadHeader(uint64_t oldLength) {
         const uint8_t flags = m_stream.GetByte();
         m_bWideOffsets = (flags & DiffFormat::kFlagWideOffsets) != 0;
         m_bWordHeaders = (flags & DiffFormat::kFlagWordHeaders) != 0;
         const uint32_t oldSize = ReadOffset();
         m_nRemaining -= 1;
-        const uint64_t oldLength = m_pOld ? m_pOld->GetLength() : 0;
         if (oldSize != 0)
             return oldSize == oldLength;
         return oldLength <= 5 || m_nRemaining <= 10;
@@ -167,7 +166,9 @@ void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder, CBuffer
         }
     }
     CRebuilder rebuilder(stream, output, old.get(), nRemaining);
-    if (!rebuilder.ReadHeader())
+    // The length as the file knows it: asking through seeks would cost two
+    // more system calls per changed file.
+    if (!rebuilder.ReadHeader(old ? old->GetFileLength() : 0))
         throw CMkPatchException(patchOldSize, pstrOld ? folder.FullPath(*pstrOld) : std::string());
     rebuilder.Run();
     if (!rebuilder.Succeeded(dwExpectedCrc))
