@@ -71,6 +71,13 @@ void PrefetchLine(const void* address) {
 // How far ahead a bucket's bounds are fetched.
 constexpr int32_t kAhead = 8;
 
+// Up to this many samples a bucket stays in ascending order and is read
+// whole; larger ones are ordered by the bytes beside the key.
+constexpr uint32_t kSmallBucket = 24;
+
+// How many bytes on each side of the key order a large bucket.
+constexpr int32_t kDepth = 32;
+
 // The two bytes after the key at `offset`, zeros past the end: a sample that
 // short cannot grow two bytes forwards, so a false match only costs a look.
 uint16_t AheadAt(const uint8_t* data, int32_t size, int32_t offset) {
@@ -83,30 +90,117 @@ uint16_t BehindAt(const uint8_t* data, int32_t offset) {
     return static_cast<uint16_t>(KeyAt(data + offset - 2));
 }
 
-// Up to this many samples a bucket stays in ascending order and is read
-// whole; larger ones are ordered by the bytes beside the key.
-constexpr uint32_t kSmallBucket = 24;
+// The bytes beside a key, read outwards: forwards from two bytes after it,
+// or backwards from the byte before it.
+struct Side {
+    const uint8_t* pData;
+    int32_t nSize;
+    bool bForward;
 
-// Orders offsets[first, last) and their keys by key, then by offset.
-void SortSlice(std::vector<int32_t>& offsets, std::vector<uint16_t>& keys, uint32_t first,
-               uint32_t last, std::vector<uint64_t>& pairs) {
-    // The key above the offset: sorting the pairs sorts by both.
-    pairs.clear();
-    for (uint32_t k = first; k < last; ++k)
-        pairs.push_back(uint64_t{keys[k]} << 32 | static_cast<uint32_t>(offsets[k]));
-    std::sort(pairs.begin(), pairs.end());
-    for (uint32_t k = first; k < last; ++k) {
-        offsets[k] = static_cast<int32_t>(pairs[k - first] & 0xFFFFFFFF);
-        keys[k] = static_cast<uint16_t>(pairs[k - first] >> 32);
+    // How many bytes there are to read outwards from the key at `j`.
+    int32_t Room(int32_t j) const { return bForward ? nSize - j - 2 : j; }
+    // The `k`-th byte outwards from the key at `j`.
+    uint8_t At(int32_t j, int32_t k) const {
+        return bForward ? pData[j + 2 + k] : pData[j - 1 - k];
+    }
+    // How many bytes outwards from the keys at i (here) and j (in `other`)
+    // are equal, at most `limit`.
+    int32_t Common(int32_t i, const Side& other, int32_t j, int32_t limit) const {
+        return bForward ? CommonPrefix(pData + i + 2, other.pData + j + 2, limit)
+                        : CommonSuffix(pData + i, other.pData + j, limit);
+    }
+    // Orders the keys at i and j by their first `depth` bytes outwards (a
+    // shorter one first when one is a prefix of the other): < 0, 0 or > 0.
+    int Compare(int32_t i, const Side& other, int32_t j, int32_t depth) const {
+        const int32_t roomI = std::min(Room(i), depth);
+        const int32_t roomJ = std::min(other.Room(j), depth);
+        const int32_t common = Common(i, other, j, std::min(roomI, roomJ));
+        if (common == roomI || common == roomJ)
+            return (common == roomJ) - (common == roomI);
+        return int{At(i, common)} - int{other.At(j, common)};
+    }
+};
+
+// The slice of a large bucket ordered by `side` whose first `depth` bytes
+// outwards equal those of the key at `a` in `probe`.
+std::pair<uint32_t, uint32_t> EqualSlice(const std::vector<int32_t>& order, uint32_t first,
+                                         uint32_t last, const Side& side, const Side& probe,
+                                         int32_t a, int32_t depth) {
+    const auto begin = order.begin() + first;
+    const auto end = order.begin() + last;
+    const auto low = std::partition_point(
+        begin, end, [&](int32_t j) { return side.Compare(j, probe, a, depth) < 0; });
+    const auto high = std::partition_point(
+        low, end, [&](int32_t j) { return side.Compare(j, probe, a, depth) == 0; });
+    return {static_cast<uint32_t>(low - order.begin()),
+            static_cast<uint32_t>(high - order.begin())};
+}
+
+// std::byteswap is C++23.
+uint64_t ByteSwap(uint64_t v) {
+    v = (v & 0x00FF00FF00FF00FFull) << 8 | ((v >> 8) & 0x00FF00FF00FF00FFull);
+    v = (v & 0x0000FFFF0000FFFFull) << 16 | ((v >> 16) & 0x0000FFFF0000FFFFull);
+    return v << 32 | v >> 32;
+}
+
+// The first eight bytes outwards from the key at j as one number, the
+// nearest byte highest, zeros past the end: ordering these numbers orders the
+// keys as Side::Compare does, as far as eight bytes go.
+uint64_t Prefix(const Side& side, int32_t j) {
+    uint64_t value = 0;
+    if (side.Room(j) < 8) {
+        for (int32_t k = 0; k < 8; ++k)
+            value = value << 8 | (k < side.Room(j) ? side.At(j, k) : 0);
+        return value;
+    }
+    std::memcpy(&value, side.bForward ? side.pData + j + 2 : side.pData + j - 8, 8);
+    // Forwards the nearest byte comes first in memory, backwards last.
+    if ((std::endian::native == std::endian::little) == side.bForward)
+        value = ByteSwap(value);
+    return value;
+}
+
+// Orders order[first, last) by the first kDepth bytes outwards from each
+// key, then by offset: by the numbers of `prefix` (at the same slots) first,
+// and only the offsets that share all eight bytes by comparing further.
+void SortSlice(std::vector<int32_t>& order, const std::vector<uint64_t>& prefix, uint32_t first,
+               uint32_t last, const Side& side,
+               std::vector<std::pair<uint64_t, int32_t>>& scratch) {
+    scratch.clear();
+    for (uint32_t slot = first; slot != last; ++slot)
+        scratch.emplace_back(prefix[slot], order[slot]);
+    std::sort(scratch.begin(), scratch.end());
+    for (size_t k = 0; k < scratch.size(); ++k)
+        order[first + k] = scratch[k].second;
+    for (size_t k = 0; k < scratch.size();) {
+        size_t end = k + 1;
+        while (end < scratch.size() && scratch[end].first == scratch[k].first)
+            ++end;
+        if (end - k > 1)
+            std::sort(order.begin() + first + k, order.begin() + first + end,
+                      [&](int32_t i, int32_t j) {
+                          const int c = side.Compare(i, side, j, kDepth);
+                          return c != 0 ? c < 0 : i < j;
+                      });
+        k = end;
     }
 }
 
-// The run of candidates in a bucket slice that share `sub`.
-std::pair<uint32_t, uint32_t> EqualSlice(const std::vector<uint16_t>& keys, uint32_t first,
-                                         uint32_t last, uint16_t sub) {
-    const auto range = std::equal_range(keys.begin() + first, keys.begin() + last, sub);
-    return {static_cast<uint32_t>(range.first - keys.begin()),
-            static_cast<uint32_t>(range.second - keys.begin())};
+// Orders every large bucket of `starts` in `order` by the bytes on `side`.
+void OrderLargeBuckets(const std::vector<uint32_t>& starts, std::vector<int32_t>& order,
+                       const Side& side) {
+    // The prefixes are read in the order of the data, not of the buckets.
+    std::vector<uint64_t> prefix(order.size());
+    std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+    for (int32_t offset = kFirstSample; offset + 1 < side.nSize; offset += kSampleStep)
+        prefix[fill[KeyAt(side.pData + offset)]++] = Prefix(side, offset);
+    std::vector<std::pair<uint64_t, int32_t>> scratch;
+    for (size_t k = 0; k < kBuckets; ++k) {
+        const uint32_t first = starts[k];
+        const uint32_t last = starts[k + 1];
+        if (last - first > kSmallBucket)
+            SortSlice(order, prefix, first, last, side, scratch);
+    }
 }
 
 } // namespace
@@ -119,7 +213,7 @@ CSampleIndex::CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_
 }
 
 // Lays the samples out by key, so each bucket is in ascending order, with the
-// bytes on both sides of each key; then orders every large bucket by the two
+// two bytes on each side of each key; then orders every large bucket by the
 // bytes after and, apart, before the key.
 void CSampleIndex::BuildTable(Table& table, const uint8_t* data, int32_t size) {
     table.pData = data;
@@ -141,15 +235,8 @@ void CSampleIndex::BuildTable(Table& table, const uint8_t* data, int32_t size) {
         table.behindKey[slot] = BehindAt(data, offset);
     }
     table.behind = table.ahead;
-    std::vector<uint64_t> pairs;
-    for (size_t k = 0; k < kBuckets; ++k) {
-        const uint32_t first = table.starts[k];
-        const uint32_t last = table.starts[k + 1];
-        if (last - first > kSmallBucket) {
-            SortSlice(table.behind, table.behindKey, first, last, pairs);
-            SortSlice(table.ahead, table.aheadKey, first, last, pairs);
-        }
-    }
+    OrderLargeBuckets(table.starts, table.ahead, Side{data, size, true});
+    OrderLargeBuckets(table.starts, table.behind, Side{data, size, false});
 }
 
 void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best) const {
@@ -166,69 +253,85 @@ void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
         PrefetchLine(&table.starts[KeyAt(m_new.pData + a + kAhead)]);
 }
 
-// A candidate of length L > best (best >= 5) shares the two bytes after the
-// key (when it grows 2 or more forwards) or the two before it (when it grows
-// 2 or more backwards, which it must when it grows less than 2 forwards). So
-// only the two slices of those samples are tried, merged in ascending order
-// as the whole bucket would be, and the rest cannot change the best.
+// The result of a bucket is the candidate of greatest length, the lowest
+// offset among equals, when it is longer than the best it started with; so
+// the order of the tries does not matter, and only candidates that can reach
+// that length are tried.
 void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, int32_t lowerBound,
                                 Match& best, uint8_t source) const {
     const uint8_t* const target = m_new.pData;
     const unsigned key = KeyAt(target + a);
     const uint32_t first = table.starts[key];
     const uint32_t last = table.starts[key + 1];
-    if (first == last)
-        return;
-    // Impossible values (above 16 bits) where the new version cannot share
-    // two bytes on that side.
-    const uint32_t ahead = a + 3 < m_new.nSize ? AheadAt(target, m_new.nSize, a) : 0x10000;
-    const uint32_t behind = a - 2 > lowerBound ? BehindAt(target, a) : 0x10000;
+    Search search{table, a, lowerBound, best, source, -1};
     if (last - first <= kSmallBucket) {
-        for (uint32_t slot = first; slot != last; ++slot) {
-            const int32_t j = table.ahead[slot];
-            if (j >= limit)
-                break;
+        // Every best is at least 5 bytes long: a winner shares two bytes on
+        // one side of the key (impossible values where the new version has
+        // no two bytes there to share).
+        const uint32_t ahead = a + 3 < m_new.nSize ? AheadAt(target, m_new.nSize, a) : 0x10000;
+        const uint32_t behind = a - 2 > lowerBound ? BehindAt(target, a) : 0x10000;
+        for (uint32_t slot = first; slot != last && table.ahead[slot] < limit; ++slot)
             if (table.aheadKey[slot] == ahead || table.behindKey[slot] == behind)
-                TryCandidate(table, j, a, lowerBound, best, source);
-        }
+                TryCandidate(search, table.ahead[slot]);
         return;
     }
-    std::pair<uint32_t, uint32_t> aheadSlice{0, 0};
-    if (ahead <= 0xFFFF)
-        aheadSlice = EqualSlice(table.aheadKey, first, last, static_cast<uint16_t>(ahead));
-    std::pair<uint32_t, uint32_t> behindSlice{0, 0};
-    if (behind <= 0xFFFF)
-        behindSlice = EqualSlice(table.behindKey, first, last, static_cast<uint16_t>(behind));
-    while (aheadSlice.first != aheadSlice.second || behindSlice.first != behindSlice.second) {
-        const int32_t nextAhead =
-            aheadSlice.first != aheadSlice.second ? table.ahead[aheadSlice.first] : INT32_MAX;
-        const int32_t nextBehind =
-            behindSlice.first != behindSlice.second ? table.behind[behindSlice.first] : INT32_MAX;
-        const int32_t j = std::min(nextAhead, nextBehind);
-        if (j >= limit)
-            break;
-        aheadSlice.first += nextAhead == j;
-        behindSlice.first += nextBehind == j;
-        TryCandidate(table, j, a, lowerBound, best, source);
+    while (SearchLarge(search, first, last, limit)) {
     }
 }
 
-// The candidate wins when 2 + back + forward > best. Forward growth is
-// measured first; it tells how far back the candidate must grow to win, and
-// the byte at that distance (equal in every winner) rejects most losers
-// before the backward growth is measured.
-void CSampleIndex::TryCandidate(const Table& table, int32_t j, int32_t a, int32_t lowerBound,
-                                Match& best, uint8_t source) const {
+// A candidate of length L grows d bytes backwards and f forwards with
+// d + f = L - 2. With thresholds hb + hf = L - 1, one that reaches L has
+// d >= hb or f >= hf, and those are two slices of the ordered bucket. Returns
+// true when the best grew so far that narrower slices are worth taking.
+bool CSampleIndex::SearchLarge(Search& search, uint32_t first, uint32_t last, int32_t limit) const {
+    const Table& table = search.table;
+    const int32_t a = search.a;
+    const int32_t reach = search.best.nLength + (search.jBest >= 0 ? 0 : 1);
+    const int32_t maxBack = a - search.lowerBound - 1;
+    const int32_t hb = std::min((reach - 1 + 1) / 2, maxBack + 1);
+    const int32_t hf = reach - 1 - hb;
+    const Side probeForward{m_new.pData, m_new.nSize, true};
+    const Side probeBackward{m_new.pData, m_new.nSize, false};
+    std::pair<uint32_t, uint32_t> slices[2]{{0, 0}, {0, 0}};
+    if (a + 2 + std::min(hf, kDepth) <= m_new.nSize)
+        slices[0] = EqualSlice(table.ahead, first, last, Side{table.pData, table.nSize, true},
+                               probeForward, a, std::min(hf, kDepth));
+    if (hb <= maxBack)
+        slices[1] = EqualSlice(table.behind, first, last, Side{table.pData, table.nSize, false},
+                               probeBackward, a, std::min(hb, kDepth));
+    for (int side = 0; side < 2; ++side) {
+        const std::vector<int32_t>& order = side == 0 ? table.ahead : table.behind;
+        for (uint32_t slot = slices[side].first; slot != slices[side].second; ++slot) {
+            const int32_t j = order[slot];
+            if (j < limit && TryCandidate(search, j) &&
+                std::min(search.best.nLength / 2, kDepth) > std::min(hb, kDepth))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The candidate wins when 2 + back + forward reaches the length it needs.
+// Forward growth is measured first; it tells how far back the candidate must
+// grow, and the byte at that distance (equal in every winner) rejects most
+// losers before the backward growth is measured.
+bool CSampleIndex::TryCandidate(Search& search, int32_t j) const {
     const uint8_t* const target = m_new.pData;
-    const uint8_t* const from = table.pData;
-    const int32_t forward =
-        CommonPrefix(target + a + 2, from + j + 2, std::min(m_new.nSize - a, table.nSize - j) - 2);
+    const uint8_t* const from = search.table.pData;
+    const int32_t a = search.a;
+    const int32_t forward = CommonPrefix(target + a + 2, from + j + 2,
+                                         std::min(m_new.nSize - a, search.table.nSize - j) - 2);
     // Backwards not into the previous block.
-    const int32_t maxBack = std::min(a - lowerBound - 1, j);
-    const int32_t need = best.nLength - 1 - forward;
+    const int32_t maxBack = std::min(a - search.lowerBound - 1, j);
+    // Equal to the best is enough for a lower offset in this bucket.
+    const bool tieWins = search.jBest >= 0 && j < search.jBest;
+    const int32_t need = search.best.nLength + (tieWins ? 0 : 1) - 2 - forward;
     if (need > maxBack || (need > 0 && target[a - need] != from[j - need]))
-        return;
+        return false;
     const int32_t back = CommonSuffix(target + a, from + j, maxBack);
-    if (back >= need)
-        best = {a - back, j - back, 2 + back + forward, source};
+    if (back < need)
+        return false;
+    search.best = {a - back, j - back, 2 + back + forward, search.nSource};
+    search.jBest = j;
+    return true;
 }

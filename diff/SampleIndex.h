@@ -29,15 +29,13 @@ public:
     void FindLongest(int32_t a, int32_t lowerBound, Match& best) const;
 
 private:
-    // The sampled offsets of one version, grouped by key (bucket k is
-    // [starts[k], starts[k + 1]) in both orders). A candidate can only beat a
-    // best of 5 bytes or more when it shares two bytes on one side of the
-    // key. Within a large bucket, `ahead` orders the offsets by the two bytes
-    // after the key, `behind` by the two bytes before it, then by offset, and
-    // `aheadKey` and `behindKey` hold those bytes, so the search reads two
-    // slices instead of the whole bucket. A small bucket is read whole, in
-    // ascending order from `ahead`, with both keys of each offset at the
-    // same index of `aheadKey` and `behindKey`.
+    // The sampled offsets of one version, grouped by key: bucket k is
+    // [starts[k], starts[k + 1]) of `ahead` and `behind`. A small bucket is
+    // read whole, in ascending order from `ahead`, with the two bytes after
+    // and before each key at the same index of `aheadKey` and `behindKey`.
+    // A large bucket is ordered in `ahead` by the bytes after the key and in
+    // `behind` by the bytes before it (read backwards), then by offset, so
+    // the candidates that share enough bytes on one side are a slice.
     struct Table {
         const uint8_t* pData = nullptr;
         int32_t nSize = 0;
@@ -47,6 +45,16 @@ private:
         std::vector<int32_t> behind;
         std::vector<uint16_t> behindKey;
     };
+    // One bucket's search at position a; `jBest` is the offset whose
+    // candidate this bucket made the best, -1 while it made none.
+    struct Search {
+        const Table& table;
+        int32_t a;
+        int32_t lowerBound;
+        Match& best;
+        uint8_t nSource;
+        int32_t jBest;
+    };
 
     static void BuildTable(Table& table, const uint8_t* data, int32_t size);
     // Asks the cache for the bucket of a position a little ahead: the search
@@ -55,8 +63,8 @@ private:
     void Prefetch(const Table& table, int32_t a) const;
     void SearchBucket(const Table& table, int32_t limit, int32_t a, int32_t lowerBound, Match& best,
                       uint8_t source) const;
-    void TryCandidate(const Table& table, int32_t j, int32_t a, int32_t lowerBound, Match& best,
-                      uint8_t source) const;
+    bool SearchLarge(Search& search, uint32_t first, uint32_t last, int32_t limit) const;
+    bool TryCandidate(Search& search, int32_t j) const;
 
     Table m_old;
     Table m_new;
