@@ -6,6 +6,7 @@
 #include "diff/MkDiff.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -77,11 +78,13 @@ BENCHMARK(BM_FindBlocksInMemory)
     ->Unit(benchmark::kMillisecond);
 
 // An added file (no old version) whose two-byte keys are far from even: a
-// slice of this benchmark's own executable (machine code, tables, runs of
-// zeros), or text drawn from a small vocabulary of words, where a few keys
-// such as "e " fill huge buckets.
+// slice of a binary (machine code, tables, runs of zeros): the file that
+// ZV_BENCH_BINARY names, so that two builds can be compared on the same
+// bytes, else this benchmark's own executable; or text drawn from a small
+// vocabulary of words, where a few keys such as "e " fill huge buckets.
 Bytes OwnBinary(size_t size) {
-    std::ifstream in("/proc/self/exe", std::ios::binary);
+    const char* const named = std::getenv("ZV_BENCH_BINARY");
+    std::ifstream in(named ? named : "/proc/self/exe", std::ios::binary);
     Bytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     all.resize(std::min(all.size(), size));
     return all;
