@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
@@ -88,11 +89,29 @@ OsError StatAt(const Place& location, struct stat& status) {
         fstatat(location.FolderFd(), location.name.c_str(), &status, location.NoFollow()));
 }
 
+// The system call that changes a mode without following a link (Linux 6.6
+// and later; the number is the same on every architecture but alpha). The C
+// library's fchmodat does the same in four calls through /proc.
+#if !defined(SYS_fchmodat2) && (defined(__x86_64__) || defined(__aarch64__))
+#define SYS_fchmodat2 452
+#endif
+
+int ChangeModeAt(int folder, const char* name, mode_t mode, int flags) {
+#ifdef SYS_fchmodat2
+    if (flags != 0) {
+        const long done = syscall(SYS_fchmodat2, folder, name, mode, flags);
+        if (done == 0 || errno != ENOSYS)
+            return static_cast<int>(done);
+    }
+#endif
+    return fchmodat(folder, name, mode, flags);
+}
+
 // Changes the mode of an entry that is not a link. Systems that cannot
 // refuse to follow a link here get the mode through the link check instead.
 OsError ChangeMode(const Place& location, mode_t mode) {
     const char* name = location.name.c_str();
-    if (fchmodat(location.FolderFd(), name, mode & 07777, location.NoFollow()) == 0)
+    if (ChangeModeAt(location.FolderFd(), name, mode & 07777, location.NoFollow()) == 0)
         return 0;
     if (errno != EOPNOTSUPP && errno != ENOSYS)
         return errno;
@@ -243,7 +262,9 @@ OsError SafeFolder::OpenFile(const std::string& relative, OpenMode mode, NativeF
             return errno;
         if (!S_ISREG(status.st_mode))
             return S_ISDIR(status.st_mode) ? EISDIR : ENODEV;
-        if (fcntl(opened.Get(), F_SETFL, fcntl(opened.Get(), F_GETFL) & ~O_NONBLOCK) != 0)
+        // O_NONBLOCK is the only status flag that was set: clearing them all
+        // clears it without asking for the others first.
+        if (fcntl(opened.Get(), F_SETFL, 0) != 0)
             return errno;
         file = NativeFile();
         file.m_fd = opened.Release();
