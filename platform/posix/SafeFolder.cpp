@@ -175,10 +175,11 @@ void SafeFolder::Forget(std::string_view relative) const {
 
 OsError SafeFolder::FolderAt(std::string_view relative, int& fd) const {
     if (m_open.empty()) {
-        const int root = open(m_root.c_str(), kFolderFlags);
-        if (root < 0)
+        Descriptor root(open(m_root.c_str(), kFolderFlags));
+        if (root.Get() < 0)
             return errno;
-        m_open.push_back({std::string(), root});
+        m_open.push_back({std::string(), root.Get()});
+        root.Release();
     }
     // m_open[depth] is the folder of the first `depth` components.
     size_t depth = 0, start = 0;
@@ -190,11 +191,13 @@ OsError SafeFolder::FolderAt(std::string_view relative, int& fd) const {
         ++depth;
         if (depth >= m_open.size() || m_open[depth].relative != prefix) {
             CloseFrom(depth);
-            int opened = -1;
+            int fdBelow = -1;
             if (const OsError error = OpenFolderBelow(m_open[depth - 1].fd,
-                                                      relative.substr(start, end - start), opened))
+                                                      relative.substr(start, end - start), fdBelow))
                 return error;
-            m_open.push_back({std::string(prefix), opened});
+            Descriptor opened(fdBelow);
+            m_open.push_back({std::string(prefix), opened.Get()});
+            opened.Release();
         }
         start = end + 1;
     }
