@@ -68,12 +68,13 @@ void PrefetchLine(const void* address) {
 #endif
 }
 
-// How far ahead a bucket's bounds are fetched.
-constexpr int32_t kAhead = 8;
+// How far ahead the bucket bounds and the bucket itself are fetched.
+constexpr int32_t kTableAhead = 8;
+constexpr int32_t kBucketAhead = 4;
 
 // Up to this many samples a bucket stays in ascending order and is read
 // whole; larger ones are ordered by the bytes beside the key.
-constexpr uint32_t kSmallBucket = 24;
+constexpr uint32_t kSmallBucket = 64;
 
 // How many bytes on each side of the key order a large bucket.
 constexpr int32_t kDepth = 32;
@@ -186,20 +187,23 @@ void SortSlice(std::vector<int32_t>& order, const std::vector<uint64_t>& prefix,
     }
 }
 
-// Orders every large bucket of `starts` in `order` by the bytes on `side`.
-void OrderLargeBuckets(const std::vector<uint32_t>& starts, std::vector<int32_t>& order,
-                       const Side& side) {
+// Orders every large bucket in `order`, laid out from largeStart[key], by
+// the bytes on `side`.
+void OrderLargeBuckets(const std::vector<uint32_t>& starts, const std::vector<uint32_t>& largeStart,
+                       std::vector<int32_t>& order, const Side& side) {
     // The prefixes are read in the order of the data, not of the buckets.
     std::vector<uint64_t> prefix(order.size());
-    std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
-    for (int32_t offset = kFirstSample; offset + 1 < side.nSize; offset += kSampleStep)
-        prefix[fill[KeyAt(side.pData + offset)]++] = Prefix(side, offset);
+    std::vector<uint32_t> fill(largeStart);
+    for (int32_t offset = kFirstSample; offset + 1 < side.nSize; offset += kSampleStep) {
+        const unsigned key = KeyAt(side.pData + offset);
+        if (starts[key + 1] - starts[key] > kSmallBucket)
+            prefix[fill[key]++] = Prefix(side, offset);
+    }
     std::vector<std::pair<uint64_t, int32_t>> scratch;
     for (size_t k = 0; k < kBuckets; ++k) {
-        const uint32_t first = starts[k];
-        const uint32_t last = starts[k + 1];
-        if (last - first > kSmallBucket)
-            SortSlice(order, prefix, first, last, side, scratch);
+        const uint32_t count = starts[k + 1] - starts[k];
+        if (count > kSmallBucket)
+            SortSlice(order, prefix, largeStart[k], largeStart[k] + count, side, scratch);
     }
 }
 
@@ -224,19 +228,29 @@ void CSampleIndex::BuildTable(Table& table, const uint8_t* data, int32_t size) {
     for (size_t k = 1; k <= kBuckets; ++k)
         table.starts[k] += table.starts[k - 1];
     const size_t count = table.starts[kBuckets];
-    table.ahead.resize(count);
+    table.offsets.resize(count);
     table.aheadKey.resize(count);
     table.behindKey.resize(count);
     std::vector<uint32_t> fill(table.starts.begin(), table.starts.end() - 1);
     for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep) {
         const uint32_t slot = fill[KeyAt(data + offset)]++;
-        table.ahead[slot] = offset;
+        table.offsets[slot] = offset;
         table.aheadKey[slot] = AheadAt(data, size, offset);
         table.behindKey[slot] = BehindAt(data, offset);
     }
+    table.largeStart.assign(kBuckets, 0);
+    for (size_t k = 0; k < kBuckets; ++k) {
+        const uint32_t first = table.starts[k];
+        const uint32_t last = table.starts[k + 1];
+        if (last - first > kSmallBucket) {
+            table.largeStart[k] = static_cast<uint32_t>(table.ahead.size());
+            table.ahead.insert(table.ahead.end(), table.offsets.begin() + first,
+                               table.offsets.begin() + last);
+        }
+    }
     table.behind = table.ahead;
-    OrderLargeBuckets(table.starts, table.ahead, Side{data, size, true});
-    OrderLargeBuckets(table.starts, table.behind, Side{data, size, false});
+    OrderLargeBuckets(table.starts, table.largeStart, table.ahead, Side{data, size, true});
+    OrderLargeBuckets(table.starts, table.largeStart, table.behind, Side{data, size, false});
 }
 
 void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best) const {
@@ -249,8 +263,15 @@ void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best) const
 }
 
 void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
-    if (a + kAhead + 1 < m_new.nSize)
-        PrefetchLine(&table.starts[KeyAt(m_new.pData + a + kAhead)]);
+    const uint8_t* const target = m_new.pData;
+    if (a + kTableAhead + 1 < m_new.nSize)
+        PrefetchLine(&table.starts[KeyAt(target + a + kTableAhead)]);
+    if (a + kBucketAhead + 1 < m_new.nSize) {
+        const uint32_t slot = table.starts[KeyAt(target + a + kBucketAhead)];
+        PrefetchLine(table.offsets.data() + slot);
+        PrefetchLine(table.aheadKey.data() + slot);
+        PrefetchLine(table.behindKey.data() + slot);
+    }
 }
 
 // The result of a bucket is the candidate of greatest length, the lowest
@@ -270,12 +291,13 @@ void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, in
         // no two bytes there to share).
         const uint32_t ahead = a + 3 < m_new.nSize ? AheadAt(target, m_new.nSize, a) : 0x10000;
         const uint32_t behind = a - 2 > lowerBound ? BehindAt(target, a) : 0x10000;
-        for (uint32_t slot = first; slot != last && table.ahead[slot] < limit; ++slot)
+        for (uint32_t slot = first; slot != last && table.offsets[slot] < limit; ++slot)
             if (table.aheadKey[slot] == ahead || table.behindKey[slot] == behind)
-                TryCandidate(search, table.ahead[slot]);
+                TryCandidate(search, table.offsets[slot]);
         return;
     }
-    while (SearchLarge(search, first, last, limit)) {
+    const uint32_t large = table.largeStart[key];
+    while (SearchLarge(search, large, large + (last - first), limit)) {
     }
 }
 

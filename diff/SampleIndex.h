@@ -30,20 +30,23 @@ public:
 
 private:
     // The sampled offsets of one version, grouped by key: bucket k is
-    // [starts[k], starts[k + 1]) of `ahead` and `behind`. A small bucket is
-    // read whole, in ascending order from `ahead`, with the two bytes after
-    // and before each key at the same index of `aheadKey` and `behindKey`.
-    // A large bucket is ordered in `ahead` by the bytes after the key and in
-    // `behind` by the bytes before it (read backwards), then by offset, so
-    // the candidates that share enough bytes on one side are a slice.
+    // [starts[k], starts[k + 1]) of `offsets`, in ascending order, with the
+    // two bytes after and before each key at the same index of `aheadKey`
+    // and `behindKey`; a small bucket is read whole. A large bucket is also
+    // laid out from largeStart[k] in `ahead`, ordered by the bytes after the
+    // key, and in `behind`, ordered by the bytes before it (read backwards),
+    // then by offset, so the candidates that share enough bytes on one side
+    // are a slice.
     struct Table {
         const uint8_t* pData = nullptr;
         int32_t nSize = 0;
         std::vector<uint32_t> starts;
-        std::vector<int32_t> ahead;
+        std::vector<int32_t> offsets;
         std::vector<uint16_t> aheadKey;
-        std::vector<int32_t> behind;
         std::vector<uint16_t> behindKey;
+        std::vector<uint32_t> largeStart;
+        std::vector<int32_t> ahead;
+        std::vector<int32_t> behind;
     };
     // One bucket's search at position a; `jBest` is the offset whose
     // candidate this bucket made the best, -1 while it made none.
@@ -57,9 +60,9 @@ private:
     };
 
     static void BuildTable(Table& table, const uint8_t* data, int32_t size);
-    // Asks the cache for the bucket of a position a little ahead: the search
-    // goes through the new version position by position, and waiting for the
-    // buckets' memory is much of its cost.
+    // Asks the cache for the buckets of the positions a little ahead: the
+    // search goes through the new version position by position, and waiting
+    // for the buckets' memory is most of its cost.
     void Prefetch(const Table& table, int32_t a) const;
     void SearchBucket(const Table& table, int32_t limit, int32_t a, int32_t lowerBound, Match& best,
                       uint8_t source) const;
