@@ -161,6 +161,27 @@ uint64_t Prefix(const Side& side, int32_t j) {
     return value;
 }
 
+// The order of a large bucket: kDepth bytes outwards, then the offset.
+bool Before(const Side& side, int32_t i, int32_t j) {
+    const int c = side.Compare(i, side, j, kDepth);
+    return c != 0 ? c < 0 : i < j;
+}
+
+// Orders offsets that share their first eight bytes outwards, now in
+// ascending order, by kDepth bytes and then by offset. Within a long run of
+// one byte they are in that order already but for the few near the data's
+// ends, which lack kDepth bytes: those are sorted apart and merged in.
+void SortGroup(std::vector<int32_t>::iterator begin, std::vector<int32_t>::iterator end,
+               const Side& side) {
+    const auto less = [&](int32_t i, int32_t j) { return Before(side, i, j); };
+    const auto shortStart =
+        std::stable_partition(begin, end, [&](int32_t j) { return side.Room(j) >= kDepth; });
+    if (!std::is_sorted(begin, shortStart, less))
+        std::sort(begin, shortStart, less);
+    std::sort(shortStart, end, less);
+    std::inplace_merge(begin, shortStart, end, less);
+}
+
 // Orders order[first, last) by the first kDepth bytes outwards from each
 // key, then by offset: by the numbers of `prefix` (at the same slots) first,
 // and only the offsets that share all eight bytes by comparing further.
@@ -177,12 +198,11 @@ void SortSlice(std::vector<int32_t>& order, const std::vector<uint64_t>& prefix,
         size_t end = k + 1;
         while (end < scratch.size() && scratch[end].first == scratch[k].first)
             ++end;
-        if (end - k > 1)
+        if (end - k > kSmallBucket)
+            SortGroup(order.begin() + first + k, order.begin() + first + end, side);
+        else if (end - k > 1)
             std::sort(order.begin() + first + k, order.begin() + first + end,
-                      [&](int32_t i, int32_t j) {
-                          const int c = side.Compare(i, side, j, kDepth);
-                          return c != 0 ? c < 0 : i < j;
-                      });
+                      [&](int32_t i, int32_t j) { return Before(side, i, j); });
         k = end;
     }
 }
@@ -323,9 +343,23 @@ bool CSampleIndex::SearchLarge(Search& search, uint32_t first, uint32_t last, in
                                probeBackward, a, std::min(hb, kDepth));
     for (int side = 0; side < 2; ++side) {
         const std::vector<int32_t>& order = side == 0 ? table.ahead : table.behind;
+        const Side bytes{table.pData, table.nSize, side == 0};
+        const auto end = order.begin() + slices[side].second;
         for (uint32_t slot = slices[side].first; slot != slices[side].second; ++slot) {
             const int32_t j = order[slot];
-            if (j < limit && TryCandidate(search, j) &&
+            if (j >= limit && slot + 1 != slices[side].second &&
+                bytes.Compare(order[slot + 1], bytes, j, kDepth) == 0) {
+                // The offsets with the same kDepth bytes follow in ascending
+                // order: all of them are beyond the limit too.
+                const auto same = std::partition_point(order.begin() + slot, end, [&](int32_t i) {
+                    return bytes.Compare(i, bytes, j, kDepth) == 0;
+                });
+                slot = static_cast<uint32_t>(same - order.begin()) - 1;
+                continue;
+            }
+            if (j >= limit)
+                continue;
+            if (TryCandidate(search, j) &&
                 std::min(search.best.nLength / 2, kDepth) > std::min(hb, kDepth))
                 return true;
         }
