@@ -249,14 +249,12 @@ void CSampleIndex::BuildTable(Table& table, const uint8_t* data, int32_t size) {
         table.starts[k] += table.starts[k - 1];
     const size_t count = table.starts[kBuckets];
     table.offsets.resize(count);
-    table.aheadKey.resize(count);
-    table.behindKey.resize(count);
+    table.sides.resize(count);
     std::vector<uint32_t> fill(table.starts.begin(), table.starts.end() - 1);
     for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep) {
         const uint32_t slot = fill[KeyAt(data + offset)]++;
         table.offsets[slot] = offset;
-        table.aheadKey[slot] = AheadAt(data, size, offset);
-        table.behindKey[slot] = BehindAt(data, offset);
+        table.sides[slot] = uint32_t{BehindAt(data, offset)} << 16 | AheadAt(data, size, offset);
     }
     table.largeStart.assign(kBuckets, 0);
     for (size_t k = 0; k < kBuckets; ++k) {
@@ -268,6 +266,8 @@ void CSampleIndex::BuildTable(Table& table, const uint8_t* data, int32_t size) {
                                table.offsets.begin() + last);
         }
     }
+    if (table.ahead.empty())
+        return;
     table.behind = table.ahead;
     OrderLargeBuckets(table.starts, table.largeStart, table.ahead, Side{data, size, true});
     OrderLargeBuckets(table.starts, table.largeStart, table.behind, Side{data, size, false});
@@ -289,8 +289,7 @@ void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
     if (a + kBucketAhead + 1 < m_new.nSize) {
         const uint32_t slot = table.starts[KeyAt(target + a + kBucketAhead)];
         PrefetchLine(table.offsets.data() + slot);
-        PrefetchLine(table.aheadKey.data() + slot);
-        PrefetchLine(table.behindKey.data() + slot);
+        PrefetchLine(table.sides.data() + slot);
     }
 }
 
@@ -312,7 +311,7 @@ void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, in
         const uint32_t ahead = a + 3 < m_new.nSize ? AheadAt(target, m_new.nSize, a) : 0x10000;
         const uint32_t behind = a - 2 > lowerBound ? BehindAt(target, a) : 0x10000;
         for (uint32_t slot = first; slot != last && table.offsets[slot] < limit; ++slot)
-            if (table.aheadKey[slot] == ahead || table.behindKey[slot] == behind)
+            if ((table.sides[slot] & 0xFFFF) == ahead || table.sides[slot] >> 16 == behind)
                 TryCandidate(search, table.offsets[slot]);
         return;
     }

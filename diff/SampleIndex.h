@@ -31,8 +31,8 @@ public:
 private:
     // The sampled offsets of one version, grouped by key: bucket k is
     // [starts[k], starts[k + 1]) of `offsets`, in ascending order, with the
-    // two bytes after and before each key at the same index of `aheadKey`
-    // and `behindKey`; a small bucket is read whole. A large bucket is also
+    // two bytes before and after each key at the same index of `sides` (high
+    // and low half); a small bucket is read whole. A large bucket is also
     // laid out from largeStart[k] in `ahead`, ordered by the bytes after the
     // key, and in `behind`, ordered by the bytes before it (read backwards),
     // then by offset, so the candidates that share enough bytes on one side
@@ -42,8 +42,7 @@ private:
         int32_t nSize = 0;
         std::vector<uint32_t> starts;
         std::vector<int32_t> offsets;
-        std::vector<uint16_t> aheadKey;
-        std::vector<uint16_t> behindKey;
+        std::vector<uint32_t> sides;
         std::vector<uint32_t> largeStart;
         std::vector<int32_t> ahead;
         std::vector<int32_t> behind;
