@@ -191,7 +191,9 @@ void SortSlice(std::vector<int32_t>& order, const std::vector<uint64_t>& prefix,
     scratch.clear();
     for (uint32_t slot = first; slot != last; ++slot)
         scratch.emplace_back(prefix[slot], order[slot]);
-    std::sort(scratch.begin(), scratch.end());
+    // A run of one byte gives equal prefixes in ascending order: sorted.
+    if (!std::is_sorted(scratch.begin(), scratch.end()))
+        std::sort(scratch.begin(), scratch.end());
     for (size_t k = 0; k < scratch.size(); ++k)
         order[first + k] = scratch[k].second;
     for (size_t k = 0; k < scratch.size();) {
