@@ -8,19 +8,7 @@ build=${BUILD_BENCH_REAL:-build-bench-real}
 runs=${RUNS:-3}
 sets=${SETS:-typescript,esbuild,gen-10,gen-100,gen-1000}
 
-need=()
-command -v xdelta3 >/dev/null || need+=(xdelta3)
-command -v zstd >/dev/null || need+=(zstd)
-command -v rsync >/dev/null || need+=(rsync)
-[ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "Installing: ${need[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+"$(dirname "$0")/install-deps.sh" xdelta3 zstd rsync time
 command -v npm >/dev/null || { echo "npm is needed to fetch the releases" >&2; exit 1; }
 
 # -O2 with symbols: the build users get, and one that perf can read.

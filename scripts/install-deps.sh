@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the build and test dependencies that are missing, with apt-get.
+# Installs the Debian packages that are missing, with apt-get: the ones given
+# as arguments, or else the build and test dependencies.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev clang libclang-rt-14-dev rhash)
+[ $# -gt 0 ] && packages=("$@")
 
 missing=()
 for pkg in "${packages[@]}"; do
