@@ -95,3 +95,10 @@ Bytes Skewed(size_t count) {
         byte = period[random() % period.size()];
     return bytes;
 }
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}

@@ -4,7 +4,9 @@
 #include "codec/LHAFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +34,15 @@ Bytes RandomBytes(size_t count, uint32_t seed);
 Bytes Text(size_t count, uint32_t seed);
 // Bytes with Fibonacci-weighted frequencies: optimal codes longer than 16 bits.
 Bytes Skewed(size_t count);
+
+// A named input of a table of cases, made on demand.
+struct Input {
+    const char* name;
+    std::function<Bytes()> make;
+};
+
+// The parts one after the other.
+Bytes Concat(std::initializer_list<Bytes> parts);
 
 // Names parameterised cases by the `name` member of their parameter.
 struct CaseName {

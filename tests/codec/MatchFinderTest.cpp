@@ -12,18 +12,6 @@
 
 namespace {
 
-struct Input {
-    const char* name;
-    std::function<Bytes()> make;
-};
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // `block` repeated until `count` bytes: every match lies `block.size()` back.
 Bytes Periodic(const Bytes& block, size_t count) {
     Bytes bytes;

@@ -8,18 +8,6 @@
 
 namespace {
 
-struct Input {
-    const char* name;
-    std::function<Bytes()> make;
-};
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // Little-endian counters: a binary table with long-distance structure.
 Bytes Counters(size_t count) {
     Bytes bytes;
