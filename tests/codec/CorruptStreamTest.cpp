@@ -63,6 +63,26 @@ TEST_P(CorruptStream, IsRefusedAsInvalidFile) {
     ExpectInvalid(GetParam().container);
 }
 
+// Five literals, then a match from slot 3 of the distance codes: extra bit 0
+// copies from five bytes back (the first byte), 1 from six (before the start).
+Bytes FiveLiteralsThenMatch(uint32_t extraBit) {
+    return Container(8, {{5, 16},
+                         kSmallSingle0,
+                         kSmallValue0,
+                         {0, 9},
+                         {'a', 9},
+                         {0, 4},
+                         {0, 4},
+                         kOneSymbol,
+                         kSmallSingle0,
+                         kSmallValue0,
+                         {0, 9},
+                         {256, 9},
+                         {0, 4},
+                         {3, 4},
+                         {extraBit, 2}});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Headers, CorruptStream,
     ::testing::Values(
@@ -94,41 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
             "MatchAtTheStart",
             Container(3,
                       {kOneSymbol, kSmallSingle0, kSmallValue0, {0, 9}, {256, 9}, {0, 4}, {0, 4}})},
-        // Five literals, then a match from six bytes back (slot 3, value 5).
-        CorruptCase{"MatchOneBeforeTheStart", Container(8, {{5, 16},
-                                                            kSmallSingle0,
-                                                            kSmallValue0,
-                                                            {0, 9},
-                                                            {'a', 9},
-                                                            {0, 4},
-                                                            {0, 4},
-                                                            kOneSymbol,
-                                                            kSmallSingle0,
-                                                            kSmallValue0,
-                                                            {0, 9},
-                                                            {256, 9},
-                                                            {0, 4},
-                                                            {3, 4},
-                                                            {1, 2}})}),
+        CorruptCase{"MatchOneBeforeTheStart", FiveLiteralsThenMatch(1)}),
     CaseName());
 
 TEST(CorruptStreamBoundary, MatchReachingTheFirstByteIsValid) {
     // As MatchOneBeforeTheStart, but from five bytes back (value 4).
-    const Bytes container = Container(8, {{5, 16},
-                                          kSmallSingle0,
-                                          kSmallValue0,
-                                          {0, 9},
-                                          {'a', 9},
-                                          {0, 4},
-                                          {0, 4},
-                                          kOneSymbol,
-                                          kSmallSingle0,
-                                          kSmallValue0,
-                                          {0, 9},
-                                          {256, 9},
-                                          {0, 4},
-                                          {3, 4},
-                                          {0, 2}});
+    const Bytes container = FiveLiteralsThenMatch(0);
     EXPECT_EQ(Expand(container), Repeat('a', 8));
 }
 

@@ -26,16 +26,6 @@ std::string Describe(const std::vector<CMkDiff::CEqBlock>& blocks) {
     return out;
 }
 
-std::vector<CMkDiff::CEqBlock> IndexedBlocks(const Bytes& oldData, const Bytes& newData) {
-    CBlockMemFile sink;
-    CBigEndianStream output(sink);
-    CMkDiff diff(output, 0, nullptr, nullptr);
-    diff.FindBlocksInMemory(oldData.empty() ? nullptr : oldData.data(),
-                            static_cast<int32_t>(oldData.size()), newData.data(),
-                            static_cast<int32_t>(newData.size()));
-    return diff.GetBlocks();
-}
-
 Bytes Random(std::mt19937& random, size_t size, int alphabet, uint8_t first) {
     Bytes out(size);
     for (uint8_t& b : out)

@@ -1,5 +1,8 @@
 #include "PlainBlockSearch.h"
 
+#include "common/BigEndianStream.h"
+#include "common/BlockMemFile.h"
+
 #include <algorithm>
 
 namespace {
@@ -58,4 +61,14 @@ std::vector<CMkDiff::CEqBlock> PlainBlocks(const PlainBytes& oldData, const Plai
     if (best.nLength >= kMinBlock)
         blocks.push_back({best.nNewStart, best.nSourceStart, best.nLength, best.nSource});
     return blocks;
+}
+
+std::vector<CMkDiff::CEqBlock> IndexedBlocks(const PlainBytes& oldData, const PlainBytes& newData) {
+    CBlockMemFile sink;
+    CBigEndianStream output(sink);
+    CMkDiff diff(output, 0, nullptr, nullptr);
+    diff.FindBlocksInMemory(oldData.empty() ? nullptr : oldData.data(),
+                            static_cast<int32_t>(oldData.size()), newData.data(),
+                            static_cast<int32_t>(newData.size()));
+    return diff.GetBlocks();
 }

@@ -18,3 +18,6 @@ CSampleIndex::Match PlainLongest(const PlainBytes& oldData, const PlainBytes& ne
 
 // The block list of the in-memory search; an empty old version means none.
 std::vector<CMkDiff::CEqBlock> PlainBlocks(const PlainBytes& oldData, const PlainBytes& newData);
+
+// The block list of the engine's indexed search, for comparison.
+std::vector<CMkDiff::CEqBlock> IndexedBlocks(const PlainBytes& oldData, const PlainBytes& newData);

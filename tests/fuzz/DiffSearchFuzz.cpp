@@ -19,14 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         oldData.clear();
     if (newData.size() < 6)
         return 0;
-    CBlockMemFile sink;
-    CBigEndianStream output(sink);
-    CMkDiff diff(output, 0, nullptr, nullptr);
-    diff.FindBlocksInMemory(oldData.empty() ? nullptr : oldData.data(),
-                            static_cast<int32_t>(oldData.size()), newData.data(),
-                            static_cast<int32_t>(newData.size()));
     const auto want = PlainBlocks(oldData, newData);
-    const auto& got = diff.GetBlocks();
+    const auto got = IndexedBlocks(oldData, newData);
     if (got.size() != want.size())
         std::abort();
     for (size_t k = 0; k < got.size(); ++k)
