@@ -1,116 +1,160 @@
 #include "codec/Encoder.h"
 
 #include "codec/BlockWriter.h"
-#include "codec/MatchFinder.h"
+#include "codec/MatchPipeline.h"
+#include "codec/MatchScan.h"
 
-#include <cstring>
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 
 namespace lha {
 
 namespace {
 
-// Reads until `count` bytes or the end of the file; returns the number read.
-unsigned ReadUpTo(CFile& file, uint8_t* buffer, unsigned count) {
-    unsigned got = 0;
-    while (got < count) {
-        const size_t n = file.Read(buffer + got, count - got);
-        if (n == 0)
-            break;
-        got += static_cast<unsigned>(n);
+// The input file read in order, as a scan running from the start asks for it.
+class CFileInput : public CScanInput {
+public:
+    explicit CFileInput(CFile& file) : m_file(file) {}
+    unsigned Read(uint32_t offset, uint8_t* buffer, unsigned count) override {
+        if (offset != m_nNext)
+            throw std::logic_error("the input file is read in order");
+        unsigned got = 0;
+        while (got < count) {
+            const size_t n = m_file.Read(buffer + got, count - got);
+            if (n == 0)
+                break;
+            got += static_cast<unsigned>(n);
+        }
+        m_nNext += got;
+        return got;
     }
-    return got;
+
+private:
+    CFile& m_file;
+    uint32_t m_nNext = 0;
+};
+
+unsigned WorkerCount(const EncodeOptions& options) {
+    if (options.threads != 0)
+        return options.threads;
+    return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
 }
 
 class CEncoder {
 public:
-    CEncoder(CFile& data, uint32_t total, CBitStream& bits, const CLHAFile& progress)
-        : m_data(data), m_total(total), m_progress(progress),
-          m_finder(std::make_unique<CMatchFinder>()),
-          m_writer(std::make_unique<CBlockWriter>(bits)) {}
+    CEncoder(CFile& data, uint32_t total, CBitStream& bits, const CLHAFile& progress,
+             const EncodeOptions& options);
 
     void Run();
 
 private:
-    void Advance() {
-        --m_nRemaining;
-        if (++m_finder->m_nPos == 2 * kDicSize)
-            Slide();
-        m_finder->Next();
+    // Moves to `position` (inside a match when `inMatch`) and returns the word
+    // of its match, cut to the end of the input.
+    uint32_t MoveTo(uint32_t position, bool inMatch) {
+        if (position / kDicSize != m_nPosition / kDicSize)
+            ReportWindows(position);
+        m_nPosition = position;
+        if (position < m_nPartEnd)
+            return m_part[position - m_nPartStart];
+        return MoveBeyondPart(position, inMatch);
     }
-    // Moves the window down by the dictionary size and reads more input.
-    void Slide();
-    // Advances `count` times, taking runs of repeated bytes in one stride.
-    void Skip(unsigned count);
-    // A match never runs past the end of the input.
-    void CutMatch() {
-        if (m_finder->m_nMatchLen > m_nRemaining)
-            m_finder->m_nMatchLen = m_nRemaining;
-    }
+    uint32_t MoveBeyondPart(uint32_t position, bool inMatch);
+    // The encoder reports its progress where its window slides: at every
+    // multiple of the dictionary size, with the input read until then.
+    void ReportWindows(uint32_t position) const;
 
-    CFile& m_data;
     uint32_t m_total;
-    uint32_t m_nBytesRead = 0;
-    int m_nRemaining = 0; // input bytes at or after the current index
     const CLHAFile& m_progress;
-    std::unique_ptr<CMatchFinder> m_finder;
     std::unique_ptr<CBlockWriter> m_writer;
+    CFileInput m_input;
+    CFile& m_data;
+    EncodeOptions m_options;
+    uint32_t m_nPosition = 0;
+    // Matches found ahead by the pipeline, for positions below its end.
+    std::optional<CMatchPipeline> m_pipeline;
+    uint32_t m_nPipelineEnd = 0;
+    const uint32_t* m_part = nullptr;
+    uint32_t m_nPartStart = 0;
+    uint32_t m_nPartEnd = 0;
+    // From the pipeline's end on, or throughout, one scan found step by step.
+    std::unique_ptr<CMatchScan> m_ownScan;
+    CMatchScan* m_scan = nullptr;
 };
 
+CEncoder::CEncoder(CFile& data, uint32_t total, CBitStream& bits, const CLHAFile& progress,
+                   const EncodeOptions& options)
+    : m_total(total), m_progress(progress), m_writer(std::make_unique<CBlockWriter>(bits)),
+      m_input(data), m_data(data), m_options(options) {}
+
+void CEncoder::ReportWindows(uint32_t position) const {
+    for (uint32_t slide = (m_nPosition / kDicSize + 1) * kDicSize; slide <= position;
+         slide += kDicSize)
+        m_progress.Report(m_total, std::min(m_total, slide + kMaxMatch));
+}
+
+uint32_t CEncoder::MoveBeyondPart(uint32_t position, bool inMatch) {
+    if (position < m_nPipelineEnd) {
+        do {
+            const std::span<const uint32_t> part = m_pipeline->NextPart();
+            m_part = part.data();
+            m_nPartStart = m_nPartEnd;
+            m_nPartEnd += static_cast<uint32_t>(part.size());
+        } while (position >= m_nPartEnd);
+        return m_part[position - m_nPartStart];
+    }
+    if (m_scan == nullptr) {
+        if (m_pipeline) {
+            while (!m_pipeline->NextPart().empty()) {
+            }
+            m_scan = &m_pipeline->Scan();
+        } else {
+            m_ownScan = std::make_unique<CMatchScan>(m_input, m_total, 0);
+            m_scan = m_ownScan.get();
+        }
+    }
+    // The parse steps from one position to the next, or passes a match.
+    const uint32_t count = position - m_scan->Position();
+    if (count == 1 && !inMatch)
+        m_scan->Step();
+    else
+        m_scan->Pass(count);
+    m_scan->Cut();
+    return m_scan->Word();
+}
+
 void CEncoder::Run() {
-    CMatchFinder& mf = *m_finder;
     m_progress.Report(m_total, 0);
-    m_nBytesRead = ReadUpTo(m_data, mf.m_window + kDicSize, kDicSize + kMaxMatch);
-    m_nRemaining = static_cast<int>(m_nBytesRead);
-    mf.m_nMatchLen = 0;
-    mf.m_nPos = kDicSize;
-    mf.Insert();
-    CutMatch();
-    while (m_nRemaining > 0) {
-        int lastLen = mf.m_nMatchLen;
-        const unsigned lastPos = mf.m_nMatchPos;
-        Advance();
-        CutMatch();
+    const unsigned workers = WorkerCount(m_options);
+    if (workers >= 2 && m_total / 2 >= m_options.partSize) {
+        m_nPipelineEnd = m_total - kMaxMatch;
+        m_pipeline.emplace(m_data, m_total, m_nPipelineEnd,
+                           ScanPlan{workers, m_options.partSize, m_options.warmUp});
+    }
+    uint32_t word = MoveTo(0, false);
+    while (m_nPosition < m_total) {
+        const uint32_t last = word;
+        const unsigned lastLen = match_word::Length(last);
+        word = MoveTo(m_nPosition + 1, false);
         // A match is taken only when the next position does not offer a longer one.
-        if (mf.m_nMatchLen > lastLen || lastLen < static_cast<int>(kThreshold)) {
-            m_writer->Put(mf.m_window[mf.m_nPos - 1], 0);
+        if (match_word::Length(word) > lastLen || lastLen < kThreshold) {
+            m_writer->Put(match_word::Byte(last), 0);
             continue;
         }
-        m_writer->Put(MatchSymbol(static_cast<unsigned>(lastLen)),
-                      (mf.m_nPos - lastPos - 2) & (kDicSize - 1));
-        Skip(static_cast<unsigned>(lastLen - 1));
-        CutMatch();
+        m_writer->Put(MatchSymbol(lastLen), match_word::Distance(last));
+        word = MoveTo(m_nPosition + lastLen - 1, true);
     }
     m_writer->WriteBlock();
-    m_progress.Report(m_total, m_nBytesRead);
-}
-
-void CEncoder::Slide() {
-    CMatchFinder& mf = *m_finder;
-    m_progress.Report(m_total, m_nBytesRead);
-    std::memmove(mf.m_window, mf.m_window + kDicSize, kDicSize + kMaxMatch);
-    const unsigned n = ReadUpTo(m_data, mf.m_window + kDicSize + kMaxMatch, kDicSize);
-    m_nRemaining += static_cast<int>(n);
-    m_nBytesRead += n;
-    mf.m_nPos = kDicSize;
-}
-
-void CEncoder::Skip(unsigned count) {
-    while (count > 0) {
-        const unsigned passed = m_finder->InRun() ? m_finder->SkipRun(count) : 0;
-        m_nRemaining -= static_cast<int>(passed);
-        count -= passed;
-        if (count > 0) {
-            Advance();
-            --count;
-        }
-    }
+    m_progress.Report(m_total, m_total);
 }
 
 } // namespace
 
-void Encode(CFile& data, uint32_t total, CBitStream& bits, const CLHAFile& progress) {
-    CEncoder(data, total, bits, progress).Run();
+void Encode(CFile& data, uint32_t total, CBitStream& bits, const CLHAFile& progress,
+            const EncodeOptions& options) {
+    CEncoder(data, total, bits, progress, options).Run();
 }
 
 } // namespace lha

@@ -25,7 +25,9 @@ void CLHACompressFile::Finish() {
     {
         CBitStream bits(output, false, 0);
         m_data.SeekToBegin();
-        lha::Encode(m_data, n, bits, *this);
+        lha::EncodeOptions options;
+        options.threads = m_nThreads;
+        lha::Encode(m_data, n, bits, *this, options);
         bits.Finish();
     }
     const uint64_t m = output.GetLength();

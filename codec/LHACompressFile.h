@@ -31,6 +31,9 @@ public:
 
     // Set by an owner that abandons the output: nothing is written at the end.
     bool m_bAbort = false;
+    // Threads that find matches in a long input: 0 for one per processor
+    // (up to 8), 1 for none besides the caller's. The output is the same.
+    unsigned m_nThreads = 0;
 
 private:
     CFile& m_target;

@@ -8,6 +8,7 @@
 #include "codec/LhaFormat.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace lha {
 
@@ -18,8 +19,18 @@ public:
     static constexpr unsigned kWindowSize = 2 * kDicSize + kMaxMatch;
 
     CMatchFinder();
-    CMatchFinder(const CMatchFinder&) = delete;
     CMatchFinder& operator=(const CMatchFinder&) = delete;
+
+    // A finder in the same state: it holds no pointers, so a copy of every
+    // member is one.
+    std::unique_ptr<CMatchFinder> Clone() const {
+        return std::unique_ptr<CMatchFinder>(new CMatchFinder(*this));
+    }
+    // Whether `other` will find the same matches as this finder from here on,
+    // given the same input: the same window, position and last match, and the
+    // same trie with the same positions and flags in its nodes. Branch nodes
+    // may carry other numbers; they are paired through the leaves below them.
+    bool SameState(const CMatchFinder& other) const;
 
     // Adds the string at m_nPos and leaves its longest earlier match (up to
     // kMaxMatch bytes, maybe past the end of the input) in m_nMatchLen and
@@ -75,6 +86,8 @@ public:
     int m_nMatchLen = 0;
 
 private:
+    CMatchFinder(const CMatchFinder&) = default;
+
     static constexpr unsigned kNil = 0;
     static constexpr unsigned kRoots = kDicSize + 256; // branch nodes, then roots
     static constexpr unsigned kNodes = 2 * kDicSize;   // branch nodes, then leaves
@@ -122,6 +135,9 @@ private:
     void PercolateFrom(unsigned node);
     void ReplaceLeaf(unsigned old, unsigned parent);
     void DropBranch(unsigned branch);
+    // For each leaf, the leaf in the trie that a start from it reaches
+    // through replaced leaves (kNil where the walk leads nowhere).
+    void LiveLeaves(uint16_t* live) const;
 
     // What a search step reads together lies together: a node's hash-list
     // links with its parent, a branch node's level with its position.
