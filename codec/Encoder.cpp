@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace lha {
@@ -129,9 +130,13 @@ void CEncoder::Run() {
     m_progress.Report(m_total, 0);
     const unsigned workers = WorkerCount(m_options);
     if (workers >= 2 && m_total / 2 >= m_options.partSize) {
-        m_nPipelineEnd = m_total - kMaxMatch;
-        m_pipeline.emplace(m_data, m_total, m_nPipelineEnd,
-                           ScanPlan{workers, m_options.partSize, m_options.warmUp});
+        try {
+            m_pipeline.emplace(m_data, m_total, m_total - kMaxMatch,
+                               ScanPlan{workers, m_options.partSize, m_options.warmUp});
+            m_nPipelineEnd = m_total - kMaxMatch;
+        } catch (const std::system_error&) {
+            // No threads to be had: one finder does it all, as it would anyway.
+        }
     }
     uint32_t word = MoveTo(0, false);
     while (m_nPosition < m_total) {

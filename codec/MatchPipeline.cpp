@@ -67,10 +67,11 @@ CMatchPipeline::CMatchPipeline(CFile& data, uint32_t total, uint32_t end, const 
         throw std::logic_error("a match pipeline needs workers and whole windows");
     for (unsigned i = 0; i < plan.threads + 2; ++i)
         m_slots.push_back(std::make_unique<Part>());
-    FillAhead();
+    // Workers first: when none can be had, nothing has been read yet.
     try {
         for (unsigned i = 0; i < plan.threads; ++i)
             m_workers.emplace_back([this] { Work(); });
+        FillAhead();
     } catch (...) {
         Stop();
         throw;

@@ -32,6 +32,7 @@ class CMatchPipeline {
 public:
     // Reads the `total` bytes of `data` from its position, in order, and
     // finds the matches of positions [0, end), end <= total - kMaxMatch.
+    // Throws std::system_error, having read nothing, when no thread starts.
     CMatchPipeline(CFile& data, uint32_t total, uint32_t end, const ScanPlan& plan);
     CMatchPipeline(const CMatchPipeline&) = delete;
     CMatchPipeline& operator=(const CMatchPipeline&) = delete;
