@@ -1,6 +1,7 @@
 // The -lh5- codec against zlib (deflate level 6, inflate) on the same 16 MiB
 // inputs in one run: a mix of text and machine code, all zeros, random bytes.
 // Counters: ratio = output / input; allocs = heap allocations per run.
+// The default compressor uses worker threads; its one-thread form is measured too.
 
 #include "codec/LHACompressFile.h"
 #include "codec/LHAExtractFile.h"
@@ -99,7 +100,8 @@ void Finish(benchmark::State& state, size_t outputSize, size_t allocations) {
     state.counters["allocs"] = static_cast<double>(allocations) / state.iterations();
 }
 
-void BM_LhaCompress(benchmark::State& state) {
+// threads: 0 for the default (one per processor), 1 for the caller's thread only.
+void LhaCompress(benchmark::State& state, unsigned threads) {
     const Bytes& input = Input(static_cast<int>(state.range(0)));
     size_t outputSize = 0;
     const size_t before = g_allocations;
@@ -107,11 +109,20 @@ void BM_LhaCompress(benchmark::State& state) {
         // The data file the compressor keeps is part of its work.
         CBlockMemFile target(4096);
         CLHACompressFile filter(target, nullptr, nullptr);
+        filter.m_nThreads = threads;
         filter.Write(input.data(), input.size());
         filter.Finish();
         outputSize = target.GetLength();
     }
     Finish(state, outputSize, g_allocations - before);
+}
+
+void BM_LhaCompress(benchmark::State& state) {
+    LhaCompress(state, 0);
+}
+
+void BM_LhaCompressOneThread(benchmark::State& state) {
+    LhaCompress(state, 1);
 }
 
 void BM_ZlibDeflate6(benchmark::State& state) {
@@ -154,7 +165,9 @@ void BM_ZlibInflate(benchmark::State& state) {
     Finish(state, compressed.size(), g_allocations - before);
 }
 
-BENCHMARK(BM_LhaCompress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+// Wall time: the default compressor finds matches on worker threads.
+BENCHMARK(BM_LhaCompress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LhaCompressOneThread)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibDeflate6)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LhaExpand)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
