@@ -40,4 +40,15 @@ void CopyBytes(CFile& from, CFile& to, uint32_t count) {
     }
 }
 
+uint32_t ReadUpTo(CFile& file, uint8_t* buffer, uint32_t count) {
+    uint32_t got = 0;
+    while (got < count) {
+        const size_t n = file.Read(buffer + got, count - got);
+        if (n == 0)
+            break;
+        got += static_cast<uint32_t>(n);
+    }
+    return got;
+}
+
 } // namespace lha

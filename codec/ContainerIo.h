@@ -1,5 +1,5 @@
 #pragma once
-// Byte-level helpers for the container around the bit stream.
+// Byte-level helpers for the container around the bit stream and the input.
 
 #include "common/File.h"
 
@@ -13,5 +13,7 @@ void WriteWord(CFile& file, uint32_t value);
 uint32_t ReadWord(CFile& file);
 // Copies `count` bytes from `from` to `to`; throws invalidFile when `from` ends first.
 void CopyBytes(CFile& from, CFile& to, uint32_t count);
+// Reads until `count` bytes or the end of the file; returns the number read.
+uint32_t ReadUpTo(CFile& file, uint8_t* buffer, uint32_t count);
 
 } // namespace lha

@@ -1,6 +1,7 @@
 #include "codec/Encoder.h"
 
 #include "codec/BlockWriter.h"
+#include "codec/ContainerIo.h"
 #include "codec/MatchPipeline.h"
 #include "codec/MatchScan.h"
 
@@ -22,13 +23,7 @@ public:
     unsigned Read(uint32_t offset, uint8_t* buffer, unsigned count) override {
         if (offset != m_nNext)
             throw std::logic_error("the input file is read in order");
-        unsigned got = 0;
-        while (got < count) {
-            const size_t n = m_file.Read(buffer + got, count - got);
-            if (n == 0)
-                break;
-            got += static_cast<unsigned>(n);
-        }
+        const uint32_t got = ReadUpTo(m_file, buffer, count);
         m_nNext += got;
         return got;
     }

@@ -1,5 +1,7 @@
 #include "codec/MatchPipeline.h"
 
+#include "codec/ContainerIo.h"
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -27,17 +29,6 @@ private:
     uint32_t m_nBase = 0;
     std::vector<uint8_t> m_bytes;
 };
-
-uint32_t ReadUpTo(CFile& file, uint8_t* buffer, uint32_t count) {
-    uint32_t got = 0;
-    while (got < count) {
-        const size_t n = file.Read(buffer + got, count - got);
-        if (n == 0)
-            break;
-        got += static_cast<uint32_t>(n);
-    }
-    return got;
-}
 
 } // namespace
 

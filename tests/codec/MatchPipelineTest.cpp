@@ -2,13 +2,11 @@
 // running from the start, whatever the plan; so are the encoder's bytes and
 // progress reports.
 
-#include "codec/MatchPipeline.h"
-
 #include "CodecTestSupport.h"
+#include "PipelineCheck.h"
 #include "codec/BitStream.h"
 #include "codec/Encoder.h"
 #include "codec/LHACompressFile.h"
-#include "codec/MatchScan.h"
 #include "common/BlockMemFile.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +16,11 @@
 namespace {
 
 using lha::kDicSize;
-using lha::kMaxMatch;
 
 void Hold(CBlockMemFile& file, const Bytes& data) {
     file.Write(data.data(), data.size());
     file.SeekToBegin();
 }
-
-// Reads the whole input, in order, for one scan from the start.
-class CMemoryInput : public lha::CScanInput {
-public:
-    explicit CMemoryInput(const Bytes& data) : m_data(data) {}
-    unsigned Read(uint32_t offset, uint8_t* buffer, unsigned count) override {
-        const unsigned n = std::min<size_t>(count, m_data.size() - offset);
-        std::copy_n(m_data.begin() + offset, n, buffer);
-        return n;
-    }
-
-private:
-    const Bytes& m_data;
-};
 
 struct Plan {
     const char* name;
@@ -94,29 +77,10 @@ struct PipelineCaseName {
 class Pipeline : public ::testing::TestWithParam<PipelineCase> {};
 
 TEST_P(Pipeline, HandsOutTheWordsOfOneScanAndEndsInItsState) {
-    const Bytes data = GetParam().input.make();
-    const auto total = static_cast<uint32_t>(data.size());
-    const uint32_t end = total - kMaxMatch;
-
-    CMemoryInput whole(data);
-    lha::CMatchScan single(whole, total, 0);
-    std::vector<uint32_t> expected(end);
-    single.RecordTo(end, expected.data());
-
-    CBlockMemFile file(4096);
-    Hold(file, data);
-    lha::CMatchPipeline pipeline(file, total, end, GetParam().plan.plan);
-    std::vector<uint32_t> words;
-    for (auto part = pipeline.NextPart(); !part.empty(); part = pipeline.NextPart())
-        words.insert(words.end(), part.begin(), part.end());
-
-    ASSERT_EQ(words.size(), expected.size());
-    for (uint32_t i = 0; i < end; ++i)
-        ASSERT_EQ(words[i], expected[i]) << "position " << i;
-    EXPECT_EQ(pipeline.Scan().Position(), end);
-    EXPECT_TRUE(pipeline.Scan().Finder().SameState(single.Finder()));
+    uint64_t redone = 0;
+    EXPECT_EQ(FirstPipelineDifference(GetParam().input.make(), GetParam().plan.plan, &redone), "");
     if (GetParam().plan.plan.warmUp == 0) {
-        EXPECT_GT(pipeline.RedonePositions(), 0u); // the states differed and were caught up
+        EXPECT_GT(redone, 0u); // the states differed and were caught up
     }
 }
 

@@ -4,13 +4,13 @@
 // copies from every distance, noise) and pick the plan.
 
 #include "codec/MatchPipeline.h"
-#include "codec/MatchScan.h"
-#include "common/BlockMemFile.h"
+#include "tests/codec/PipelineCheck.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,19 +52,6 @@ std::vector<uint8_t> Cook(const uint8_t* data, size_t size, size_t minimum) {
     return bytes;
 }
 
-class CWholeInput : public lha::CScanInput {
-public:
-    explicit CWholeInput(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
-    unsigned Read(uint32_t offset, uint8_t* buffer, unsigned count) override {
-        const size_t n = std::min<size_t>(count, m_bytes.size() - offset);
-        std::copy_n(m_bytes.begin() + offset, n, buffer);
-        return static_cast<unsigned>(n);
-    }
-
-private:
-    const std::vector<uint8_t>& m_bytes;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -73,29 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const lha::ScanPlan plan{2u + data[0] % 3, (1u + data[1] % 3) * kDicSize,
                              (data[1] / 3 % 3) * kDicSize};
     const std::vector<uint8_t> input = Cook(data + 2, size - 2, 2 * plan.partSize + kMaxMatch + 1);
-    const auto total = static_cast<uint32_t>(input.size());
-    const uint32_t end = total - kMaxMatch;
-
-    CWholeInput whole(input);
-    lha::CMatchScan single(whole, total, 0);
-    std::vector<uint32_t> expected(end);
-    single.RecordTo(end, expected.data());
-
-    CBlockMemFile file(4096);
-    file.Write(input.data(), input.size());
-    file.SeekToBegin();
-    lha::CMatchPipeline pipeline(file, total, end, plan);
-    uint32_t position = 0;
-    for (auto part = pipeline.NextPart(); !part.empty(); part = pipeline.NextPart()) {
-        for (const uint32_t word : part) {
-            if (word != expected[position]) {
-                std::fprintf(stderr, "position %u differs\n", position);
-                std::abort();
-            }
-            ++position;
-        }
-    }
-    if (position != end || !pipeline.Scan().Finder().SameState(single.Finder()))
+    const std::string difference = FirstPipelineDifference(input, plan);
+    if (!difference.empty()) {
+        std::fprintf(stderr, "%s\n", difference.c_str());
         std::abort();
+    }
     return 0;
 }

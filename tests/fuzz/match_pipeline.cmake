@@ -1,2 +1,4 @@
-zv_add_fuzzer(fuzz_match_pipeline SOURCES ${CMAKE_CURRENT_LIST_DIR}/MatchPipelineFuzz.cpp
+zv_add_fuzzer(fuzz_match_pipeline
+              SOURCES ${CMAKE_CURRENT_LIST_DIR}/MatchPipelineFuzz.cpp
+                      ${PROJECT_SOURCE_DIR}/tests/codec/PipelineCheck.cpp
               DEPS codec)
