@@ -48,11 +48,15 @@ public:
 
     uint32_t Position() const { return m_nPosition; }
     const CMatchFinder& Finder() const { return *m_finder; }
-    // The match found at the current position.
-    uint32_t Word() const {
-        return match_word::Pack(m_finder->m_window[m_finder->m_nPos], m_finder->m_nMatchLen,
-                                (m_finder->m_nPos - m_finder->m_nMatchPos - 1) & (kDicSize - 1));
+    // The current position's byte, and the length of its match and the
+    // distance value that the match writes.
+    unsigned Byte() const { return m_finder->m_window[m_finder->m_nPos]; }
+    unsigned Length() const { return static_cast<unsigned>(m_finder->m_nMatchLen); }
+    unsigned Distance() const {
+        return (m_finder->m_nPos - m_finder->m_nMatchPos - 1) & (kDicSize - 1);
     }
+    // All three in one word.
+    uint32_t Word() const { return match_word::Pack(Byte(), Length(), Distance()); }
 
     // One position on.
     void Step() {
