@@ -30,10 +30,11 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-} // namespace
-
-// Where a fresh finder keeps copies of its state, in windows after its start.
+// Where a fresh finder keeps copies of its state, in windows after its
+// part's start: states that differ at the start mostly agree within a few.
 constexpr uint32_t kCheckpoints[] = {0, 2, 8, 32};
+
+} // namespace
 
 struct CMatchPipeline::Part {
     struct Checkpoint {
