@@ -78,7 +78,7 @@ void Encode(CFile& data, uint32_t total, CBitStream& bits, const CLHAFile& progr
     const CWindowReports reports(progress, total);
     progress.Report(total, 0);
     if (const auto pipeline = StartPipeline(data, total, options)) {
-        CWordSource source(*pipeline, total - kMaxMatch, reports);
+        CWordSource source(*pipeline, reports);
         Parse(source, total, *writer);
     } else {
         CFileInput input(data);

@@ -45,6 +45,7 @@ public:
     // Once every part has been handed out: a scan standing at `end`, reading
     // the rest of the input.
     CMatchScan& Scan();
+    uint32_t End() const { return m_nEnd; }
 
     // Positions whose matches were found a second time, from the state of
     // the part before.

@@ -9,13 +9,13 @@ void CWindowReports::Report(uint32_t from, uint32_t to) const {
         m_progress.Report(m_total, std::min(m_total, slide + kMaxMatch));
 }
 
-CWordSource::CWordSource(CMatchPipeline& pipeline, uint32_t end, const CWindowReports& reports)
-    : m_pipeline(pipeline), m_nEnd(end), m_reports(reports) {
+CWordSource::CWordSource(CMatchPipeline& pipeline, const CWindowReports& reports)
+    : m_pipeline(pipeline), m_reports(reports) {
     m_word = WordBeyondPart(false);
 }
 
 uint32_t CWordSource::WordBeyondPart(bool inMatch) {
-    if (m_nPosition < m_nEnd) {
+    if (m_nPosition < m_pipeline.End()) {
         do {
             const std::span<const uint32_t> part = m_pipeline.NextPart();
             m_part = part.data();

@@ -63,7 +63,7 @@ private:
 // Matches from the pipeline's words, then from its last scan.
 class CWordSource {
 public:
-    CWordSource(CMatchPipeline& pipeline, uint32_t end, const CWindowReports& reports);
+    CWordSource(CMatchPipeline& pipeline, const CWindowReports& reports);
     uint32_t Position() const { return m_nPosition; }
     unsigned Byte() const { return match_word::Byte(m_word); }
     unsigned Length() const { return match_word::Length(m_word); }
@@ -80,7 +80,6 @@ private:
     uint32_t WordBeyondPart(bool inMatch);
 
     CMatchPipeline& m_pipeline;
-    uint32_t m_nEnd; // the pipeline's end, where its last scan takes over
     const CWindowReports& m_reports;
     uint32_t m_nPosition = 0;
     uint32_t m_word = 0;
