@@ -48,23 +48,29 @@ void CBitStream::LoadBuffer() {
     m_nBufEnd = want;
 }
 
+CBitStream::Window CBitStream::Refilled(Window window) {
+    m_window = window;
+    Refill();
+    return m_window;
+}
+
 void CBitStream::Refill() {
     if (m_nBufEnd - m_nBufPos >= 8) {
         // Whole bytes of one big-endian load, as many as the window takes.
         uint64_t next = 0;
         for (int k = 0; k < 8; ++k)
             next = next << 8 | m_buffer[m_nBufPos + k];
-        m_nWindow |= next >> m_nWindowBits;
-        const unsigned take = (63 - m_nWindowBits) / 8;
+        m_window.bits |= next >> m_window.count;
+        const unsigned take = (63 - m_window.count) / 8;
         m_nBufPos += take;
-        m_nWindowBits += 8 * take;
+        m_window.count += 8 * take;
         return;
     }
-    while (m_nWindowBits <= 56) {
+    while (m_window.count <= 56) {
         if (m_nBufPos == m_nBufEnd && m_nRemaining != 0)
             LoadBuffer();
         const uint64_t byte = m_nBufPos < m_nBufEnd ? m_buffer[m_nBufPos++] : 0;
-        m_nWindow |= byte << (56 - m_nWindowBits);
-        m_nWindowBits += 8;
+        m_window.bits |= byte << (56 - m_window.count);
+        m_window.count += 8;
     }
 }

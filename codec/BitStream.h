@@ -31,18 +31,32 @@ public:
     // file. Reader: makes sure the rest of the stream is there (invalidFile if not).
     void Finish();
 
-    // The next `count` bits (0 to 16) of the stream, not consumed.
-    unsigned PeekBits(unsigned count) const {
-        return static_cast<unsigned>((m_nWindow >> 1) >> (63 - count));
+    // Reader: the next bits of the stream, the first of them in bit 63, of
+    // which `count` are loaded (at least 16 between calls). A decoding loop
+    // takes it out and keeps it in registers: stores to its output bytes
+    // would otherwise oblige the compiler to reload it from the stream.
+    struct Window {
+        uint64_t bits = 0;
+        unsigned count = 0;
+
+        // The next `n` bits (0 to 16), not consumed.
+        unsigned Peek(unsigned n) const { return static_cast<unsigned>((bits >> 1) >> (63 - n)); }
+    };
+    Window TakeWindow() const { return m_window; }
+    void PutWindow(Window window) { m_window = window; }
+    // Consumes `n` bits (0 to 16) of `window`, refilling it from the stream.
+    void Skip(Window& window, unsigned n) {
+        window.bits <<= n;
+        window.count -= n;
+        if (window.count < 16)
+            window = Refilled(window);
     }
 
+    // The next `count` bits (0 to 16) of the stream, not consumed.
+    unsigned PeekBits(unsigned count) const { return m_window.Peek(count); }
+
     // Consumes `count` bits (0 to 16).
-    void SkipBits(unsigned count) {
-        m_nWindow <<= count;
-        m_nWindowBits -= count;
-        if (m_nWindowBits < 16)
-            Refill();
-    }
+    void SkipBits(unsigned count) { Skip(m_window, count); }
 
     // PeekBits followed by SkipBits.
     unsigned ReadBits(unsigned count) {
@@ -63,14 +77,16 @@ private:
         m_nBufEnd += sizeof word;
     }
     void FlushBuffer();
+    // Passed and returned by value, so that a caller's window need not live
+    // in memory.
+    Window Refilled(Window window);
     void Refill();
     void LoadBuffer();
 
     CFile& m_file;
     uint32_t m_nRemaining; // reader: stream bytes not yet taken from the file
     bool m_bReading;
-    uint64_t m_nWindow = 0; // reader: the next bits, the first of them in bit 63
-    unsigned m_nWindowBits = 0;
+    Window m_window;     // reader
     uint64_t m_nAcc = 0; // writer: pending bits in the low m_nAccBits bits
     unsigned m_nAccBits = 0;
     size_t m_nBufPos = 0;

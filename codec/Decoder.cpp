@@ -18,8 +18,8 @@ namespace {
 
 // Follows the tree below `node` with the bits after the table's; a complete
 // code ends within 16 bits.
-unsigned CDecoder::WalkTree(unsigned node, unsigned n, unsigned tableBits) {
-    const unsigned bits = m_bits.PeekBits(16);
+unsigned CDecoder::WalkTree(const Window& w, unsigned node, unsigned n, unsigned tableBits) {
+    const unsigned bits = w.Peek(16);
     for (unsigned mask = 1u << (15 - tableBits); node >= n; mask >>= 1) {
         if (mask == 0)
             Corrupt();
@@ -30,37 +30,35 @@ unsigned CDecoder::WalkTree(unsigned node, unsigned n, unsigned tableBits) {
 
 // Most codes fit the table and their entry carries their length; longer
 // ones continue in the tree.
-unsigned CDecoder::Decode(const uint16_t* table, unsigned tableBits, const uint8_t* len,
+unsigned CDecoder::Decode(Window& w, const uint16_t* table, unsigned tableBits, const uint8_t* len,
                           unsigned n) {
-    const unsigned entry = table[m_bits.PeekBits(tableBits)];
+    const unsigned entry = table[w.Peek(tableBits)];
     unsigned symbol = entry & kEntryValueMask;
     if (symbol < n) {
-        m_bits.SkipBits(entry >> kEntryLengthShift);
+        m_bits.Skip(w, entry >> kEntryLengthShift);
         return symbol;
     }
-    symbol = WalkTree(symbol, n, tableBits);
-    m_bits.SkipBits(len[symbol]);
+    symbol = WalkTree(w, symbol, n, tableBits);
+    m_bits.Skip(w, len[symbol]);
     return symbol;
 }
 
 unsigned CDecoder::DecodeSmall(unsigned n) {
-    return Decode(m_ptTable, kPTableBits, m_ptLen, n);
-}
-
-unsigned CDecoder::DecodeLiteralLength() {
-    if (m_nBlockLeft == 0)
-        ReadBlockHeader();
-    --m_nBlockLeft;
-    return Decode(m_cTable, kCTableBits, m_cLen, kNC);
+    Window w = m_bits.TakeWindow();
+    const unsigned symbol = Decode(w, m_ptTable, kPTableBits, m_ptLen, n);
+    m_bits.PutWindow(w);
+    return symbol;
 }
 
 // The distance value: slots 0 and 1 stand for themselves, slot s >= 2 for
 // 2^(s-1) plus s - 1 extra bits.
-unsigned CDecoder::DecodeDistance() {
-    const unsigned slot = DecodeSmall(kNP);
+unsigned CDecoder::DecodeDistance(Window& w) {
+    const unsigned slot = Decode(w, m_ptTable, kPTableBits, m_ptLen, kNP);
     if (slot < 2)
         return slot;
-    return (1u << (slot - 1)) + m_bits.ReadBits(slot - 1);
+    const unsigned extra = w.Peek(slot - 1);
+    m_bits.Skip(w, slot - 1);
+    return (1u << (slot - 1)) + extra;
 }
 
 // Copies as much of the current match as fits before `count`; returns the new
@@ -89,18 +87,31 @@ void CDecoder::DecodeChunk(unsigned count) {
     m_nLastCount = count;
     uint8_t* out = m_history + kDicSize;
     unsigned i = CopyMatch(out, 0, count);
+    // The window and the block's count live in registers while symbols are
+    // decoded; the header reader works on the stream itself.
+    Window w = m_bits.TakeWindow();
+    unsigned blockLeft = m_nBlockLeft;
     while (i < count) {
-        const unsigned symbol = DecodeLiteralLength();
+        if (blockLeft == 0) {
+            m_bits.PutWindow(w);
+            ReadBlockHeader();
+            w = m_bits.TakeWindow();
+            blockLeft = m_nBlockLeft;
+        }
+        --blockLeft;
+        const unsigned symbol = Decode(w, m_cTable, kCTableBits, m_cLen, kNC);
         if (symbol < 256) {
             out[i++] = static_cast<uint8_t>(symbol);
             continue;
         }
         m_nCopyCount = symbol - (256 - kThreshold);
-        m_nCopyDistance = DecodeDistance() + 1;
+        m_nCopyDistance = DecodeDistance(w) + 1;
         if (m_nCopyDistance > m_nProduced + i)
             Corrupt(); // reaches before the start of the output
         i = CopyMatch(out, i, count);
     }
+    m_bits.PutWindow(w);
+    m_nBlockLeft = blockLeft;
     m_nProduced += count;
 }
 

@@ -33,12 +33,14 @@ private:
     unsigned ReadSmallLength();
     void ReadLiteralLengths();
 
-    // Decoder.cpp: the symbol loop.
-    unsigned Decode(const uint16_t* table, unsigned tableBits, const uint8_t* len, unsigned n);
-    unsigned DecodeLiteralLength();
-    unsigned DecodeDistance();
+    // Decoder.cpp: the symbol loop, with the stream's window in `w`.
+    using Window = CBitStream::Window;
+    unsigned Decode(Window& w, const uint16_t* table, unsigned tableBits, const uint8_t* len,
+                    unsigned n);
+    unsigned DecodeDistance(Window& w);
+    // A code-length symbol of a block header, read from the stream itself.
     unsigned DecodeSmall(unsigned n);
-    unsigned WalkTree(unsigned node, unsigned n, unsigned tableBits);
+    unsigned WalkTree(const Window& w, unsigned node, unsigned n, unsigned tableBits);
     unsigned CopyMatch(uint8_t* out, unsigned i, unsigned count);
 
     CBitStream& m_bits;
