@@ -159,11 +159,15 @@ void CMatchPipeline::Run(Part& part) const {
             const uint32_t position = part.start + windows * kDicSize;
             if (position >= part.end)
                 break;
-            part.scan->RecordTo(position, part.words.data() + (part.scan->Position() - part.start));
+            RecordInto(part, *part.scan, position);
             part.checkpoints.push_back({position, part.scan->Finder().Clone()});
         }
     }
-    part.scan->RecordTo(part.end, part.words.data() + (part.scan->Position() - part.start));
+    RecordInto(part, *part.scan, part.end);
+}
+
+void CMatchPipeline::RecordInto(Part& part, CMatchScan& scan, uint32_t to) {
+    scan.RecordTo(to, part.words.data() + (scan.Position() - part.start));
 }
 
 // The scan of the part before stands at this part's start in the state a
@@ -177,7 +181,7 @@ void CMatchPipeline::Confirm(Part& part, Part& before) {
         const uint32_t next =
             i + 1 < part.checkpoints.size() ? part.checkpoints[i + 1].position : part.end;
         m_nRedone += next - truth.Position();
-        truth.RecordTo(next, part.words.data() + (truth.Position() - part.start));
+        RecordInto(part, truth, next);
     }
     part.scan = std::move(before.scan);
 }

@@ -61,6 +61,9 @@ private:
     void Work();
     void Run(Part& part) const;
     void Confirm(Part& part, Part& before);
+    // Records the matches of `scan` into the part's words, from where it
+    // stands up to position `to`.
+    static void RecordInto(Part& part, CMatchScan& scan, uint32_t to);
 
     CFile& m_data;
     uint32_t m_nTotal;

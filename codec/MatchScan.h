@@ -74,6 +74,15 @@ public:
     }
     // Moves `count` positions on, taking runs of one repeated string in one stride.
     void Pass(unsigned count);
+    // A parse's move: one step to the next position, or `count` positions
+    // passed inside a match; then the match there is cut.
+    void MoveOn(unsigned count, bool inMatch) {
+        if (count == 1 && !inMatch)
+            Step();
+        else
+            Pass(count);
+        Cut();
+    }
     // Moves on to position `end`, writing the word of every position before
     // it, from the current one, to `words`. No match may be cut before `end`:
     // it stays at least kMaxMatch positions before the end of the input.

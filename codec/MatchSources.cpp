@@ -26,15 +26,9 @@ uint32_t CWordSource::WordBeyondPart(bool inMatch) {
     }
     while (!m_pipeline.NextPart().empty()) {
     }
-    // The scan stands at the pipeline's end with its match found; the parse
-    // steps from one position to the next or passes a match.
+    // The scan stands at the pipeline's end with its match found.
     CMatchScan& scan = m_pipeline.Scan();
-    const uint32_t count = m_nPosition - scan.Position();
-    if (count == 1 && !inMatch)
-        scan.Step();
-    else
-        scan.Pass(count);
-    scan.Cut();
+    scan.MoveOn(m_nPosition - scan.Position(), inMatch);
     return scan.Word();
 }
 

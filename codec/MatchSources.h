@@ -44,18 +44,15 @@ public:
     unsigned Byte() const { return m_scan.Byte(); }
     unsigned Length() const { return m_scan.Length(); }
     unsigned Distance() const { return m_scan.Distance(); }
-    void Step() {
-        m_scan.Step();
-        m_scan.Cut();
-        m_reports.Moved(m_scan.Position() - 1, m_scan.Position());
-    }
-    void Pass(unsigned count) {
-        m_scan.Pass(count);
-        m_scan.Cut();
+    void Step() { MoveOn(1, false); }
+    void Pass(unsigned count) { MoveOn(count, true); }
+
+private:
+    void MoveOn(unsigned count, bool inMatch) {
+        m_scan.MoveOn(count, inMatch);
         m_reports.Moved(m_scan.Position() - count, m_scan.Position());
     }
 
-private:
     CMatchScan& m_scan;
     const CWindowReports& m_reports;
 };
