@@ -13,7 +13,7 @@
 #include "common/BlockMemFile.h"
 #include "common/File.h"
 #include "patch/MkPatch.h"
-#include "tests/patch/DiffBody.h"
+#include "tests/support/DiffBody.h"
 
 #include <csignal>
 #include <cstdint>
@@ -97,7 +97,7 @@ const char* const kNames[] = {"a.txt", "d",       "d\\b.txt", "e",       "e\\x",
 
 std::string BodyFromRecipe(const uint8_t* data, size_t size) {
     std::map<std::string, std::string> contents = {{"a.txt", "alpha\n"}, {"d\\b.txt", "bravo\n"}};
-    patchtest::DiffBody body;
+    testsupport::DiffBody body;
     for (size_t i = 0; i + 1 < size; i += 2) {
         const std::string name = kNames[data[i + 1] % std::size(kNames)];
         const std::string content = "v" + std::to_string(data[i + 1] >> 4) + "\n";
@@ -128,7 +128,8 @@ std::string BodyFromRecipe(const uint8_t* data, size_t size) {
             body.FolderInfo(name, attributes);
             break;
         default:
-            body.AddedFile(name, patchtest::CrcOf(content) + 1, patchtest::LiteralBlock(content));
+            body.AddedFile(name, testsupport::CrcOf(content) + 1,
+                           testsupport::LiteralBlock(content));
             break;
         }
     }

@@ -11,18 +11,12 @@ namespace kelpawtest {
 
 namespace {
 
-constexpr size_t kMaxLiteral = 63;
-
 void PutBigEndian(Bytes& bytes, uint64_t value, int size) {
     for (int shift = 8 * (size - 1); shift >= 0; shift -= 8)
         bytes.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-uint32_t Crc(const std::string& content) {
-    return Crc32Of(content.data(), content.size());
-}
-
-Bytes Compress(const Bytes& body) {
+Bytes Compress(const std::string& body) {
     CBlockMemFile target;
     {
         CLHACompressFile compressor(target, nullptr, nullptr);
@@ -50,91 +44,7 @@ Bytes ToBytes(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
-void BodyBuilder::Put(uint64_t value, int size) {
-    PutBigEndian(m_bytes, value, size);
-}
-
-void BodyBuilder::PutText(const std::string& text) {
-    m_bytes.insert(m_bytes.end(), text.begin(), text.end());
-}
-
-void BodyBuilder::Header(int kind, size_t fixedSize, const std::string& path) {
-    Put(DiffFormat::MakeHeaderWord(static_cast<DiffFormat::ItemKind>(kind),
-                                   fixedSize + path.size()),
-        2);
-}
-
-void BodyBuilder::Block(const std::string& content, size_t oldSize) {
-    Bytes commands;
-    for (size_t pos = 0; pos < content.size(); pos += kMaxLiteral) {
-        const size_t count = std::min(kMaxLiteral, content.size() - pos);
-        commands.push_back(static_cast<uint8_t>(count));
-        commands.insert(commands.end(), content.begin() + static_cast<std::ptrdiff_t>(pos),
-                        content.begin() + static_cast<std::ptrdiff_t>(pos + count));
-    }
-    Put(1 + DiffFormat::kNarrowOffsetSize + commands.size(), 4);
-    Put(0, 1); // flags: narrow offsets, byte headers
-    Put(oldSize, 3);
-    m_bytes.insert(m_bytes.end(), commands.begin(), commands.end());
-}
-
-BodyBuilder& BodyBuilder::DeletedFolder(const std::string& path) {
-    Header(DiffFormat::kDeletedFolder, 0, path);
-    PutText(path);
-    return *this;
-}
-
-BodyBuilder& BodyBuilder::DeletedFile(const std::string& path, const std::string& content) {
-    Header(DiffFormat::kDeletedFile, 4, path);
-    Put(Crc(content), 4);
-    PutText(path);
-    return *this;
-}
-
-BodyBuilder& BodyBuilder::AddedFolder(const std::string& path) {
-    Header(DiffFormat::kAddedFolder, 9, path);
-    Put(0, 1);
-    Put(kItemTime, 8);
-    PutText(path);
-    return *this;
-}
-
-BodyBuilder& BodyBuilder::AddedFile(const std::string& path, const std::string& content) {
-    Header(DiffFormat::kAddedFile, 13, path);
-    Put(Crc(content), 4);
-    Put(kArchive, 1);
-    Put(kItemTime, 8);
-    PutText(path);
-    Block(content, 0);
-    return *this;
-}
-
-BodyBuilder& BodyBuilder::ChangedFile(const std::string& path, const std::string& oldContent,
-                                      const std::string& newContent) {
-    Header(DiffFormat::kChangedFile, 17, path);
-    Put(Crc(oldContent), 4);
-    Put(Crc(newContent), 4);
-    Put(kArchive, 1);
-    Put(kItemTime, 8);
-    PutText(path);
-    // Short old versions are announced with size 0.
-    Block(newContent, oldContent.size() < 6 ? 0 : oldContent.size());
-    return *this;
-}
-
-BodyBuilder& BodyBuilder::Raw(const Bytes& bytes) {
-    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-    return *this;
-}
-
-Bytes BodyBuilder::Build() const {
-    Bytes body = m_bytes;
-    body.push_back(DiffFormat::kEndMarkByte);
-    PutBigEndian(body, DiffFormat::kEndMarkValue, 4);
-    return body;
-}
-
-Bytes MakeDiff(const Bytes& body, const DiffOptions& options, const Bytes& prefix) {
+Bytes MakeDiff(const std::string& body, const DiffOptions& options, const Bytes& prefix) {
     Bytes file = prefix;
     file.insert(file.end(), std::begin(DiffFormat::kMagic), std::end(DiffFormat::kMagic));
     file.push_back(DiffFormat::kVersionMajor);

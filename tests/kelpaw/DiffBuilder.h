@@ -1,9 +1,10 @@
 #pragma once
-// Diff files made for the patcher's tests: item records written by hand,
-// compressed with the product's codec and framed with header, options and
-// checksum, optionally behind an executable part.
+// Diff files made for the patcher's tests: a body of item records (written
+// with the shared DiffBody) compressed with the product's codec and framed
+// with header, options and checksum, optionally behind an executable part.
 
 #include "tests/common/TestFiles.h"
+#include "tests/support/DiffBody.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,33 +13,7 @@
 namespace kelpawtest {
 
 using testfiles::Bytes;
-
-inline constexpr uint64_t kItemTime = 0x01D5A0B0C0D0E0F0; // some day in 2019
-inline constexpr uint8_t kArchive = 0x01;
-
-// The decompressed body: item records in the order they are added, then the
-// end mark. Paths are relative with "\" between components; every data block
-// is literal bytes only.
-class BodyBuilder {
-public:
-    BodyBuilder& DeletedFolder(const std::string& path);
-    BodyBuilder& DeletedFile(const std::string& path, const std::string& content);
-    BodyBuilder& AddedFolder(const std::string& path);
-    BodyBuilder& AddedFile(const std::string& path, const std::string& content);
-    BodyBuilder& ChangedFile(const std::string& path, const std::string& oldContent,
-                             const std::string& newContent);
-    BodyBuilder& Raw(const Bytes& bytes);
-    // The body with the end mark.
-    Bytes Build() const;
-
-private:
-    void Header(int kind, size_t fixedSize, const std::string& path);
-    void Block(const std::string& content, size_t oldSize);
-    void Put(uint64_t value, int size);
-    void PutText(const std::string& text);
-
-    Bytes m_bytes;
-};
+using testsupport::DiffBody;
 
 struct DiffOptions {
     DiffOptions& Title(std::string text) {
@@ -55,9 +30,9 @@ struct DiffOptions {
     bool registryBeforeTitle = false; // the wrong order, for the damaged case
 };
 
-// The diff data for `body` (compressed here), with `prefix` (an executable)
-// in front; the checksum covers both.
-Bytes MakeDiff(const Bytes& body, const DiffOptions& options = {}, const Bytes& prefix = {});
+// The diff data for the decompressed `body` (compressed here), with `prefix`
+// (an executable) in front; the checksum covers both.
+Bytes MakeDiff(const std::string& body, const DiffOptions& options = {}, const Bytes& prefix = {});
 
 // Computes the checksum again after a test changed bytes before the trailer.
 void FixChecksum(Bytes& file);

@@ -75,12 +75,13 @@ protected:
         return {std::stoi(Text(status)), Text(out), Text(err)};
     }
 
-    static Bytes TypicalBody() {
-        return BodyBuilder()
+    static std::string TypicalBody() {
+        return DiffBody()
             .DeletedFile("gone.txt", "to delete")
             .AddedFile("sub\\new.txt", "brand new")
             .ChangedFile("keep.txt", "old keep", "new keep content")
-            .Build();
+            .End()
+            .Bytes();
     }
 
     void ExpectPatched() const {
@@ -119,7 +120,7 @@ TEST_F(KelpaWProgramTest, AppliesAPlainDiff) {
 }
 
 TEST_F(KelpaWProgramTest, UsesTheDefaultsOfTheCurrentFolder) {
-    WriteWholeFile(work / "default.zv", MakeDiff(BodyBuilder().AddedFile("a.txt", "A").Build()));
+    WriteWholeFile(work / "default.zv", MakeDiff(DiffBody().AddedFile("a.txt", "A").End().Bytes()));
     const Outcome outcome = Run(Program(), {"--console"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(Text(work / "Target" / "a.txt"), "A");
@@ -127,7 +128,7 @@ TEST_F(KelpaWProgramTest, UsesTheDefaultsOfTheCurrentFolder) {
 
 TEST_F(KelpaWProgramTest, WarningsAreListedAndMentionedAtTheEnd) {
     WriteWholeFile(temp.Path() / "u.zv",
-                   MakeDiff(BodyBuilder().DeletedFile("absent.txt", "x").Build()));
+                   MakeDiff(DiffBody().DeletedFile("absent.txt", "x").End().Bytes()));
     const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "Checking Diff File...\nWarning: can't delete file " +
@@ -139,10 +140,11 @@ TEST_F(KelpaWProgramTest, WarningsAreListedAndMentionedAtTheEnd) {
 
 TEST_F(KelpaWProgramTest, AFailureRollsBackAndEndsWithItsCode) {
     const auto before = Snapshot(target);
-    const Bytes body = BodyBuilder()
-                           .AddedFile("sub\\new.txt", "brand new")
-                           .ChangedFile("keep.txt", "something else", "x")
-                           .Build();
+    const std::string body = DiffBody()
+                                 .AddedFile("sub\\new.txt", "brand new")
+                                 .ChangedFile("keep.txt", "something else", "x")
+                                 .End()
+                                 .Bytes();
     WriteWholeFile(temp.Path() / "u.zv", MakeDiff(body));
     const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
     EXPECT_EQ(outcome.status, 9);

@@ -66,13 +66,14 @@ protected:
     }
 
     // A diff that touches every kind of file the fixture has.
-    static Bytes TypicalBody() {
-        return BodyBuilder()
+    static std::string TypicalBody() {
+        return DiffBody()
             .DeletedFile("gone.txt", "to delete")
             .AddedFolder("sub")
             .AddedFile("sub\\new.txt", "brand new")
             .ChangedFile("keep.txt", "old keep", "new keep content")
-            .Build();
+            .End()
+            .Bytes();
     }
 
     TempFolder temp;
@@ -101,7 +102,7 @@ TEST_F(PatchRunTest, AppliesTheDataBehindAnExecutable) {
 
 TEST_F(PatchRunTest, AnEmptyBodySucceedsWithoutChanges) {
     const auto before = Snapshot(target);
-    const RecordingObserver observer = Run(MakeDiff(BodyBuilder().Build()));
+    const RecordingObserver observer = Run(MakeDiff(DiffBody().End().Bytes()));
     EXPECT_EQ(observer.events, (std::vector<std::string>{"checking", "commit", "done 0 "}));
     EXPECT_EQ(Snapshot(target), before);
 }
@@ -163,21 +164,21 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Bytes) {
                        DiffOptions options = DiffOptions().Title("t").Registry("HKCU\\k\\v");
                        options.registryBeforeTitle = true;
-                       return MakeDiff(BodyBuilder().Build(), options);
+                       return MakeDiff(DiffBody().End().Bytes(), options);
                    },
                    runDamaged},
         DamageCase{"CompressedBodyCut", [](Bytes f) { return CutCompressedBody(f, 10); },
                    runUnknownError},
         DamageCase{"BodyWithoutEndMark",
                    [](Bytes) {
-                       Bytes body = BodyBuilder().AddedFolder("x").Build();
+                       std::string body = DiffBody().AddedFolder("x").End().Bytes();
                        body.resize(body.size() - 5);
                        return MakeDiff(body);
                    },
                    runUnexpectedEnd},
         DamageCase{"WrongEndMark",
                    [](Bytes) {
-                       Bytes body = BodyBuilder().AddedFolder("x").Build();
+                       std::string body = DiffBody().AddedFolder("x").End().Bytes();
                        body.back() ^= 1;
                        return MakeDiff(body);
                    },
@@ -186,10 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PatchRunTest, EngineFailuresCarryTheirPathAndRollBack) {
     const auto before = Snapshot(target);
-    const Bytes body = BodyBuilder()
-                           .AddedFile("added.txt", "added")
-                           .ChangedFile("keep.txt", "not the content on disk", "x")
-                           .Build();
+    const std::string body = DiffBody()
+                                 .AddedFile("added.txt", "added")
+                                 .ChangedFile("keep.txt", "not the content on disk", "x")
+                                 .End()
+                                 .Bytes();
     const RecordingObserver observer = Run(MakeDiff(body));
     EXPECT_EQ(observer.events,
               (std::vector<std::string>{"checking", "rollback",
@@ -198,13 +200,13 @@ TEST_F(PatchRunTest, EngineFailuresCarryTheirPathAndRollBack) {
 }
 
 TEST_F(PatchRunTest, MissingFileToChangeGivesCodeEleven) {
-    const Bytes body = BodyBuilder().ChangedFile("absent.txt", "a", "b").Build();
+    const std::string body = DiffBody().ChangedFile("absent.txt", "a", "b").End().Bytes();
     const RecordingObserver observer = Run(MakeDiff(body));
     EXPECT_EQ(observer.events.back(), "done 11 " + (target / "absent.txt").string());
 }
 
 TEST_F(PatchRunTest, WarningsArePassedOnAndTheRunSucceeds) {
-    const Bytes body = BodyBuilder().DeletedFile("never-there.txt", "x").Build();
+    const std::string body = DiffBody().DeletedFile("never-there.txt", "x").End().Bytes();
     const RecordingObserver observer = Run(MakeDiff(body));
     EXPECT_EQ(observer.events, (std::vector<std::string>{
                                    "checking", "warning 3 " + (target / "never-there.txt").string(),
@@ -212,11 +214,11 @@ TEST_F(PatchRunTest, WarningsArePassedOnAndTheRunSucceeds) {
 }
 
 // A body large enough to be stored compressed, so that its expansion reports.
-Bytes CompressibleBody() {
+std::string CompressibleBody() {
     std::string content;
     for (int i = 0; i < 6000; ++i)
         content += "line " + std::to_string(i % 97) + "\n";
-    return BodyBuilder().AddedFile("big.txt", content).Build();
+    return DiffBody().AddedFile("big.txt", content).End().Bytes();
 }
 
 TEST_F(PatchRunTest, ProgressRisesToTheRangeAndIsSentOnlyWhenItChanges) {
@@ -242,8 +244,8 @@ TEST_F(PatchRunTest, CancellingBeforeTheChecksStopsThere) {
     // Random content is stored uncompressed, and a stored body reports no
     // progress: the engine's first question cancels.
     const Bytes noise = testfiles::RandomBytes(4000, 7);
-    const Bytes body =
-        BodyBuilder().AddedFile("noise.bin", std::string(noise.begin(), noise.end())).Build();
+    const std::string body =
+        DiffBody().AddedFile("noise.bin", std::string(noise.begin(), noise.end())).End().Bytes();
     const RecordingObserver observer =
         Run(MakeDiff(body), 0, [](PatchRun& run) { run.bCancel = true; });
     EXPECT_EQ(observer.events, (std::vector<std::string>{"checking", "done 3 "}));

@@ -22,7 +22,7 @@ Bytes ProgramPart(size_t size) {
     return bytes;
 }
 
-const Bytes kBody = BodyBuilder().AddedFolder("x").Build();
+const std::string kBody = DiffBody().AddedFolder("x").End().Bytes();
 
 class SelfExtractTest : public ::testing::Test {
 protected:

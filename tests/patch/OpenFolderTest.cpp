@@ -48,7 +48,7 @@ protected:
         WriteFile(m_scratch / "target/a/b/old.txt", "old");
     }
 
-    ScratchFolder m_scratch;
+    TempFolder m_scratch;
     SafeFolder m_folder{m_scratch / "target"};
 };
 
@@ -121,7 +121,7 @@ protected:
         WriteFile(m_scratch / "target/a/b/x.txt", "x");
     }
 
-    ScratchFolder m_scratch;
+    TempFolder m_scratch;
     SafeFolder m_folder{m_scratch / "target"};
 };
 

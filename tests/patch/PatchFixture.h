@@ -4,8 +4,8 @@
 
 #include "patch/MkPatch.h"
 #include "platform/SafeFolder.h"
-#include "tests/patch/DiffBody.h"
 #include "tests/patch/TestFolder.h"
+#include "tests/support/DiffBody.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace patchtest {
+
+// The patch tests write their diffs with the shared record writer.
+using namespace testsupport;
 
 struct Note {
     int kind = 0;
@@ -94,7 +97,7 @@ protected:
     std::vector<int> NoteKinds() const;
     std::vector<Note> Warnings() const;
 
-    ScratchFolder m_scratch;
+    TempFolder m_scratch;
     std::vector<Note> m_notes;
     // Answers the engine's reports; true goes on.
     std::function<bool(const Note&)> m_answer = [](const Note&) { return true; };

@@ -4,8 +4,8 @@
 #include "diff/DiffFormat.h"
 #include "patch/MkPatch.h"
 #include "platform/SafeFolder.h"
-#include "tests/patch/DiffBody.h"
 #include "tests/patch/TestFolder.h"
+#include "tests/support/DiffBody.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <random>
 
 using namespace patchtest;
+using namespace testsupport;
 
 namespace {
 
@@ -67,7 +68,7 @@ protected:
 
     bool OutputExists() const { return std::filesystem::exists(m_scratch / "new"); }
 
-    ScratchFolder m_scratch;
+    TempFolder m_scratch;
     platform::SafeFolder m_folder{m_scratch.Path().string()};
 };
 

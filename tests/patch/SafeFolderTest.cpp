@@ -26,7 +26,7 @@ protected:
         fs::create_symlink(m_scratch / "outside/secret.txt", m_scratch / "target/flink");
     }
 
-    ScratchFolder m_scratch;
+    TempFolder m_scratch;
     platform::SafeFolder m_folder{m_scratch / "target"};
 };
 

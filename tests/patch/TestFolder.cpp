@@ -1,9 +1,7 @@
 #include "tests/patch/TestFolder.h"
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -53,25 +51,6 @@ EntryPicture Picture(const fs::path& path) {
 }
 
 } // namespace
-
-ScratchFolder::ScratchFolder() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    m_path = fs::temp_directory_path() /
-             ("zv-patch-" + std::to_string(random()) + "-" + std::to_string(counter++));
-    fs::create_directories(m_path);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    // Give write permission back everywhere so that everything can go.
-    for (auto it = fs::recursive_directory_iterator(m_path, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-        if (!it->is_symlink(ignored))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(m_path, ignored);
-}
 
 void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

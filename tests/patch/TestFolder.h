@@ -1,6 +1,8 @@
 #pragma once
-// Scratch folders for the patch tests and a full picture of a folder tree
-// (contents, link targets, permission bits and times) to compare with.
+// Files for the patch tests and a full picture of a folder tree (contents,
+// link targets, permission bits and times) to compare with.
+
+#include "tests/support/TempFolder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -10,23 +12,7 @@
 
 namespace patchtest {
 
-// A fresh folder under the system's temporary folder, removed with
-// everything in it when the object goes.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-    std::string operator/(const std::string& relative) const {
-        return (m_path / relative).string();
-    }
-
-private:
-    std::filesystem::path m_path;
-};
+using testsupport::TempFolder;
 
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);

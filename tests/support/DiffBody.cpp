@@ -1,11 +1,14 @@
-#include "tests/patch/DiffBody.h"
+#include "tests/support/DiffBody.h"
 
 #include "common/Crc32.h"
 #include "diff/DiffFormat.h"
 
-namespace patchtest {
+namespace testsupport {
 
 namespace {
+
+// An old version shorter than this is never copied from.
+constexpr size_t kShortestOldVersion = 6;
 
 std::string BigEndian(uint64_t value, int size) {
     std::string bytes;
@@ -102,9 +105,9 @@ DiffBody& DiffBody::AddedFile(const std::string& path, uint32_t crc, const DataB
 
 DiffBody& DiffBody::ChangedFile(const std::string& path, const std::string& oldContent,
                                 const std::string& newContent, int attributes, uint64_t time) {
+    const size_t oldSize = oldContent.size() < kShortestOldVersion ? 0 : oldContent.size();
     return ChangedFile(path, CrcOf(oldContent), CrcOf(newContent),
-                       LiteralBlock(newContent, static_cast<uint32_t>(oldContent.size())),
-                       attributes, time);
+                       LiteralBlock(newContent, static_cast<uint32_t>(oldSize)), attributes, time);
 }
 
 DiffBody& DiffBody::ChangedFile(const std::string& path, uint32_t oldCrc, uint32_t newCrc,
@@ -136,4 +139,4 @@ BodyStream::BodyStream(const std::string& bytes) {
     file.SeekToBegin();
 }
 
-} // namespace patchtest
+} // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 // Test-only writer of decompressed diff bodies: item records and the data
-// blocks that follow them, byte for byte as a diff maker lays them out.
+// blocks that follow them, byte for byte as a diff maker lays them out, so
+// that the patcher's tests can feed it exactly the records they need.
 
 #include "common/BigEndianStream.h"
 #include "common/BlockMemFile.h"
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace patchtest {
+namespace testsupport {
 
 struct Command {
     enum Kind { literal, oldCopy, repeat };
@@ -51,6 +52,8 @@ public:
                         int attributes = kArchive, uint64_t time = kTime2004);
     DiffBody& AddedFile(const std::string& path, uint32_t crc, const DataBlock& block,
                         int attributes = kArchive, uint64_t time = kTime2004);
+    // The block announces the old size, or 0 for an old version too short
+    // to copy from, as a diff maker writes it.
     DiffBody& ChangedFile(const std::string& path, const std::string& oldContent,
                           const std::string& newContent, int attributes = kArchive,
                           uint64_t time = kTime2020);
@@ -84,4 +87,4 @@ std::string Dword(uint32_t value);
 std::string Qword(uint64_t value);
 uint32_t CrcOf(const std::string& content);
 
-} // namespace patchtest
+} // namespace testsupport
