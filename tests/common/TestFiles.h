@@ -1,9 +1,9 @@
 #pragma once
-// Helpers for the file tests: a temporary folder that cleans up after
-// itself, whole-file reads and writes, and an in-memory CFile that records
-// what is asked of it.
+// Helpers for the file tests: the shared temporary folder, whole-file reads
+// and writes, and an in-memory CFile that records what is asked of it.
 
 #include "common/File.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,36 +18,7 @@ namespace testfiles {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device random;
-        for (;;) {
-            m_path = fs::temp_directory_path() / ("zv-common-" + std::to_string(random()));
-            if (fs::create_directory(m_path))
-                break;
-        }
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        // Give back permissions that a test took away, or removal fails.
-        for (auto it = fs::recursive_directory_iterator(m_path, ignored);
-             it != fs::recursive_directory_iterator(); it.increment(ignored))
-            if (!it->is_symlink())
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_path, ignored);
-    }
-
-    const fs::path& Path() const { return m_path; }
-    std::string operator/(const std::string& relative) const {
-        return (m_path / relative).string();
-    }
-
-private:
-    fs::path m_path;
-};
+using testsupport::TempFolder;
 
 inline Bytes RandomBytes(size_t size, uint32_t seed) {
     std::mt19937 generator(seed);

@@ -43,7 +43,7 @@ class ChangedAfterScan : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangedAfterScan, StopsTheDiffNamingTheFile) {
     const ChangeCase& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     std::mt19937 random(7);
     const Bytes oldContent = RandomBytes(random, c.size);
     Bytes newContent = oldContent;
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 // diff is made and rebuilds the new version.
 TEST(ChangedAfterScan, SameBytesWrittenAgainAreNoChange) {
     for (const int32_t criticalSize : {kNoLimit, kStreamEverything}) {
-        TempDir dir;
+        TempFolder dir;
         std::mt19937 random(11);
         const Bytes content = RandomBytes(random, kStreamedSize);
         Bytes newContent = content;

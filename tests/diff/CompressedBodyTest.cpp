@@ -45,7 +45,7 @@ Bytes ExpandedBody(const std::string& oldDir, const std::string& newDir, int32_t
 
 TEST(CompressedBody, RebuildsTheNewVersionWithBothStrategies) {
     std::mt19937 random(77);
-    TempDir dir;
+    TempFolder dir;
     const fs::path oldDir = dir.Path() / "old";
     const fs::path newDir = dir.Path() / "new";
     const Bytes big = RandomBytes(random, 300000);

@@ -35,7 +35,7 @@ class ExactBlock : public testing::TestWithParam<ExactCase> {};
 
 TEST_P(ExactBlock, MatchesTheFormatByteForByte) {
     const ExactCase& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     if (c.hasOld)
         PutFile(dir / "old", c.oldContent);
     PutFile(dir / "new", c.newContent);
@@ -111,7 +111,7 @@ TEST_P(Strategy, FollowsTheSizesAndTheCriticalSize) {
     oldContent.resize(c.oldSize, 'o');
     for (size_t k = 100; k < oldContent.size(); k += 5000)
         oldContent[k] ^= 0x5A;
-    TempDir dir;
+    TempFolder dir;
     PutFile(dir / "old", oldContent);
     PutFile(dir / "new", newContent);
     Seen seen;
@@ -176,7 +176,7 @@ TEST_P(SearchChoice, KeepsTheDocumentedMatch) {
     Bytes oldContent = RandomBytes(random, 100);
     Bytes newContent = RandomBytes(random, 44);
     c.build(oldContent, newContent);
-    TempDir dir;
+    TempFolder dir;
     PutFile(dir / "old", oldContent);
     PutFile(dir / "new", newContent);
     const DataBlock block = ReadDataBlock(DiffOneFile(dir / "old", dir / "new", kNoLimit));
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchChoice,
                          });
 
 TEST(DataBlock, NewVersionAbove16MiBUsesFourByteOffsets) {
-    TempDir dir;
+    TempFolder dir;
     Bytes content(0x1000010, 0);
     content[0x1000005] = 1;
     PutFile(dir / "new", content);
@@ -245,7 +245,7 @@ TEST(DataBlock, ByteFormWinsForManyShortLiterals) {
                           oldContent.begin() + static_cast<std::ptrdiff_t>(k + 30));
         newContent.push_back(static_cast<uint8_t>(random()));
     }
-    TempDir dir;
+    TempFolder dir;
     PutFile(dir / "old", oldContent);
     PutFile(dir / "new", newContent);
     const DataBlock parsed = ReadDataBlock(DiffOneFile(dir / "old", dir / "new", kNoLimit));
@@ -256,7 +256,7 @@ TEST(DataBlock, ByteFormWinsForManyShortLiterals) {
 TEST(DataBlock, CancelStopsTheSearchAndReportsNoResult) {
     for (const int32_t critical : {kNoLimit, 1}) {
         std::mt19937 random(5);
-        TempDir dir;
+        TempFolder dir;
         // Unrelated versions: the search goes through every position.
         PutFile(dir / "old", RandomBytes(random, 100000));
         PutFile(dir / "new", RandomBytes(random, 100000));
@@ -270,14 +270,14 @@ TEST(DataBlock, CancelStopsTheSearchAndReportsNoResult) {
 }
 
 TEST(DataBlock, CancelAtTheAnnouncementStopsBeforeAnyWork) {
-    TempDir dir;
+    TempFolder dir;
     PutFile(dir / "new", Text("some content"));
     const auto refuse = [](const CDiffProgress*, void*) { return false; };
     EXPECT_THROW(DiffOneFile("", dir / "new", kNoLimit, refuse, nullptr), CUserException);
 }
 
 TEST(DataBlock, MissingVersionThrowsTheFileError) {
-    TempDir dir;
+    TempFolder dir;
     PutFile(dir / "new", Text("content"));
     EXPECT_THROW(DiffOneFile(dir / "missing", dir / "new", kNoLimit), CFileException);
     EXPECT_THROW(DiffOneFile("", dir / "missing", kNoLimit), CFileException);

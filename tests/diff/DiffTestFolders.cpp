@@ -5,7 +5,6 @@
 #include "common/FolderTree.h"
 #include "diff/CompareTrees.h"
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -51,20 +50,6 @@ void Load(const DFSDir& folder, const std::string& dir, const std::string& relat
 }
 
 } // namespace
-
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    m_path = fs::temp_directory_path() /
-             ("zv_diff_test_" + std::to_string(stamp) + "_" + std::to_string(counter++));
-    fs::create_directories(m_path);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(m_path, ignored);
-}
 
 void PutFile(const fs::path& path, const Bytes& content, int timeStep) {
     fs::create_directories(path.parent_path());

@@ -4,6 +4,7 @@
 
 #include "DiffBodyReader.h"
 #include "diff/MkDiff.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,20 +16,7 @@ namespace difftest {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
+using testsupport::TempFolder;
 
 // Writes the file (creating its folders) and gives it a fixed time, so that
 // equal files in two versions also have equal times.

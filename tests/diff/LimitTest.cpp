@@ -30,7 +30,7 @@ CDiffLimitException::Reason ExpectLimit(Action action, const std::string& pathPa
 }
 
 TEST(Limit, NameWithBackslashStopsTheRun) {
-    TempDir dir;
+    TempFolder dir;
     PutFolder(dir.Path() / "old");
     PutFile(dir.Path() / "new" / "sub" / "a\\b.txt", Text("x"));
     const auto reason =
@@ -50,7 +50,7 @@ class NamesEqualNoCase : public testing::TestWithParam<ClashCase> {};
 TEST_P(NamesEqualNoCase, StopTheComparison) {
     const ClashCase& c = GetParam();
     for (const bool inOld : {true, false}) {
-        TempDir dir;
+        TempFolder dir;
         const fs::path clashing = dir.Path() / (inOld ? "old" : "new") / "d";
         PutFolder(dir.Path() / "old");
         PutFolder(dir.Path() / "new");
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Names, NamesEqualNoCase,
                          });
 
 TEST(Limit, FileOf2GiBIsRefusedFromItsRealLength) {
-    TempDir dir;
+    TempFolder dir;
     const std::string big = dir / "big";
     const std::string small = dir / "small";
     PutFile(small, Text("small file"));
@@ -103,7 +103,7 @@ private:
 };
 
 TEST(Limit, BodyMayNotReach2GiB) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes content(100, 'z');
     PutFile(dir.Path() / "f", content);
     // Record 2 + 13 + 1, block 4 + 4 + 4 (literal, copy of 99 from itself), end mark 5.
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 // old spelling (what the target holds), and the new content is read from the
 // new spelling. The same for a folder whose case changed.
 TEST(CaseRename, NewVersionIsReadUnderItsOwnName) {
-    TempDir dir;
+    TempFolder dir;
     std::mt19937 random(9);
     const Bytes oldContent = RandomBytes(random, 3000);
     Bytes newContent = oldContent;

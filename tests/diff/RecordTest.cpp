@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kNoLimit = 0x7FFFFFFF;
 
 TEST(Record, AddedFileHasTheDocumentedLayout) {
-    TempDir dir;
+    TempFolder dir;
     PutFile(dir.Path() / "a" / "b.txt", Text("hello"));
     DFSDir added(dir.Path().string(), 0, 0);
     auto folder = std::make_unique<DFSDir>("a", 0x0102030405060708ull, packedArchive);
@@ -61,7 +61,7 @@ TEST(Record, DeletedEmptyFolder) {
 }
 
 TEST(Record, IdenticalFoldersGiveOnlyTheEndMark) {
-    TempDir dir;
+    TempFolder dir;
     for (const char* side : {"old", "new"}) {
         PutFile(dir.Path() / side / "f.txt", Text("same"));
         PutFile(dir.Path() / side / "sub" / "g.bin", Bytes(100, 7));
@@ -84,7 +84,7 @@ class RecordOrder : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(RecordOrder, FollowsTheFolderComparison) {
     const OrderCase& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const fs::path oldDir = dir.Path() / "old";
     const fs::path newDir = dir.Path() / "new";
     PutFolder(oldDir);

@@ -111,7 +111,7 @@ TEST_P(FilePairs, RebuildTheNewVersion) {
     std::mt19937 random(1234);
     const Bytes oldContent = c.oldSize ? RandomBytes(random, c.oldSize) : Words(random, 90000);
     const Bytes newContent = c.edit(random, oldContent);
-    TempDir dir;
+    TempFolder dir;
     PutFile(dir / "old", oldContent);
     PutFile(dir / "new", newContent);
     for (const bool added : {false, true}) {
@@ -208,7 +208,7 @@ class FolderPairs : public testing::TestWithParam<std::tuple<int, StrategyName>>
 TEST_P(FolderPairs, RebuildTheNewVersion) {
     const auto& [seed, strategy] = GetParam();
     std::mt19937 random(static_cast<unsigned>(seed));
-    TempDir dir;
+    TempFolder dir;
     const fs::path oldDir = dir.Path() / "old";
     const fs::path newDir = dir.Path() / "new";
     std::vector<fs::path> files;

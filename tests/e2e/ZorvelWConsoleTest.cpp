@@ -103,7 +103,7 @@ protected:
         EXPECT_EQ(FolderDifference(rebuilt, TakeSnapshot(Work() / "new")), "");
     }
 
-    TempDir m_tmp;
+    TempFolder m_tmp;
 };
 
 TEST_F(ZorvelWTest, HelpPrintsTheUsageAndStartsNothing) {

@@ -13,8 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using tovintest::CLocale;
 using tovintest::CRecordingSink;
-using tovintest::CTempFolder;
 using tovintest::ReadFile;
+using tovintest::TempFolder;
 using tovintest::WriteFile;
 using Events = std::vector<std::string>;
 
@@ -56,7 +56,7 @@ protected:
     }
 
     CLocale m_locale{"C"};
-    CTempFolder m_temp;
+    TempFolder m_temp;
     std::string m_folder = m_temp / "Check";
     std::string m_image = m_temp / "default.crc";
 };

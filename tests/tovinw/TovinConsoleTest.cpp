@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tovintest::CLocale;
-using tovintest::CTempFolder;
 using tovintest::ReadFile;
+using tovintest::TempFolder;
 using tovintest::WriteFile;
 using Args = std::vector<std::string>;
 
@@ -131,7 +131,7 @@ protected:
     }
 
     CLocale m_locale{"C"};
-    CTempFolder m_temp;
+    TempFolder m_temp;
     std::ostringstream m_out;
     std::ostringstream m_err;
     std::istringstream m_in;

@@ -10,8 +10,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tovintest::CTempFolder;
 using tovintest::ReadFile;
+using tovintest::TempFolder;
 using tovintest::WriteFile;
 
 struct RunResult {
@@ -55,7 +55,7 @@ protected:
         return result;
     }
 
-    CTempFolder m_temp;
+    TempFolder m_temp;
     std::string m_program;
 };
 

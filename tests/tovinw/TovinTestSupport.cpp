@@ -2,27 +2,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace tovintest {
-
-CTempFolder::CTempFolder() {
-    std::random_device random;
-    const auto base = std::filesystem::temp_directory_path();
-    do {
-        m_path = base / ("tovinw-test-" + std::to_string(random()));
-    } while (!std::filesystem::create_directory(m_path));
-}
-
-CTempFolder::~CTempFolder() {
-    std::error_code ignored;
-    // Read-only folders that a test made must become writable to go.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path, ignored))
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(m_path, ignored);
-}
 
 void WriteFile(const std::filesystem::path& path, std::string_view contents) {
     std::filesystem::create_directories(path.parent_path());

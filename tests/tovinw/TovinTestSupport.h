@@ -2,6 +2,7 @@
 // Temporary folders, a sink that records what the commands report, and the
 // English texts for the checker's tests.
 
+#include "tests/support/TempFolder.h"
 #include "tovinw/ImageCommands.h"
 
 #include <filesystem>
@@ -11,21 +12,7 @@
 
 namespace tovintest {
 
-// A fresh folder under the system's temporary folder, removed with all it
-// holds at the end of the test.
-class CTempFolder {
-public:
-    CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-    ~CTempFolder();
-
-    const std::filesystem::path& Path() const { return m_path; }
-    std::string operator/(std::string_view relative) const { return (m_path / relative).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
+using testsupport::TempFolder;
 
 // Creates the file and the folders on its way.
 void WriteFile(const std::filesystem::path& path, std::string_view contents);

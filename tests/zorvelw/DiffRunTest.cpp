@@ -98,7 +98,7 @@ protected:
         return events.empty() ? -1 : events.back().value;
     }
 
-    TempDir m_tmp;
+    TempFolder m_tmp;
     RecordingObserver m_observer;
     std::function<void(const Event&, DiffRun&)> m_onEvent;
 };
