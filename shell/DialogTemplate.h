@@ -4,7 +4,7 @@
 // beside its dialog logic; a view builds its windows from them, so the
 // layout holds the same for every toolkit.
 
-#include "common/StringTable.h"
+#include "shell/StringTable.h"
 
 #include <span>
 #include <string_view>

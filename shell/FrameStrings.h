@@ -2,7 +2,7 @@
 // The dialog framework's own texts, shared by the three programs: the
 // prompts of the data exchange and the help failure.
 
-#include "common/StringTable.h"
+#include "shell/StringTable.h"
 
 enum FrameStringId : unsigned {
     IDS_FRAME_PARSE_INT = 1,

@@ -1,8 +1,8 @@
 #include "zorvelw/ZorvelDialog.h"
 
-#include "common/ZVException.h"
 #include "platform/FileSystem.h"
 #include "shell/DataExchange.h"
+#include "shell/ZVException.h"
 #include "zorvelw/RunOutcome.h"
 #include "zorvelw/ZorvelStrings.h"
 #include "zorvelw/ZorvelTemplates.h"
