@@ -2,7 +2,7 @@
 
 #include "diff/MkDiff.h"
 #include "tests/shell/FakeDialogControls.h"
-#include "tests/texts/LocaleGuard.h"
+#include "tests/shell/LocaleGuard.h"
 #include "zorvelw/ZorvelStrings.h"
 #include "zorvelw/ZorvelTemplates.h"
 
