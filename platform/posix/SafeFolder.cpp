@@ -133,10 +133,12 @@ OsError SetWriteTime(const Place& location, const timespec& time) {
         utimensat(location.FolderFd(), location.name.c_str(), times, location.NoFollow()));
 }
 
+// Sixteen hexadecimal digits: a folder would need billions of kept copies
+// before two tries in a row met taken names.
 std::string UniquePart() {
-    thread_local std::mt19937 generator{std::random_device{}()};
-    char text[8];
-    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(generator() & 0xFFFFu));
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
     return text;
 }
 
@@ -155,8 +157,15 @@ SafeFolder::~SafeFolder() {
     CloseFrom(0);
 }
 
+// The root stays open: a run works on the folder it started with, also when
+// its path is given to another folder meanwhile.
 void SafeFolder::ForgetOpenFolders() const {
-    CloseFrom(0);
+    CloseFrom(m_open.empty() ? 0 : 1);
+}
+
+OsError SafeFolder::OpenRoot() const {
+    int fd = -1;
+    return FolderAt({}, fd);
 }
 
 void SafeFolder::CloseFrom(size_t first) const {
@@ -167,6 +176,8 @@ void SafeFolder::CloseFrom(size_t first) const {
 }
 
 void SafeFolder::Forget(std::string_view relative) const {
+    if (relative.empty())
+        return ForgetOpenFolders();
     for (size_t i = 0; i < m_open.size(); ++i) {
         if (IsAtOrBelow(m_open[i].relative, relative))
             return CloseFrom(i);
@@ -207,6 +218,12 @@ OsError SafeFolder::FolderAt(std::string_view relative, int& fd) const {
 
 OsError SafeFolder::Locate(std::string_view relative, Location& location) const {
     if (relative.empty()) {
+        // Once open, the root is reached through its descriptor; until it
+        // exists, by its path (to create it).
+        if (FolderAt({}, location.folder) == 0) {
+            location.name = ".";
+            return 0;
+        }
         location.isRoot = true;
         location.name = m_root;
         return 0;
@@ -283,6 +300,11 @@ OsError SafeFolder::CreateFolder(const std::string& relative) const {
 }
 
 OsError SafeFolder::RemoveFolder(const std::string& relative) const {
+    if (relative.empty()) {
+        // Only a root that the run created itself is ever removed.
+        CloseFrom(0);
+        return Result(unlinkat(AT_FDCWD, m_root.c_str(), AT_REMOVEDIR));
+    }
     return ChangeAt(relative, [](const Place& location) {
         return Result(unlinkat(location.FolderFd(), location.name.c_str(), AT_REMOVEDIR));
     });

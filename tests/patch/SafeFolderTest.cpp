@@ -6,6 +6,7 @@
 
 #include "tests/patch/TestFolder.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -132,6 +133,18 @@ TEST_F(SafeFolderTest, TemporaryNamesAreNewFilesWithThePrefix) {
         EXPECT_EQ(fs::path(name).extension(), ".tmp");
         EXPECT_EQ(fs::file_size(m_scratch / ("target/" + name)), 0u);
     }
+}
+
+// Kept copies of a large folder: every short name is taken, a new one is
+// still found.
+TEST_F(SafeFolderTest, TemporaryNamesOutnumberAnyShortNumbering) {
+    for (unsigned n = 0; n <= 0xFFFF; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "~KP%04x.tmp", n);
+        WriteFile(m_scratch / ("target/real/" + std::string(name)), "");
+    }
+    std::string created;
+    EXPECT_EQ(m_folder.CreateTempFile("real", "~KP", created), 0);
 }
 
 } // namespace
