@@ -4,8 +4,8 @@
 // box), and the unpacking progress as a bar on standard error when that is a
 // terminal.
 
-#include "common/TerminalLine.h"
 #include "kelpaw/PatchRun.h"
+#include "shell/TerminalLine.h"
 
 #include <string>
 

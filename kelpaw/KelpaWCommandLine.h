@@ -2,7 +2,7 @@
 // The patcher's console command line: the diff file, the target folder,
 // help, and the switch that keeps the program in the terminal.
 
-#include "common/CommandLineParser.h"
+#include "shell/CommandLineParser.h"
 
 #include <span>
 #include <string>

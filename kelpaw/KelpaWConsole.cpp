@@ -1,10 +1,10 @@
 #include "kelpaw/KelpaWConsole.h"
 
-#include "common/ConsoleFrontEnd.h"
 #include "kelpaw/KelpaWCommandLine.h"
 #include "kelpaw/KelpaWStrings.h"
 #include "kelpaw/PatcherTexts.h"
 #include "kelpaw/SelfExtract.h"
+#include "shell/ConsoleFrontEnd.h"
 
 #include <ostream>
 

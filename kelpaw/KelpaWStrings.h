@@ -1,7 +1,7 @@
 #pragma once
 // The patcher's string table.
 
-#include "common/StringTable.h"
+#include "shell/StringTable.h"
 
 enum KelpaWStringId : unsigned {
     IDS_SELECT_TARGET = 103,

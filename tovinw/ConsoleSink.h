@@ -3,7 +3,7 @@
 // message boxes as lines on standard error, the Yes/No question as a prompt,
 // the current scan path as a status line on standard error.
 
-#include "common/TerminalLine.h"
+#include "shell/TerminalLine.h"
 #include "tovinw/ImageCommands.h"
 
 #include <iosfwd>

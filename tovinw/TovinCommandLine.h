@@ -2,7 +2,7 @@
 // The console command line of the checksum-image tool: which command to run
 // and on which folder and image file.
 
-#include "common/CommandLineParser.h"
+#include "shell/CommandLineParser.h"
 
 #include <span>
 #include <string>

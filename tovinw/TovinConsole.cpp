@@ -1,6 +1,6 @@
 #include "tovinw/TovinConsole.h"
 
-#include "common/ConsoleFrontEnd.h"
+#include "shell/ConsoleFrontEnd.h"
 #include "tovinw/CheckerDefaults.h"
 #include "tovinw/TovinCommandLine.h"
 #include "tovinw/TovinStrings.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The checksum-image tool's string table.
 
-#include "common/StringTable.h"
+#include "shell/StringTable.h"
 
 enum TovinStringId : unsigned {
     IDS_FOLDER_NOT_ACCESSIBLE = 105,

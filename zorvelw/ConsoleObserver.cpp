@@ -1,6 +1,6 @@
 #include "zorvelw/ConsoleObserver.h"
 
-#include "common/TerminalLine.h"
+#include "shell/TerminalLine.h"
 #include "zorvelw/ZorvelStrings.h"
 
 #include <algorithm>

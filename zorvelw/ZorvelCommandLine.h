@@ -2,7 +2,7 @@
 // The diff maker's command line: switches that preset every field of the
 // dialog, start a run at once and end the program after success.
 
-#include "common/CommandLineParser.h"
+#include "shell/CommandLineParser.h"
 
 #include <cstdint>
 #include <span>

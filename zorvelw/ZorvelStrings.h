@@ -1,7 +1,7 @@
 #pragma once
 // The diff maker's string table.
 
-#include "common/StringTable.h"
+#include "shell/StringTable.h"
 
 enum ZorvelStringId : unsigned {
     IDS_SELECT_OLD_FOLDER = 102,

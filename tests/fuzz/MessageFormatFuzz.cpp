@@ -1,6 +1,6 @@
 // Any pattern must format without a crash or an out-of-bounds access,
 // whatever mix of texts and numbers its inserts meet.
-#include "common/MessageFormat.h"
+#include "shell/MessageFormat.h"
 
 #include <cstddef>
 #include <cstdint>

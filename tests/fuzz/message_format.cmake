@@ -1,2 +1,2 @@
 zv_add_fuzzer(fuzz_message_format SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageFormatFuzz.cpp
-              DEPS common)
+              DEPS shell)

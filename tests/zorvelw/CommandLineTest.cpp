@@ -1,4 +1,4 @@
-#include "tests/texts/LocaleGuard.h"
+#include "tests/shell/LocaleGuard.h"
 #include "zorvelw/ZorvelCommandLine.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "zorvelw/ConsoleObserver.h"
 
 #include "diff/MkDiff.h"
-#include "tests/texts/LocaleGuard.h"
+#include "tests/shell/LocaleGuard.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -1,9 +1,9 @@
 #include "ConsoleMain.h"
 
-#include "common/ConsoleFrontEnd.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "shell/ConsoleFrontEnd.h"
 #include "zorvelw/ConsoleObserver.h"
 #include "zorvelw/DiffRun.h"
 #include "zorvelw/RunOutcome.h"

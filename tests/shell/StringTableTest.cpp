@@ -1,6 +1,6 @@
-#include "common/StringTable.h"
+#include "shell/StringTable.h"
 
-#include "tests/texts/LocaleGuard.h"
+#include "tests/shell/LocaleGuard.h"
 
 #include <gtest/gtest.h>
 

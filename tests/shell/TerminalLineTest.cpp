@@ -1,7 +1,7 @@
 // The terminal drawing the console programs share: bars stay inside their
 // brackets whatever the position, and the status line erases only what it drew.
 
-#include "common/TerminalLine.h"
+#include "shell/TerminalLine.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

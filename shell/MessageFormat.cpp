@@ -1,4 +1,4 @@
-#include "common/MessageFormat.h"
+#include "shell/MessageFormat.h"
 
 #include <cstdio>
 #include <optional>

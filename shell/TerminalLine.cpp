@@ -1,4 +1,4 @@
-#include "common/TerminalLine.h"
+#include "shell/TerminalLine.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // from CCommandLineParser<Record>; its handlers are member functions, its own
 // or the flag and text handlers below.
 
-#include "common/StringTable.h"
-#include "common/ZVException.h"
+#include "shell/StringTable.h"
+#include "shell/ZVException.h"
 
 #include <span>
 #include <stdexcept>

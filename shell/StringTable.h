@@ -15,7 +15,7 @@
 //         return table;
 //     }
 
-#include "common/MessageFormat.h"
+#include "shell/MessageFormat.h"
 
 #include <initializer_list>
 #include <span>

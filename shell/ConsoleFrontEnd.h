@@ -3,9 +3,9 @@
 // explained, typed paths made full, and a run on the program's own thread
 // that Ctrl+C asks to stop.
 
-#include "common/ZVException.h"
 #include "platform/Console.h"
 #include "platform/Interrupt.h"
+#include "shell/ZVException.h"
 
 #include <optional>
 #include <ostream>

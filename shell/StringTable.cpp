@@ -1,4 +1,4 @@
-#include "common/StringTable.h"
+#include "shell/StringTable.h"
 
 #include "platform/Process.h"
 
