@@ -1,6 +1,7 @@
 #pragma once
-// Questions about and changes to entries of the file system: attributes and
-// times, folder listing, deleting, renaming, folders, temporary names.
+// Questions about entries of the file system (attributes, times, folder
+// listing) and the attributes of a file named by its path. Changes below a
+// folder the program works on go through SafeFolder.h instead.
 //
 // Attributes use the Windows values so that the layers above see one model:
 // archive is reported set for every file and clear for folders, hidden and
@@ -80,24 +81,5 @@ private:
 // bits where the matching read bits are set; clearing it clears all three).
 // Hidden, system and archive are ignored. Follows a link to a file.
 OsError SetAttributes(const std::string& path, uint32_t attributes);
-
-// Sets the last-write time; the access time is left as it is. Follows a
-// link to a file.
-OsError SetLastWriteTime(const std::string& path, FileTime time);
-
-// Deletes a file or a link (never what a link points to).
-OsError RemoveFile(const std::string& path);
-
-// Renames a file or folder; fails with alreadyExists when `to` is taken,
-// as on Windows, instead of replacing it.
-OsError RenameEntry(const std::string& from, const std::string& to);
-
-OsError CreateFolder(const std::string& path);
-// Removes an empty folder.
-OsError RemoveFolder(const std::string& path);
-
-// Creates a new empty file named prefix + a unique part + ".tmp" in
-// `folder` and tells its full path. The caller deletes it when done.
-OsError CreateTempFile(const std::string& folder, const std::string& prefix, std::string& path);
 
 } // namespace platform

@@ -29,6 +29,10 @@
 
 namespace platform {
 
+// The open folders and the places of entries belong to the implementation.
+class FolderHandle;
+struct EntryPlace;
+
 // A time to the nanosecond since 1970-01-01 UTC.
 struct ExactTime {
     int64_t seconds = 0;
@@ -81,19 +85,19 @@ public:
     void ForgetOpenFolders() const;
 
 private:
-    struct Location;
-    struct OpenFolder {
-        std::string relative; // "" for the root
-        int fd;
-    };
+    struct OpenFolder;
 
-    OsError Locate(std::string_view relative, Location& location) const;
+    OsError Locate(std::string_view relative, EntryPlace& place) const;
     template <typename Action> OsError AtLocation(const std::string& relative, Action action) const;
     // AtLocation for an action that may add, remove or replace the entry.
     template <typename Action> OsError ChangeAt(const std::string& relative, Action action) const;
     OsError MoveEntry(const std::string& from, const std::string& to) const;
+    // The system's part of MoveEntry: the move itself, never replacing.
+    static OsError MoveNoReplace(const EntryPlace& source, const EntryPlace& target);
+    // The system's part of CreateTempFile: a new empty file at `relative`.
+    OsError CreateEmptyFile(const std::string& relative) const;
     // The open folder `relative`, walked to from the longest open prefix.
-    OsError FolderAt(std::string_view relative, int& fd) const;
+    OsError FolderAt(std::string_view relative, const FolderHandle*& folder) const;
     // Closes the open folders at or below `relative`: whatever changes an
     // entry there may have made them stale.
     void Forget(std::string_view relative) const;

@@ -1,5 +1,7 @@
 #include "platform/FileIo.h"
 
+#include "platform/posix/Descriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,18 +108,16 @@ OsError NativeFile::Open(const std::string& path, OpenMode mode, unsigned option
     int flags = FlagsFor(mode) | O_CLOEXEC | O_NONBLOCK;
     if (options & openNoFollow)
         flags |= O_NOFOLLOW;
-    int fd;
+    posix::Descriptor opened;
     do
-        fd = open(path.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+        opened = posix::Descriptor(open(path.c_str(), flags, 0666));
+    while (!opened.IsOpen() && errno == EINTR);
+    if (!opened.IsOpen())
         return errno;
     // O_NONBLOCK stays set: it has no effect on regular files.
-    if (const OsError error = CheckRegularFile(fd)) {
-        close(fd);
+    if (const OsError error = CheckRegularFile(opened.Get()))
         return error;
-    }
-    m_fd = fd;
+    m_fd = opened.Release();
     return 0;
 }
 
@@ -187,12 +187,7 @@ OsError NativeFile::Truncate(uint64_t length) {
 }
 
 OsError NativeFile::Close() {
-    if (m_fd < 0)
-        return 0;
-    const int fd = std::exchange(m_fd, -1);
-    // Linux frees the descriptor even when close reports an error, so it is
-    // never retried.
-    return close(fd) == 0 || errno == EINTR ? 0 : errno;
+    return posix::Descriptor(std::exchange(m_fd, -1)).Close();
 }
 
 } // namespace platform

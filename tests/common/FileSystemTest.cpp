@@ -2,10 +2,10 @@
 
 #include "TestFiles.h"
 #include "platform/Path.h"
+#include "platform/SafeFolder.h"
 
 #include <gtest/gtest.h>
 #include <map>
-#include <set>
 
 namespace {
 
@@ -89,58 +89,9 @@ TEST(FileSystemTest, LastWriteTimeRoundTrips) {
     WriteWholeFile(folder / "f", Bytes{1});
     for (FileTime time : {FileTime{116444736000000000}, FileTime{132223104001234567},
                           FileTime{110133216005000000}}) { // 1970, 2020, 1950
-        ASSERT_EQ(SetLastWriteTime(folder / "f", time), 0);
+        ASSERT_EQ(SafeFolder(folder.Path()).SetLastWriteTime("f", time), 0);
         EXPECT_EQ(Info(folder / "f").lastWrite, time);
     }
-}
-
-TEST(FileSystemTest, RenameRefusesToReplace) {
-    TempFolder folder;
-    WriteWholeFile(folder / "a", Bytes{1});
-    WriteWholeFile(folder / "b", Bytes{2});
-    EXPECT_EQ(ClassifyError(RenameEntry(folder / "a", folder / "b")), ErrorKind::alreadyExists);
-    EXPECT_EQ(ReadWholeFile(folder / "b"), Bytes{2});
-    ASSERT_EQ(RenameEntry(folder / "a", folder / "c"), 0);
-    EXPECT_FALSE(fs::exists(folder / "a"));
-    EXPECT_EQ(ReadWholeFile(folder / "c"), Bytes{1});
-}
-
-TEST(FileSystemTest, RemovingALinkKeepsItsTarget) {
-    TempFolder folder;
-    WriteWholeFile(folder / "target", Bytes{1});
-    fs::create_symlink(folder / "target", folder / "link");
-    ASSERT_EQ(RemoveFile(folder / "link"), 0);
-    EXPECT_TRUE(fs::exists(folder / "target"));
-    EXPECT_FALSE(fs::is_symlink(folder / "link"));
-}
-
-TEST(FileSystemTest, FoldersAreCreatedAndOnlyEmptyOnesRemoved) {
-    TempFolder folder;
-    ASSERT_EQ(CreateFolder(folder / "d"), 0);
-    EXPECT_EQ(ClassifyError(CreateFolder(folder / "d")), ErrorKind::alreadyExists);
-    WriteWholeFile(folder / "d/f", Bytes{1});
-    EXPECT_EQ(ClassifyError(RemoveFolder(folder / "d")), ErrorKind::notEmpty);
-    fs::remove(folder / "d/f");
-    EXPECT_EQ(RemoveFolder(folder / "d"), 0);
-    EXPECT_FALSE(fs::exists(folder / "d"));
-}
-
-TEST(FileSystemTest, TemporaryFilesAreNewAndUnique) {
-    TempFolder folder;
-    std::set<std::string> names;
-    for (int i = 0; i < 20; ++i) {
-        std::string path;
-        ASSERT_EQ(CreateTempFile(folder.Path().string(), "~KP", path), 0);
-        const fs::path created(path);
-        EXPECT_EQ(created.parent_path(), folder.Path());
-        EXPECT_EQ(created.filename().string().rfind("~KP", 0), 0u);
-        EXPECT_EQ(created.extension(), ".tmp");
-        EXPECT_EQ(fs::file_size(created), 0u);
-        names.insert(path);
-    }
-    EXPECT_EQ(names.size(), 20u);
-    std::string path;
-    EXPECT_EQ(ClassifyError(CreateTempFile(folder / "missing", "~KP", path)), ErrorKind::notFound);
 }
 
 TEST(FileSystemTest, JoinPathUsesTheNativeSeparator) {

@@ -2,6 +2,7 @@
 
 #include "TestFiles.h"
 #include "common/Crc32.h"
+#include "platform/SafeFolder.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -135,7 +136,7 @@ TEST_F(ScanTest, RecordsSizeCrcTimeAndAttributes) {
                     fs::perm_options::remove);
     // 2020-01-01 00:00:00.1234567 UTC.
     const FileTime when = 132223104001234567u;
-    ASSERT_EQ(platform::SetLastWriteTime(Root() + "/sub/data.bin", when), 0);
+    ASSERT_EQ(platform::SafeFolder(Root()).SetLastWriteTime("sub/data.bin", when), 0);
 
     const auto tree = ScanTree(Root());
     ASSERT_TRUE(tree);

@@ -115,7 +115,8 @@ TEST_F(SafeFolderTest, ALinkIsDescribedAsItself) {
 TEST_F(SafeFolderTest, RenameRefusesToReplace) {
     WriteFile(m_scratch / "target/a", "a");
     WriteFile(m_scratch / "target/b", "b");
-    EXPECT_NE(m_folder.Rename("a", "b"), 0);
+    EXPECT_EQ(platform::ClassifyError(m_folder.Rename("a", "b")),
+              platform::ErrorKind::alreadyExists);
     EXPECT_EQ(ReadFile(m_scratch / "target/b"), "b");
     EXPECT_EQ(m_folder.Rename("a", "real/a"), 0);
     EXPECT_EQ(ReadFile(m_scratch / "target/real/a"), "a");
@@ -132,6 +133,21 @@ TEST_F(SafeFolderTest, TemporaryNamesAreNewFilesWithThePrefix) {
         EXPECT_EQ(fs::path(name).extension(), ".tmp");
         EXPECT_EQ(fs::file_size(m_scratch / ("target/" + name)), 0u);
     }
+    std::string none;
+    EXPECT_EQ(platform::ClassifyError(m_folder.CreateTempFile("missing", "~KP", none)),
+              platform::ErrorKind::notFound);
+}
+
+TEST_F(SafeFolderTest, FoldersAreCreatedOnceAndOnlyRemovedWhenEmpty) {
+    using platform::ClassifyError;
+    using platform::ErrorKind;
+    ASSERT_EQ(m_folder.CreateFolder("real/d"), 0);
+    EXPECT_EQ(ClassifyError(m_folder.CreateFolder("real/d")), ErrorKind::alreadyExists);
+    WriteFile(m_scratch / "target/real/d/f", "f");
+    EXPECT_EQ(ClassifyError(m_folder.RemoveFolder("real/d")), ErrorKind::notEmpty);
+    fs::remove(m_scratch / "target/real/d/f");
+    EXPECT_EQ(m_folder.RemoveFolder("real/d"), 0);
+    EXPECT_FALSE(fs::exists(m_scratch / "target/real/d"));
 }
 
 } // namespace

@@ -1,0 +1,154 @@
+// The portable part of SafeFolder: the cache of open folders, walking to an
+// entry's folder through it, and making temporary names. The system calls
+// are in the backend (posix/SafeFolder.cpp).
+
+#include "platform/SafeFolder.h"
+
+#include "platform/Path.h"
+#include "platform/SafeFolderInternals.h"
+
+#include <cstdint>
+#include <random>
+
+namespace platform {
+
+namespace {
+
+// A temporary name is the prefix, this many random hexadecimal digits and
+// ".tmp"; this many names are tried before the last failure is reported.
+constexpr int kTempNameDigits = 4;
+constexpr int kTempNameAttempts = 1000;
+
+std::string RandomHexDigits(int count) {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    uint64_t bits = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i % 16 == 0)
+            bits = generator();
+        text += kDigits[bits & 0xF];
+        bits >>= 4;
+    }
+    return text;
+}
+
+// Whether `path` is `folder` or lies inside it ("" holds everything).
+bool IsAtOrBelow(std::string_view path, std::string_view folder) {
+    if (folder.empty() || path == folder)
+        return true;
+    return path.size() > folder.size() && path.starts_with(folder) &&
+           path[folder.size()] == kPathSeparator;
+}
+
+} // namespace
+
+std::string_view ParentOf(std::string_view relative) {
+    const size_t last = relative.rfind(kPathSeparator);
+    return last == std::string_view::npos ? std::string_view() : relative.substr(0, last);
+}
+
+OsError EntryPlace::Detach() {
+    if (IsRoot() || owned.IsOpen())
+        return 0;
+    if (const OsError error = folder->Duplicate(owned))
+        return error;
+    folder = &owned;
+    return 0;
+}
+
+SafeFolder::SafeFolder(std::string root) : m_root(std::move(root)) {}
+
+SafeFolder::~SafeFolder() = default;
+
+void SafeFolder::ForgetOpenFolders() const {
+    CloseFrom(0);
+}
+
+void SafeFolder::CloseFrom(size_t first) const {
+    while (m_open.size() > first)
+        m_open.pop_back();
+}
+
+void SafeFolder::Forget(std::string_view relative) const {
+    for (size_t i = 0; i < m_open.size(); ++i) {
+        if (IsAtOrBelow(m_open[i].relative, relative))
+            return CloseFrom(i);
+    }
+}
+
+OsError SafeFolder::FolderAt(std::string_view relative, const FolderHandle*& folder) const {
+    if (m_open.empty()) {
+        FolderHandle root;
+        if (const OsError error = root.OpenPath(m_root))
+            return error;
+        m_open.push_back({std::string(), std::move(root)});
+    }
+    // m_open[depth] is the folder of the first `depth` components.
+    size_t depth = 0, start = 0;
+    while (start < relative.size()) {
+        size_t end = relative.find(kPathSeparator, start);
+        if (end == std::string_view::npos)
+            end = relative.size();
+        const std::string_view prefix = relative.substr(0, end);
+        ++depth;
+        if (depth >= m_open.size() || m_open[depth].relative != prefix) {
+            CloseFrom(depth);
+            FolderHandle below;
+            if (const OsError error =
+                    below.OpenBelow(m_open[depth - 1].handle, relative.substr(start, end - start)))
+                return error;
+            m_open.push_back({std::string(prefix), std::move(below)});
+        }
+        start = end + 1;
+    }
+    folder = &m_open[depth].handle;
+    return 0;
+}
+
+OsError SafeFolder::Locate(std::string_view relative, EntryPlace& place) const {
+    if (relative.empty()) {
+        place.folder = nullptr;
+        place.name = m_root;
+        return 0;
+    }
+    const std::string_view parent = ParentOf(relative);
+    if (const OsError error = FolderAt(parent, place.folder))
+        return error;
+    place.name = std::string(relative.substr(parent.empty() ? 0 : parent.size() + 1));
+    return 0;
+}
+
+std::string SafeFolder::FullPath(std::string_view relative) const {
+    return relative.empty() ? m_root : JoinPath(m_root, relative);
+}
+
+OsError SafeFolder::MoveEntry(const std::string& from, const std::string& to) const {
+    EntryPlace source, target;
+    if (const OsError error = Locate(from, source))
+        return error;
+    // Reaching a folder elsewhere may close the source's folder in the cache.
+    if (ParentOf(from) != ParentOf(to))
+        if (const OsError error = source.Detach())
+            return error;
+    if (const OsError error = Locate(to, target))
+        return error;
+    return MoveNoReplace(source, target);
+}
+
+OsError SafeFolder::CreateTempFile(const std::string& folder, const std::string& prefix,
+                                   std::string& relative) const {
+    OsError error = 0;
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        const std::string name = prefix + RandomHexDigits(kTempNameDigits) + ".tmp";
+        const std::string candidate = folder.empty() ? name : folder + kPathSeparator + name;
+        error = CreateEmptyFile(candidate);
+        if (error == 0)
+            relative = candidate;
+        if (ClassifyError(error) != ErrorKind::alreadyExists)
+            break;
+    }
+    return error;
+}
+
+} // namespace platform
