@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev
-          zlib1g-dev clang libclang-rt-14-dev rhash)
+          zlib1g-dev clang libclang-rt-14-dev rhash qt6-base-dev fonts-dejavu-core)
 [ $# -gt 0 ] && packages=("$@")
 
 missing=()

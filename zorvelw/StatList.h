@@ -19,8 +19,16 @@ struct CStatItem {
 // The record of a finished data block as a statistics entry.
 CStatItem MakeStatItem(const CDiffProgress& record);
 
-// The entries, larger eliminated size (file size minus diff size) first.
-std::vector<const CStatItem*> SortByEliminatedSize(std::span<const CStatItem> items);
+// The statistics dialog's sort orders, by its radio buttons; each puts the
+// larger value first. The ratio is the eliminated share of the file in
+// hundredths of a percent (0 for an empty file).
+enum class StatSortKey { eliminatedSize, compressionRatio, sourceSize, diffSize };
+
+// The entries in the order of `key`; equal entries keep the run's order.
+std::vector<const CStatItem*> SortStatItems(std::span<const CStatItem> items, StatSortKey key);
+
+// The statistics dialog's text: every entry in the order of `key`.
+std::string StatListText(std::span<const CStatItem> items, StatSortKey key);
 
 // One entry in the form of string 121 (two lines, each ended by "\r\n").
 std::string FormatStatEntry(const CStatItem& item);

@@ -27,15 +27,6 @@ std::string Usage() {
     return usage;
 }
 
-// The dialog's presets: the current folder followed by these names.
-CZorvelFields DefaultFields(const std::string& currentFolder) {
-    CZorvelFields fields;
-    fields.m_strOldFolder = platform::MakeAbsolutePath("Old", currentFolder);
-    fields.m_strNewFolder = platform::MakeAbsolutePath("New", currentFolder);
-    fields.m_strDiffFile = platform::MakeAbsolutePath("default.exe", currentFolder);
-    return fields;
-}
-
 // Paths typed on the command line become full paths without trailing
 // separators before anything else looks at them.
 void MakePathsAbsolute(CZorvelCommandLine& cmdLine, const std::string& currentFolder) {
@@ -64,7 +55,7 @@ int CheckDiffFile(const std::string& diffFile, bool yesGiven, const ConsoleIo& i
 
 // String 121 per file, with the terminal's line ends.
 void PrintStatistics(const std::vector<CStatItem>& items, std::ostream& out) {
-    for (const CStatItem* item : SortByEliminatedSize(items)) {
+    for (const CStatItem* item : SortStatItems(items, StatSortKey::eliminatedSize)) {
         std::string entry = FormatStatEntry(*item);
         for (size_t at = entry.find("\r\n"); at != std::string::npos; at = entry.find("\r\n", at))
             entry.erase(at, 1);
@@ -111,7 +102,7 @@ int RunZorvelConsole(std::span<const std::string> argv, const std::string& curre
     if (const auto status = ParseConsoleCommandLine(cmdLine, argv, Usage(), io))
         return *status;
     MakePathsAbsolute(cmdLine, currentFolder);
-    const CZorvelFields fields = ApplyCommandLine(cmdLine, DefaultFields(currentFolder));
+    const CZorvelFields fields = ApplyCommandLine(cmdLine, DefaultZorvelFields(currentFolder));
     if (!IsValidCriticalSize(fields.m_nCriticalSize)) {
         io.err << Text(IDS_CONSOLE_CRITICAL_RANGE) << '\n';
         return kExitBadCommandLine;

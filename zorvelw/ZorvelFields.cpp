@@ -1,5 +1,7 @@
 #include "zorvelw/ZorvelFields.h"
 
+#include "platform/Console.h"
+
 #include <algorithm>
 
 namespace {
@@ -18,6 +20,14 @@ void ReplaceIfGiven(std::string& field, const std::string& given) {
 }
 
 } // namespace
+
+CZorvelFields DefaultZorvelFields(const std::string& currentFolder) {
+    CZorvelFields fields;
+    fields.m_strOldFolder = platform::MakeAbsolutePath("Old", currentFolder);
+    fields.m_strNewFolder = platform::MakeAbsolutePath("New", currentFolder);
+    fields.m_strDiffFile = platform::MakeAbsolutePath("default.exe", currentFolder);
+    return fields;
+}
 
 std::string FixDiffExtension(std::string_view diffFile, bool makeSfx) {
     const size_t dot = diffFile.rfind('.');

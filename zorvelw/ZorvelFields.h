@@ -19,6 +19,9 @@ struct CZorvelFields {
     std::string m_strWindowTitle;
 };
 
+// The presets: "Old", "New" and "default.exe" in the current folder.
+CZorvelFields DefaultZorvelFields(const std::string& currentFolder);
+
 // The diff file path with the extension of the chosen kind of diff: a final
 // ".exe" or ".zv" (in any case) is replaced, any other text is kept and gets
 // the extension after it.

@@ -4,6 +4,7 @@ namespace {
 
 // Sorted by id; keep each new entry at its place.
 constexpr StringEntry kEntries[] = {
+    {IDS_ABOUT_ENTRY, "&About ZorvelW...", "О программе ZorvelW..."},
     {IDS_SELECT_OLD_FOLDER, "Select folder with old version files",
      "Выберите папку с файлами старой версии"},
     {IDS_SELECT_NEW_FOLDER, "Select folder with new version files",
@@ -24,8 +25,12 @@ constexpr StringEntry kEntries[] = {
      "Все файлы\n*.*\nСамораспаковывающиеся файлы обновления\n*.exe\n"},
     {IDS_STATUS_SCANNING, "Scanning: %1!s!", "Сканирование: %1!s!"},
     {IDS_CANCELLED, "Operation canceled by user", "Операция прервана пользователем"},
+    {IDS_CANNOT_CLOSE, "Can't close program.\nTerminate execution first.",
+     "Нельзя закрыть программу\nНеобходимо сначала прервать выполнение"},
     {IDS_OVERWRITE_QUESTION, "File already exist. overwrite it?",
      "Файл уже существует. Переписать?"},
+    {IDS_TITLE, "Zorvel for Windows - Version %1!d!.%2!d!.%3!d!",
+     "Zorvel для Windows - Версия %1!d!.%2!d!.%3!d!"},
     {IDS_NO_SFX_MODULE,
      "Can't open the file KelpaW.exe to create SFX module.\n"
      "File must be located in the programs folder.",

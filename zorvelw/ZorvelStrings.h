@@ -4,6 +4,7 @@
 #include "shell/StringTable.h"
 
 enum ZorvelStringId : unsigned {
+    IDS_ABOUT_ENTRY = 101,
     IDS_SELECT_OLD_FOLDER = 102,
     IDS_SELECT_NEW_FOLDER = 103,
     IDS_PLAIN_FILTER = 104,
@@ -17,7 +18,9 @@ enum ZorvelStringId : unsigned {
     IDS_SFX_FILTER = 112,
     IDS_STATUS_SCANNING = 113,
     IDS_CANCELLED = 114,
+    IDS_CANNOT_CLOSE = 115,
     IDS_OVERWRITE_QUESTION = 117,
+    IDS_TITLE = 118,
     IDS_NO_SFX_MODULE = 119,
     IDS_BAD_SFX_MODULE = 120,
     IDS_STAT_ENTRY = 121,

@@ -46,22 +46,39 @@ TEST(StatEntry, TakenFromTheFinishedFileRecord) {
     EXPECT_EQ(item.nDiffSize, 56);
 }
 
-TEST(StatSort, LargerEliminatedSizeFirstNegativeLast) {
+// One set of entries under each key; every order is strict so a wrong
+// comparator or a swapped sign shows.
+TEST(StatSort, EachKeyPutsTheLargerValueFirst) {
     const std::vector<CStatItem> items = {
-        {"grew", 100, 150},   // -50
-        {"small", 10, 2},     // 8
-        {"big", 5000, 4000},  // 1000
-        {"gone", 3000, 2990}, // 10
-        {"new", 0, 5},        // -5
+        {"grew", 100, 150},   // E -50, R -5000
+        {"small", 10, 2},     // E 8, R 8000
+        {"big", 5000, 4000},  // E 1000, R 2000
+        {"gone", 3000, 2990}, // E 10, R 33
+        {"new", 0, 5},        // E -5, R 0 (empty file)
     };
-    std::vector<std::string> order;
-    for (const CStatItem* item : SortByEliminatedSize(items))
-        order.push_back(item->strName);
-    EXPECT_EQ(order, (std::vector<std::string>{"big", "gone", "small", "new", "grew"}));
+    using Order = std::vector<std::string>;
+    const std::pair<StatSortKey, Order> cases[] = {
+        {StatSortKey::eliminatedSize, {"big", "gone", "small", "new", "grew"}},
+        {StatSortKey::compressionRatio, {"small", "big", "gone", "new", "grew"}},
+        {StatSortKey::sourceSize, {"big", "gone", "grew", "small", "new"}},
+        {StatSortKey::diffSize, {"big", "gone", "grew", "new", "small"}},
+    };
+    for (const auto& [key, expected] : cases) {
+        Order order;
+        for (const CStatItem* item : SortStatItems(items, key))
+            order.push_back(item->strName);
+        EXPECT_EQ(order, expected) << static_cast<int>(key);
+    }
 }
 
-TEST(StatSort, NoEntriesGiveNothing) {
-    EXPECT_TRUE(SortByEliminatedSize({}).empty());
+TEST(StatList, TextIsTheEntriesInSortedOrderAndEmptyWithoutEntries) {
+    LocaleGuard english("C");
+    const std::vector<CStatItem> items = {{"a", 10, 9}, {"b", 10, 1}};
+    EXPECT_EQ(StatListText(items, StatSortKey::eliminatedSize),
+              FormatStatEntry(items[1]) + FormatStatEntry(items[0]));
+    EXPECT_EQ(StatListText(items, StatSortKey::diffSize),
+              FormatStatEntry(items[0]) + FormatStatEntry(items[1]));
+    EXPECT_EQ(StatListText({}, StatSortKey::compressionRatio), "");
 }
 
 } // namespace

@@ -1,0 +1,310 @@
+#include "zorvelw/ZorvelDialog.h"
+
+#include "diff/MkDiff.h"
+#include "tests/shell/FakeDialogControls.h"
+#include "tests/shell/LocaleGuard.h"
+#include "zorvelw/ZorvelStrings.h"
+#include "zorvelw/ZorvelTemplates.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kMemory = 768ull << 20;
+
+class FakeZorvelView : public FakeDialogControls, public IZorvelDialogView {
+public:
+    void ShowStatistics(std::span<const CStatItem> items) override {
+        statistics.emplace_back(items.begin(), items.end());
+    }
+    std::vector<std::vector<CStatItem>> statistics;
+};
+
+// Hands the run's reports to the dialog at once, as the view does on its
+// own thread.
+class DirectObserver : public DiffRunObserver {
+public:
+    CZorvelWDlg* dialog = nullptr;
+    void OnRunDone(int code) override { dialog->OnRunDone(code); }
+    void OnRunStatus(const char* path, int kind) override { dialog->OnRunStatus(path, kind); }
+    void OnCurrentProgress(int position) override { dialog->OnCurrentProgress(position); }
+    void OnCompressProgress(int position) override { dialog->OnCompressProgress(position); }
+    void OnRunStat(const CDiffProgress& record) override {
+        dialog->OnRunStat(MakeStatItem(record));
+    }
+    void OnRunError(const std::string& reason) override { dialog->OnRunError(reason); }
+};
+
+CDiffProgress OneFileRecord() {
+    CDiffProgress record;
+    record.nKind = CDiffProgress::kindFileDone;
+    record.pszPath = "/new/a.bin";
+    record.nFileSize = 100;
+    record.nDiffSize = 10;
+    return record;
+}
+
+// The code the next run ends with, and whether Terminate is pressed during it.
+int g_nextCode = 0;
+bool g_terminate = false;
+
+int ScriptedRun(DiffRun* run) {
+    run->pObserver->OnRunStat(OneFileRecord());
+    if (g_terminate)
+        run->bCancel = true;
+    run->pObserver->OnRunDone(g_nextCode);
+    return 0;
+}
+
+class ZorvelDialogTest : public ::testing::Test {
+protected:
+    ZorvelDialogTest() {
+        m_folder =
+            fs::temp_directory_path() /
+            ("zv_dialog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        g_nextCode = 0;
+        g_terminate = false;
+    }
+    ~ZorvelDialogTest() override { fs::remove_all(m_folder); }
+
+    CZorvelWDlg& Open(std::vector<std::string> args, CZorvelWDlg::ThreadProc proc = ScriptedRun) {
+        args.insert(args.begin(), "ZorvelW");
+        m_dialog =
+            std::make_unique<CZorvelWDlg>(m_view, m_observer, m_folder.string(), kMemory, proc);
+        m_observer.dialog = m_dialog.get();
+        m_dialog->OnInitDialog(args);
+        return *m_dialog;
+    }
+    std::string Path(const std::string& name) const { return (m_folder / name).string(); }
+
+    LocaleGuard m_english{"C"};
+    fs::path m_folder;
+    FakeZorvelView m_view;
+    DirectObserver m_observer;
+    std::unique_ptr<CZorvelWDlg> m_dialog;
+};
+
+TEST_F(ZorvelDialogTest, MakeSfxSwitchesRegistryLookupAndTheExtension) {
+    Open({"-d", Path("out/patch.exe"), "-r", "HKCU\\Soft\\App\\Dir"});
+    EXPECT_TRUE(m_view.IsChecked(IDC_REGISTRY_LOOKUP));
+    EXPECT_TRUE(m_view.Enabled(IDC_REGISTRY_PATH));
+
+    m_view.SetChecked(IDC_MAKE_SFX, false);
+    m_dialog->OnMakeSfx();
+    EXPECT_EQ(m_view.ControlText(IDC_DIFF_FILE), Path("out/patch.zv"));
+    EXPECT_FALSE(m_view.IsChecked(IDC_REGISTRY_LOOKUP));
+    for (const int id : {IDC_REGISTRY_LOOKUP, IDC_REGISTRY_LABEL, IDC_REGISTRY_PATH,
+                         IDC_BROWSE_REGISTRY, IDC_TITLE_LABEL, IDC_WINDOW_TITLE})
+        EXPECT_FALSE(m_view.Enabled(id)) << id;
+
+    m_view.SetChecked(IDC_MAKE_SFX, true);
+    m_dialog->OnMakeSfx();
+    EXPECT_EQ(m_view.ControlText(IDC_DIFF_FILE), Path("out/patch.exe"));
+    EXPECT_TRUE(m_view.IsChecked(IDC_REGISTRY_LOOKUP));
+    EXPECT_TRUE(m_view.Enabled(IDC_BROWSE_REGISTRY));
+
+    // Without a path, switching Make SFX on leaves the lookup as it is.
+    m_view.SetControlText(IDC_REGISTRY_PATH, "");
+    m_view.SetChecked(IDC_REGISTRY_LOOKUP, false);
+    m_dialog->OnMakeSfx();
+    EXPECT_FALSE(m_view.IsChecked(IDC_REGISTRY_LOOKUP));
+    EXPECT_FALSE(m_view.Enabled(IDC_REGISTRY_PATH));
+}
+
+TEST_F(ZorvelDialogTest, PresetsAndPlainSwitchFillTheControls) {
+    Open({"--plain", "-r", "HKLM\\X\\", "-t", "Title", "-c", "12"});
+    EXPECT_EQ(m_view.ControlText(IDC_OLD_FOLDER), Path("Old"));
+    EXPECT_EQ(m_view.ControlText(IDC_NEW_FOLDER), Path("New"));
+    EXPECT_EQ(m_view.ControlText(IDC_DIFF_FILE), Path("default.zv"));
+    EXPECT_EQ(m_view.ControlText(IDC_CRITICAL_SIZE), "12");
+    EXPECT_EQ(m_view.ControlText(IDC_REGISTRY_PATH), "HKLM\\X\\");
+    EXPECT_FALSE(m_view.IsChecked(IDC_MAKE_SFX));
+    EXPECT_FALSE(m_view.IsChecked(IDC_REGISTRY_LOOKUP));
+    EXPECT_EQ(m_view.workersStarted, 0);
+}
+
+TEST_F(ZorvelDialogTest, RefusedCommandLineOrHelpEndsTheDialogWithoutARun) {
+    const std::vector<std::string> cases[] = {{"-a", "--bogus"}, {"-a", "-h"}, {"-o"}};
+    for (const auto& args : cases) {
+        m_view = FakeZorvelView();
+        Open(args);
+        EXPECT_EQ(m_view.endResult, IDOK);
+        EXPECT_EQ(m_view.workersStarted, 0);
+        ASSERT_EQ(m_view.boxes.size(), 1u);
+        const std::string usage(ZorvelStrings().Load(IDS_USAGE));
+        EXPECT_TRUE(m_view.boxes[0].text.ends_with(usage)) << m_view.boxes[0].text;
+        EXPECT_EQ(m_view.boxes[0].icon, BoxIcon::warning);
+    }
+    EXPECT_EQ(m_view.boxes[0].text.substr(0, 29), "Too few arguments for command");
+}
+
+TEST_F(ZorvelDialogTest, CriticalSizeOutsideTheRangeIsPromptedAndStartStops) {
+    struct Case {
+        std::string text;
+        std::string prompt;
+    };
+    const Case cases[] = {
+        {"1025", "Please enter an integer between 0 and 1024."},
+        {"-1", "Please enter an integer between 0 and 1024."},
+        {"", "Please enter an integer."},
+        {"12MB", "Please enter an integer."},
+    };
+    for (const Case& c : cases) {
+        m_view = FakeZorvelView();
+        Open({"-d", Path("d.zv"), "--plain", "-a"});
+        ASSERT_EQ(m_dialog->StatItems().size(), 1u);
+        m_view.SetControlText(IDC_CRITICAL_SIZE, c.text);
+        m_dialog->OnStart();
+        ASSERT_EQ(m_view.boxes.size(), 1u) << c.text;
+        EXPECT_EQ(m_view.boxes.back().text, c.prompt);
+        EXPECT_EQ(m_view.focus, IDC_CRITICAL_SIZE);
+        EXPECT_EQ(m_view.workersStarted, 1) << c.text;
+        EXPECT_TRUE(m_dialog->StatItems().empty());
+        EXPECT_TRUE(m_view.Enabled(IDC_START));
+    }
+}
+
+TEST_F(ZorvelDialogTest, CriticalSizeIsAtMostAThirdOfTheMemory) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"1024", "Critical size set to 256MB"},
+        {"0", "Critical size set to 256MB"},
+        {"100", "Critical size set to 100MB"},
+    };
+    for (const auto& [size, line] : cases) {
+        // A run that does not end keeps the line on the dialog.
+        Open({"-d", Path("d.zv")}, [](DiffRun*) { return 0; });
+        m_view.SetControlText(IDC_CRITICAL_SIZE, size);
+        m_dialog->OnStart();
+        EXPECT_EQ(m_view.ControlText(IDC_CRITICAL_LINE), line);
+        EXPECT_TRUE(m_dialog->IsRunning());
+        EXPECT_FALSE(m_view.Enabled(IDC_START));
+        EXPECT_TRUE(m_view.Enabled(IDC_TERMINATE));
+        EXPECT_TRUE(m_view.Enabled(IDC_CURRENT_PROGRESS));
+    }
+}
+
+TEST_F(ZorvelDialogTest, EndOfRunMessageByCodeAndTerminate) {
+    struct Case {
+        int code;
+        bool terminate;
+        const char* message; // nullptr: the statistics
+    };
+    const Case cases[] = {
+        {0, false, nullptr},
+        {0, true, nullptr}, // the run had succeeded before Terminate was seen
+        {1, false, "Can't create Diff file."},
+        {4, false, "Folder with old version files does not exist or cannot be accessed."},
+        {7, false, "Invalid SFX module file KelpaW.exe"},
+        {1, true, "Operation canceled by user"},
+        {2, true, "Operation canceled by user"},
+        {5, false, "Operation canceled by user"},
+        {99, false, ""},
+    };
+    for (const Case& c : cases) {
+        m_view = FakeZorvelView();
+        g_nextCode = c.code;
+        g_terminate = c.terminate;
+        Open({"-d", Path("d.zv"), "-a"});
+        if (!c.message) {
+            EXPECT_TRUE(m_view.boxes.empty());
+            ASSERT_EQ(m_view.statistics.size(), 1u);
+            EXPECT_EQ(m_view.statistics[0].size(), 1u);
+        } else {
+            EXPECT_TRUE(m_view.statistics.empty()) << c.code;
+            if (*c.message) {
+                ASSERT_EQ(m_view.boxes.size(), 1u) << c.code;
+            }
+            EXPECT_EQ(m_view.boxes.empty() ? "" : m_view.boxes[0].text, c.message);
+        }
+        EXPECT_FALSE(m_dialog->IsRunning());
+        EXPECT_TRUE(m_view.Enabled(IDC_START));
+        EXPECT_FALSE(m_view.Enabled(IDC_TERMINATE));
+        EXPECT_EQ(m_view.ControlText(IDC_CRITICAL_LINE), "");
+        EXPECT_EQ(m_view.endResult, 0);
+    }
+}
+
+TEST_F(ZorvelDialogTest, ExitSwitchClosesAfterSuccessWithoutStatistics) {
+    Open({"-d", Path("d.zv"), "-a", "-x"});
+    EXPECT_EQ(m_view.endResult, IDOK);
+    EXPECT_TRUE(m_view.statistics.empty());
+
+    m_view = FakeZorvelView();
+    g_nextCode = 3;
+    Open({"-d", Path("d.zv"), "-a", "-x"});
+    EXPECT_EQ(m_view.endResult, 0);
+    EXPECT_EQ(m_view.boxes.size(), 1u);
+}
+
+TEST_F(ZorvelDialogTest, ExistingDiffFileAsksAndAFolderIsRefused) {
+    std::ofstream(Path("d.zv")) << "old";
+    Open({"-d", Path("d.zv"), "--plain", "-a"});
+    ASSERT_EQ(m_view.questions.size(), 1u);
+    EXPECT_EQ(m_view.questions[0], "File already exist. overwrite it?");
+    EXPECT_EQ(m_dialog->StatItems().size(), 1u);
+
+    m_view.answerYes = false;
+    m_dialog->OnStart();
+    EXPECT_EQ(m_view.workersStarted, 1);
+    EXPECT_TRUE(m_dialog->StatItems().empty());
+    EXPECT_TRUE(m_view.Enabled(IDC_START));
+
+    fs::create_directory(Path("dir.zv"));
+    m_view.SetControlText(IDC_DIFF_FILE, Path("dir.zv"));
+    m_dialog->OnStart();
+    EXPECT_EQ(m_view.boxes.back().text, "Can't create Diff file.");
+    EXPECT_EQ(m_view.workersStarted, 1);
+}
+
+TEST_F(ZorvelDialogTest, NoThreadLeavesTheDialogIdleWithoutAMessage) {
+    m_view.threadsAvailable = false;
+    Open({"-d", Path("d.zv"), "-a"});
+    EXPECT_EQ(m_view.workersStarted, 1);
+    EXPECT_FALSE(m_dialog->IsRunning());
+    EXPECT_TRUE(m_view.Enabled(IDC_START));
+    EXPECT_TRUE(m_view.boxes.empty());
+}
+
+TEST_F(ZorvelDialogTest, StatusLineFollowsTheRunAndIsEmptyAfterIt) {
+    Open({}, [](DiffRun*) { return 0; });
+    const std::pair<int, std::string> cases[] = {
+        {0, "Scanning: /a&b"}, {1, "Added: /a&b"}, {2, "Changed: /a&b"}};
+    for (const auto& [kind, text] : cases) {
+        m_dialog->OnRunStatus("/a&b", kind);
+        EXPECT_EQ(m_view.status, text);
+    }
+    m_dialog->OnRunStatus("/ignored", 3);
+    EXPECT_EQ(m_view.status, "Changed: /a&b");
+    m_dialog->OnRunDone(0);
+    EXPECT_EQ(m_view.status, "");
+}
+
+TEST_F(ZorvelDialogTest, RealRunOfSmallFoldersEndsInItsStatistics) {
+    fs::create_directories(m_folder / "Old");
+    fs::create_directories(m_folder / "New");
+    std::ofstream(m_folder / "Old" / "a.txt") << std::string(4000, 'a');
+    std::ofstream(m_folder / "New" / "a.txt") << std::string(4000, 'a') << "tail";
+    std::ofstream(m_folder / "New" / "b.txt") << "brand new";
+    Open({"--plain", "-a"}, [](DiffRun* run) {
+        RunDiff(*run, {});
+        return 0;
+    });
+    EXPECT_TRUE(m_view.boxes.empty());
+    ASSERT_EQ(m_view.statistics.size(), 1u);
+    ASSERT_EQ(m_view.statistics[0].size(), 2u);
+    // Added files come before changed ones.
+    EXPECT_EQ(m_view.statistics[0][0].strName, Path("New/b.txt"));
+    EXPECT_EQ(m_view.statistics[0][1].strName, Path("New/a.txt"));
+    EXPECT_EQ(m_view.statistics[0][1].nFileSize, 4004);
+    EXPECT_LT(m_view.statistics[0][1].nDiffSize, 100);
+    EXPECT_TRUE(fs::exists(Path("default.zv")));
+}
+
+} // namespace
