@@ -127,6 +127,8 @@ CMkPatch::CMkPatch(CBigEndianStream* pStream, std::unique_ptr<platform::SafeFold
 CMkPatch::~CMkPatch() = default;
 
 void CMkPatch::Apply() {
+    // A target that is missing yet is opened once the run has created it.
+    m_pFolder->OpenRoot();
     Prescan();
     m_pFolder->ForgetOpenFolders();
     m_UndoList.clear();

@@ -16,7 +16,9 @@ namespace {
 
 // A temporary name is the prefix, this many random hexadecimal digits and
 // ".tmp"; this many names are tried before the last failure is reported.
-constexpr int kTempNameDigits = 4;
+// With sixteen digits a folder would need billions of kept copies before two
+// tries in a row met taken names.
+constexpr int kTempNameDigits = 16;
 constexpr int kTempNameAttempts = 1000;
 
 std::string RandomHexDigits(int count) {
@@ -61,8 +63,15 @@ SafeFolder::SafeFolder(std::string root) : m_root(std::move(root)) {}
 
 SafeFolder::~SafeFolder() = default;
 
+// The root stays open: a run works on the folder it started with, also when
+// its path is given to another folder meanwhile.
 void SafeFolder::ForgetOpenFolders() const {
-    CloseFrom(0);
+    CloseFrom(m_open.empty() ? 0 : 1);
+}
+
+OsError SafeFolder::OpenRoot() const {
+    const FolderHandle* root = nullptr;
+    return FolderAt({}, root);
 }
 
 void SafeFolder::CloseFrom(size_t first) const {
@@ -71,6 +80,8 @@ void SafeFolder::CloseFrom(size_t first) const {
 }
 
 void SafeFolder::Forget(std::string_view relative) const {
+    if (relative.empty())
+        return ForgetOpenFolders();
     for (size_t i = 0; i < m_open.size(); ++i) {
         if (IsAtOrBelow(m_open[i].relative, relative))
             return CloseFrom(i);
@@ -108,6 +119,12 @@ OsError SafeFolder::FolderAt(std::string_view relative, const FolderHandle*& fol
 
 OsError SafeFolder::Locate(std::string_view relative, EntryPlace& place) const {
     if (relative.empty()) {
+        // Once open, the root is reached through its handle; until it
+        // exists, by its path (to create it).
+        if (FolderAt({}, place.folder) == 0) {
+            place.name = ".";
+            return 0;
+        }
         place.folder = nullptr;
         place.name = m_root;
         return 0;

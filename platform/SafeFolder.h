@@ -3,8 +3,8 @@
 // link: every component below the root is opened with no-follow, and every
 // change is made relative to the open folder that holds the entry. A link
 // inside the tree is therefore an entry of its own ("other"); nothing that it
-// points to is read, written, renamed or deleted. The root itself is used as
-// given.
+// points to is read, written, renamed or deleted. The root itself is reached
+// by its path as given, once: from then on through its descriptor.
 //
 // Relative paths separate their components with kPathSeparator; the caller
 // has refused empty, "." and ".." components. The empty path is the root.
@@ -81,7 +81,12 @@ public:
     virtual OsError CreateTempFile(const std::string& folder, const std::string& prefix,
                                    std::string& relative) const;
 
-    // Closes the folders kept open; the next operation walks from the root.
+    // Opens the root now; from then on every operation reaches it through
+    // that descriptor and never through its path again (unless the root
+    // itself is removed through this object).
+    OsError OpenRoot() const;
+    // Closes the folders kept open but the root; the next operation walks
+    // from the root.
     void ForgetOpenFolders() const;
 
 private:

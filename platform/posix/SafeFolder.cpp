@@ -165,6 +165,11 @@ OsError SafeFolder::CreateFolder(const std::string& relative) const {
 }
 
 OsError SafeFolder::RemoveFolder(const std::string& relative) const {
+    if (relative.empty()) {
+        // Only a root that the run created itself is ever removed.
+        CloseFrom(0);
+        return Result(unlinkat(AT_FDCWD, m_root.c_str(), AT_REMOVEDIR));
+    }
     return ChangeAt(relative, [](const EntryPlace& location) {
         return Result(unlinkat(FolderFd(location), location.name.c_str(), AT_REMOVEDIR));
     });

@@ -334,6 +334,51 @@ TEST_F(MkPatchTest, AnExistingAddedFolderKeepsItsStateAndIsNotUndone) {
     EXPECT_EQ(PictureOf(Target()), before);
 }
 
+// ---- the target is the folder the run started with, whatever its path
+// names later
+
+struct SwapCase {
+    const char* name;
+    int swapAt;       // the report at which the target's path is given to a decoy
+    bool failingTail; // a last item that fails, so that the run rolls back
+};
+
+class PatchTargetSwapped : public MkPatchTest, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(PatchTargetSwapped, CommitAndRollbackStayInTheOriginalFolder) {
+    const SwapCase& c = GetParam();
+    MakeOldVersion();
+    const TreePicture before = PictureOf(Target());
+    fs::copy(Target(), m_scratch / "decoy", fs::copy_options::recursive);
+    const TreePicture decoy = PictureOf(m_scratch / "decoy");
+    m_answer = [&](const Note& note) {
+        if (note.kind == c.swapAt) {
+            fs::rename(Target(), m_scratch / "moved");
+            fs::create_directory_symlink(m_scratch / "decoy", Target());
+        }
+        return true;
+    };
+    DiffBody body = FullDiff();
+    if (c.failingTail)
+        body.FolderInfo("nothere", 0);
+    const Outcome outcome = Apply(body.End());
+
+    EXPECT_EQ(PictureOf(m_scratch / "decoy"), decoy);
+    if (c.failingTail) {
+        EXPECT_EQ(outcome.kind, Outcome::patchFailure);
+        EXPECT_EQ(PictureOf(m_scratch / "moved"), before);
+    } else {
+        EXPECT_EQ(outcome, Outcome{});
+        EXPECT_FALSE(fs::exists(m_scratch / "moved/docs/gone.txt"));
+        EXPECT_EQ(CountKeptCopies(m_scratch / "moved"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, PatchTargetSwapped,
+                         ::testing::Values(SwapCase{"AtCommit", notifyCommitting, false},
+                                           SwapCase{"AtRollback", notifyRollingBack, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // ---- a missing target folder is created, and removed again by a rollback
 
 TEST_F(MkPatchTest, AMissingTargetIsCreatedInItsParent) {

@@ -6,6 +6,7 @@
 
 #include "tests/patch/TestFolder.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -148,6 +149,18 @@ TEST_F(SafeFolderTest, FoldersAreCreatedOnceAndOnlyRemovedWhenEmpty) {
     fs::remove(m_scratch / "target/real/d/f");
     EXPECT_EQ(m_folder.RemoveFolder("real/d"), 0);
     EXPECT_FALSE(fs::exists(m_scratch / "target/real/d"));
+}
+
+// Kept copies of a large folder: every short name is taken, a new one is
+// still found.
+TEST_F(SafeFolderTest, TemporaryNamesOutnumberAnyShortNumbering) {
+    for (unsigned n = 0; n <= 0xFFFF; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "~KP%04x.tmp", n);
+        WriteFile(m_scratch / ("target/real/" + std::string(name)), "");
+    }
+    std::string created;
+    EXPECT_EQ(m_folder.CreateTempFile("real", "~KP", created), 0);
 }
 
 } // namespace
