@@ -5,20 +5,15 @@
 // terminal.
 
 #include "kelpaw/PatchRun.h"
+#include "shell/ConsoleIo.h"
 #include "shell/TerminalLine.h"
 
 #include <string>
 
-struct KelpaWConsoleIo {
-    std::ostream& out;
-    std::ostream& err;
-    bool bErrorIsTerminal;
-};
-
 class CConsolePatchObserver : public PatchRunObserver {
 public:
     // `run` is the run being reported: its cancel flag decides the final message.
-    CConsolePatchObserver(const KelpaWConsoleIo& io, const PatchRun& run)
+    CConsolePatchObserver(const ConsoleIo& io, const PatchRun& run)
         : m_io(io), m_run(run), m_progress(io.err) {}
 
     void OnRunDone(int code, const std::string& path) override;
@@ -35,7 +30,7 @@ public:
 private:
     void PrintLine(const std::string& line);
 
-    const KelpaWConsoleIo& m_io;
+    const ConsoleIo& m_io;
     const PatchRun& m_run;
     CTerminalStatusLine m_progress;
     bool m_bWarnings = false;

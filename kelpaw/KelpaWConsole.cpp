@@ -15,11 +15,10 @@ constexpr int32_t kProgressRange = 500;
 } // namespace
 
 int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfPath,
-                     const std::string& currentFolder, const KelpaWConsoleIo& io) {
+                     const std::string& currentFolder, const ConsoleIo& io) {
     CKelpaWCommandLine commandLine;
     if (const auto status =
-            ParseConsoleCommandLine(commandLine, argv, KelpaWStrings().Load(IDS_CONSOLE_USAGE),
-                                    io.out, io.err, kExitBadCommandLine))
+            ParseConsoleCommandLine(commandLine, argv, KelpaWStrings().Load(IDS_CONSOLE_USAGE), io))
         return *status;
 
     const SelfExtractInfo self = DetectSelfExtracting(selfPath);

@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 
-inline constexpr int kExitBadCommandLine = 64;
 // The -1 of a damaged self-extracting diff, as a POSIX exit status.
 inline constexpr int kExitDamagedSfx = 255;
 
@@ -15,4 +14,4 @@ inline constexpr int kExitDamagedSfx = 255;
 // appended diff data; paths from the command line are made absolute against
 // currentFolder. Returns the exit status.
 int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfPath,
-                     const std::string& currentFolder, const KelpaWConsoleIo& io);
+                     const std::string& currentFolder, const ConsoleIo& io);

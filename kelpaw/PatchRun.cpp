@@ -6,6 +6,7 @@
 #include "common/Crc32.h"
 #include "diff/DiffFormat.h"
 #include "patch/MkPatch.h"
+#include "shell/Progress.h"
 
 #include <iterator>
 #include <memory>
@@ -136,15 +137,8 @@ int PatchThreadProc(PatchRun* run) {
 
 unsigned char ProgressObserver(const uint32_t* totalAndDone, void* user) {
     auto& run = *static_cast<PatchRun*>(user);
-    const uint64_t total = totalAndDone[0];
-    if (total != 0) {
-        const auto position = static_cast<int32_t>(uint64_t{totalAndDone[1]} *
-                                                   static_cast<uint64_t>(run.nRange) / total);
-        if (position != run.nLastPos) {
-            run.nLastPos = position;
-            run.pObserver->OnUnpackProgress(position);
-        }
-    }
+    if (MoveProgress(run.nLastPos, ScaleProgress(totalAndDone[1], totalAndDone[0], run.nRange)))
+        run.pObserver->OnUnpackProgress(run.nLastPos);
     return run.bCancel ? 0 : 1;
 }
 

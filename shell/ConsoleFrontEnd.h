@@ -1,10 +1,11 @@
 #pragma once
-// The steps the three console front ends share: the command line parsed or
-// explained, typed paths made full, and a run on the program's own thread
-// that Ctrl+C asks to stop.
+// The steps the three console front ends share: the whole of main(), the
+// command line parsed or explained, typed paths made full, and a run on the
+// program's own thread that Ctrl+C asks to stop.
 
 #include "platform/Console.h"
 #include "platform/Interrupt.h"
+#include "shell/ConsoleIo.h"
 #include "shell/ZVException.h"
 
 #include <optional>
@@ -13,23 +14,33 @@
 #include <string>
 #include <string_view>
 
+// The exit status of a refused command line in every console program. The
+// runs' completion codes and a program's other statuses stay below it.
+inline constexpr int kExitBadCommandLine = 64;
+
+// A console program's entry: `body` gets argv as strings and `io`. What
+// escapes it ends the program with its message on the error stream and
+// `failureStatus`, the program's own code for a failure it cannot name.
+using ConsoleBody = int (*)(std::span<const std::string> argv, const ConsoleIo& io);
+int RunConsoleProgram(int argc, const char* const* argv, const ConsoleIo& io, ConsoleBody body,
+                      int failureStatus);
+
 // Parses argv into the command line (a CCommandLineParser record with a help
-// flag). A refused command line is explained above the usage text on `err`
-// and ends the program with `refusedStatus`; help prints the usage on `out`
-// and ends it with 0. Nothing returned: the run goes on.
+// flag). A refused command line is explained above the usage text on the
+// error stream and ends the program with kExitBadCommandLine; help prints the
+// usage on the output and ends it with 0. Nothing returned: the run goes on.
 template <class CommandLine>
 std::optional<int> ParseConsoleCommandLine(CommandLine& commandLine,
                                            std::span<const std::string> argv,
-                                           std::string_view usage, std::ostream& out,
-                                           std::ostream& err, int refusedStatus) {
+                                           std::string_view usage, const ConsoleIo& io) {
     try {
         commandLine.Parse(argv);
     } catch (const CZVException& error) {
-        err << error.Message() << "\n\n" << usage << std::endl;
-        return refusedStatus;
+        io.err << error.Message() << "\n\n" << usage << std::endl;
+        return kExitBadCommandLine;
     }
     if (commandLine.m_bHelp) {
-        out << usage << std::endl;
+        io.out << usage << std::endl;
         return 0;
     }
     return std::nullopt;

@@ -3,19 +3,11 @@
 // message boxes as lines on standard error, the Yes/No question as a prompt,
 // the current scan path as a status line on standard error.
 
+#include "shell/ConsoleIo.h"
 #include "shell/TerminalLine.h"
 #include "tovinw/ImageCommands.h"
 
-#include <iosfwd>
 #include <string>
-
-struct ConsoleIo {
-    std::ostream& out;
-    std::ostream& err;
-    std::istream& in;
-    bool bInputIsTerminal;
-    bool bErrorIsTerminal;
-};
 
 class CConsoleImageSink : public IImageCommandSink {
 public:
@@ -43,7 +35,3 @@ private:
 // `path` cut in the middle to at most `width` bytes, with "..." in place of
 // what was left out; UTF-8 characters are kept whole.
 std::string ShortenPath(const std::string& path, size_t width);
-
-// Yes in English or Russian: "y", "yes", "д", "да", any letter case of the
-// Latin ones, surrounding blanks ignored.
-bool IsYesAnswer(std::string answer);

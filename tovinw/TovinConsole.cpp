@@ -11,8 +11,7 @@ int RunTovinConsole(std::span<const std::string> argv, const std::string& curren
                     const ConsoleIo& io) {
     CTovinCommandLine commandLine;
     if (const auto status =
-            ParseConsoleCommandLine(commandLine, argv, TovinStrings().Load(IDS_CONSOLE_USAGE),
-                                    io.out, io.err, kExitFailure))
+            ParseConsoleCommandLine(commandLine, argv, TovinStrings().Load(IDS_CONSOLE_USAGE), io))
         return *status;
     const std::string folder =
         GivenPathOr(commandLine.m_strFolder, DefaultFolder(currentFolder), currentFolder);

@@ -6,12 +6,9 @@
 #include <span>
 #include <string>
 
-// Exit statuses besides the commands' outcomes (0 success, 1 changes found).
-inline constexpr int kExitFailure = 2;
-
 // Parses the command line (program name first), runs the command and returns
-// the exit status; a bad command line prints its message and the usage on
-// standard error and gives kExitFailure. Paths from the command line are
+// the exit status: the command's outcome, or kExitBadCommandLine after the
+// message and the usage on the error stream. Paths from the command line are
 // made absolute against `currentFolder`.
 int RunTovinConsole(std::span<const std::string> argv, const std::string& currentFolder,
                     const ConsoleIo& io);

@@ -1,27 +1,11 @@
 #include "zorvelw/DiffRun.h"
 
 #include "diff/MkDiff.h"
+#include "shell/Progress.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
-
-// Bar position for `done` of `total`, with a 64-bit intermediate; an empty
-// total counts as finished.
-int32_t BarPosition(uint64_t done, uint64_t total, int32_t range) {
-    if (total == 0)
-        return range;
-    return static_cast<int32_t>(std::min(done, total) * static_cast<uint64_t>(range) / total);
-}
-
-// Tells the observer about a new bar position, but only when it moved.
-template <typename Report> void MoveBar(int32_t& lastPos, int32_t position, Report report) {
-    if (position == lastPos)
-        return;
-    lastPos = position;
-    report(position);
-}
 
 DiffRun& RunOf(void* user) {
     return *static_cast<DiffRun*>(user);
@@ -73,10 +57,10 @@ bool DiffCallback(const CDiffProgress* record, void* user) {
         observer.OnCurrentProgress(0);
         break;
     case CDiffProgress::kindProgress:
-        MoveBar(run.nLastPos,
-                BarPosition(static_cast<uint64_t>(record->nDone),
-                            static_cast<uint64_t>(record->nTotal), run.nRange),
-                [&](int32_t position) { observer.OnCurrentProgress(position); });
+        if (MoveProgress(run.nLastPos,
+                         ScaleProgress(static_cast<uint64_t>(record->nDone),
+                                       static_cast<uint64_t>(record->nTotal), run.nRange)))
+            observer.OnCurrentProgress(run.nLastPos);
         break;
     case CDiffProgress::kindFileDone:
         observer.OnRunStat(*record);
@@ -89,8 +73,9 @@ bool DiffCallback(const CDiffProgress* record, void* user) {
 
 unsigned char PackCallback(const uint32_t* totalAndDone, void* user) {
     DiffRun& run = RunOf(user);
-    MoveBar(run.nLastPackPos, BarPosition(totalAndDone[1], totalAndDone[0], run.nPackRange),
-            [&](int32_t position) { run.pObserver->OnCompressProgress(position); });
+    if (MoveProgress(run.nLastPackPos,
+                     ScaleProgress(totalAndDone[1], totalAndDone[0], run.nPackRange)))
+        run.pObserver->OnCompressProgress(run.nLastPackPos);
     return GoOn(run) ? 1 : 0;
 }
 

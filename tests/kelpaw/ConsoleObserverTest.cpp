@@ -13,7 +13,8 @@ protected:
     // Plays a run with a warning and some progress through an observer.
     std::pair<std::string, std::string> Play(bool errorIsTerminal, bool cancel = false) {
         std::ostringstream out, err;
-        const KelpaWConsoleIo io{out, err, errorIsTerminal};
+        std::istringstream in;
+        const ConsoleIo io{out, err, in, false, errorIsTerminal};
         PatchRun run;
         CConsolePatchObserver observer(io, run);
         run.Set(&observer, "/t", "/d.zv", 500, 0);

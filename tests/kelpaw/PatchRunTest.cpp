@@ -232,6 +232,16 @@ TEST_F(PatchRunTest, ProgressRisesToTheRangeAndIsSentOnlyWhenItChanges) {
               observer.progress.end());
 }
 
+TEST(PatchRunProgress, AStreamWithNothingToExpandShowsAFullBarOnce) {
+    RecordingObserver observer;
+    PatchRun run;
+    run.Set(&observer, "/t", "/d.zv", 500, 0);
+    const uint32_t empty[] = {0, 0};
+    EXPECT_EQ(ProgressObserver(empty, &run), 1);
+    EXPECT_EQ(ProgressObserver(empty, &run), 1);
+    EXPECT_EQ(observer.progress, std::vector<int>{500});
+}
+
 TEST_F(PatchRunTest, CancellingDuringExpansionEndsWithCodeThreeAndNoChange) {
     const auto before = Snapshot(target);
     const RecordingObserver observer =

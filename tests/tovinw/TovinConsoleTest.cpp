@@ -2,6 +2,7 @@
 
 #include "TovinTestSupport.h"
 #include "platform/Console.h"
+#include "shell/ConsoleFrontEnd.h"
 #include "tovinw/ConsoleSink.h"
 #include "tovinw/TovinCommandLine.h"
 
@@ -107,13 +108,6 @@ TEST(ConsoleSink, ShortensLongPathsInTheMiddle) {
         << cyrillic;
 }
 
-TEST(ConsoleSink, RecognisesYesInBothLanguages) {
-    for (const char* yes : {"y", "Y", "yes", " YES \r", "д", "да", "Да"})
-        EXPECT_TRUE(IsYesAnswer(yes)) << yes;
-    for (const char* no : {"", "n", "no", "н", "нет", "yes please", "ye"})
-        EXPECT_FALSE(IsYesAnswer(no)) << no;
-}
-
 // The console run with string streams in place of the standard ones.
 class TovinConsoleTest : public testing::Test {
 protected:
@@ -159,7 +153,7 @@ TEST_F(TovinConsoleTest, HelpAndBadCommandLines) {
     EXPECT_EQ(m_err.str(), "");
     const std::string usage = m_out.str();
 
-    EXPECT_EQ(Run({"-c", "-v"}), kExitFailure);
+    EXPECT_EQ(Run({"-c", "-v"}), kExitBadCommandLine);
     EXPECT_EQ(m_out.str(), "");
     EXPECT_EQ(m_err.str(),
               "Command line switch incompatible with one of previous ones: -v\n\n" + usage);
@@ -186,7 +180,7 @@ TEST_F(TovinConsoleTest, OverwriteQuestion) {
         WriteFile(m_temp.Path() / "default.crc", "old");
         m_in.clear();
         m_in.str(c.input);
-        EXPECT_EQ(Run(c.args, c.bTerminal), c.bOverwritten ? 0 : kExitFailure);
+        EXPECT_EQ(Run(c.args, c.bTerminal), c.bOverwritten ? 0 : 2);
         EXPECT_EQ(m_err.str(), c.err);
         EXPECT_EQ(ReadFile(m_temp.Path() / "default.crc") != "old", c.bOverwritten);
     }

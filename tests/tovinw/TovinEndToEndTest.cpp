@@ -150,7 +150,7 @@ TEST_F(TovinEndToEndTest, ExistingImageIsKeptWithoutATerminalUnlessYes) {
 
 TEST_F(TovinEndToEndTest, BadCommandLineShowsMessageAndUsage) {
     const RunResult result = Run("-c --bogus");
-    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.status, 64);
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.starts_with("Unknown command line switch: --bogus\n\nUsage: TovinW"))
         << result.err;

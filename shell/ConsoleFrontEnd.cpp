@@ -1,0 +1,15 @@
+#include "shell/ConsoleFrontEnd.h"
+
+#include <exception>
+#include <vector>
+
+int RunConsoleProgram(int argc, const char* const* argv, const ConsoleIo& io, ConsoleBody body,
+                      int failureStatus) {
+    try {
+        const std::vector<std::string> arguments(argv, argv + argc);
+        return body(arguments, io);
+    } catch (const std::exception& error) {
+        io.err << error.what() << std::endl;
+        return failureStatus;
+    }
+}
