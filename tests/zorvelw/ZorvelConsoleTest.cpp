@@ -47,7 +47,7 @@ protected:
     }
 
     LocaleGuard m_locale{"C"};
-    TempDir m_tmp;
+    TempFolder m_tmp;
     std::ostringstream m_out;
     std::ostringstream m_err;
     std::istringstream m_in;
