@@ -85,6 +85,8 @@ public:
                       std::string& path);
     // The end mark of the item list.
     void WriteEnd();
+    // How many item records of `kind` (1 to 7) were written so far.
+    uint32_t RecordCount(uint8_t kind) const { return kind < 8 ? m_recordCounts[kind] : 0; }
 
     // The two matchers. Each replaces the block list with the equal blocks of
     // the new version in ascending order. The in-memory search keeps blocks
@@ -136,4 +138,5 @@ private:
     uint32_t m_nStatedOldSize = 0; // the old size the data block records
     std::vector<uint8_t> m_oldData;
     std::vector<uint8_t> m_newData;
+    uint32_t m_recordCounts[8] = {};
 };

@@ -31,6 +31,7 @@ void CMkDiff::BeginRecord(uint8_t kind, const CItemPath& path) {
     const size_t length = DiffFormat::FixedFieldsSize(itemKind) + pathLength;
     CheckBodyRoom(2 + length, path.Shown());
     m_pOutput->PutWord(DiffFormat::MakeHeaderWord(itemKind, length));
+    ++m_recordCounts[kind & 7];
 }
 
 void CMkDiff::PutPath(const CItemPath& path) {

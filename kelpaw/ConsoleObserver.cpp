@@ -3,12 +3,9 @@
 #include "kelpaw/KelpaWStrings.h"
 #include "kelpaw/PatcherTexts.h"
 
-#include <algorithm>
 #include <ostream>
 
 namespace {
-
-constexpr int kBarWidth = 40;
 
 std::string LoadText(unsigned id) {
     return std::string(KelpaWStrings().Load(id));
@@ -20,9 +17,15 @@ void CConsolePatchObserver::OnRunDone(int code, const std::string& path) {
     m_progress.Clear();
     m_nCode = code;
     const auto message = RunDoneMessage(code, path, m_run.bCancel, m_bWarnings);
+    if (!message)
+        return;
+    if (code == runPatched) {
+        if (!m_bQuiet)
+            m_io.out << message->text << std::endl;
+        return;
+    }
     m_io.out.flush();
-    if (message)
-        m_io.err << message->text << std::endl;
+    m_io.err << message->text << std::endl;
 }
 
 void CConsolePatchObserver::OnRunStatus(const char* path) {
@@ -34,7 +37,8 @@ void CConsolePatchObserver::OnChecking() {
 }
 
 void CConsolePatchObserver::OnWarning(const PatchNotify& notify) {
-    PrintLine(WarningText(notify));
+    m_progress.Clear();
+    m_io.out << WarningText(notify) << std::endl;
     m_bWarnings = true;
 }
 
@@ -47,16 +51,18 @@ void CConsolePatchObserver::OnRollingBack() {
 }
 
 void CConsolePatchObserver::OnUnpackProgress(int position) {
-    if (!m_io.bErrorIsTerminal || m_run.nRange <= 0)
+    if (m_run.nRange <= 0)
         return;
-    const int percent = std::clamp(position, 0, m_run.nRange) * 100 / m_run.nRange;
-    m_io.out.flush();
-    m_progress.Show(LoadText(IDS_CONSOLE_PROGRESS) + ' ' +
-                    ProgressBar(position, m_run.nRange, kBarWidth) + ' ' + std::to_string(percent) +
-                    '%');
+    m_progress.Show({LoadText(IDS_CONSOLE_PROGRESS),
+                     static_cast<uint64_t>(position),
+                     static_cast<uint64_t>(m_run.nRange),
+                     false,
+                     {}});
 }
 
 void CConsolePatchObserver::PrintLine(const std::string& line) {
+    if (m_bQuiet)
+        return;
     m_progress.Clear();
     m_io.out << line << std::endl;
 }

@@ -1,20 +1,21 @@
 #pragma once
-// A patch run in a terminal: the status, warning and phase lines on standard
-// output, the final message on standard error (where a dialog shows a message
-// box), and the unpacking progress as a bar on standard error when that is a
-// terminal.
+// A patch run in a terminal: the status, warning and phase lines and the
+// success message on standard output, a failure on standard error (where a
+// dialog shows a message box), and the progress line on standard error when
+// that is a terminal.
 
 #include "kelpaw/PatchRun.h"
 #include "shell/ConsoleIo.h"
-#include "shell/TerminalLine.h"
+#include "shell/ProgressLine.h"
 
 #include <string>
 
 class CConsolePatchObserver : public PatchRunObserver {
 public:
-    // `run` is the run being reported: its cancel flag decides the final message.
-    CConsolePatchObserver(const ConsoleIo& io, const PatchRun& run)
-        : m_io(io), m_run(run), m_progress(io.err) {}
+    // `run` is the run being reported: its cancel flag decides the final
+    // message. `quiet` leaves only warnings and failures.
+    CConsolePatchObserver(const ConsoleIo& io, const PatchRun& run, bool quiet)
+        : m_io(io), m_run(run), m_bQuiet(quiet), m_progress(ConsoleProgressLine(io, quiet)) {}
 
     void OnRunDone(int code, const std::string& path) override;
     void OnRunStatus(const char* path) override;
@@ -32,7 +33,8 @@ private:
 
     const ConsoleIo& m_io;
     const PatchRun& m_run;
-    CTerminalStatusLine m_progress;
+    bool m_bQuiet;
+    CProgressLine m_progress;
     bool m_bWarnings = false;
     int m_nCode = runUnknownError;
 };

@@ -24,6 +24,9 @@ std::span<const CKelpaWCommandLine::SwitchEntry> CKelpaWCommandLine::Switches() 
         {"-t", 0, targetFolder},
         {"--target", 4, targetFolder},
         {"--console", 0, &C::OnFlag<&C::m_bConsole>},
+        {"--version", 0, &C::OnFlag<&C::m_bVersion>},
+        {"-q", 0, &C::OnFlag<&C::m_bQuiet>},
+        {"--quiet", 0, &C::OnFlag<&C::m_bQuiet>},
     };
     return kSwitches;
 }

@@ -17,9 +17,10 @@ public:
 
     bool m_bHelp = false;
     bool m_bConsole = false;
+    bool m_bVersion = false;
+    bool m_bQuiet = false;         // warnings and errors only
     std::string m_strDiffFile;     // empty: not given
     std::string m_strTargetFolder; // empty: not given
 
-private:
     static std::span<const SwitchEntry> Switches();
 };

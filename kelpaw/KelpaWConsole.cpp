@@ -12,13 +12,17 @@ namespace {
 
 constexpr int32_t kProgressRange = 500;
 
+ConsoleAbout About() {
+    return {std::string(KelpaWStrings().Load(IDS_CONSOLE_USAGE)),
+            std::string(KelpaWStrings().Load(IDS_CONSOLE_VERSION))};
+}
+
 } // namespace
 
 int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfPath,
                      const std::string& currentFolder, const ConsoleIo& io) {
     CKelpaWCommandLine commandLine;
-    if (const auto status =
-            ParseConsoleCommandLine(commandLine, argv, KelpaWStrings().Load(IDS_CONSOLE_USAGE), io))
+    if (const auto status = ParseConsoleCommandLine(commandLine, argv, About(), io))
         return *status;
 
     const SelfExtractInfo self = DetectSelfExtracting(selfPath);
@@ -27,7 +31,7 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
         return kExitDamagedSfx;
     }
     const bool selfExtracting = self.nSfxOffset != 0;
-    if (selfExtracting || !self.strTitle.empty())
+    if ((selfExtracting || !self.strTitle.empty()) && !commandLine.m_bQuiet)
         io.out << PatcherTitle(self.strTitle) << std::endl;
     const std::string target = self.targetFolder
                                    ? *self.targetFolder
@@ -39,7 +43,7 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
             : GivenPathOr(commandLine.m_strDiffFile, DefaultDiffFile(currentFolder), currentFolder);
 
     PatchRun run;
-    CConsolePatchObserver observer(io, run);
+    CConsolePatchObserver observer(io, run, commandLine.m_bQuiet);
     run.Set(&observer, target, diff, kProgressRange, self.nSfxOffset);
     RunInterruptible(run, PatchThreadProc);
     return observer.Code();

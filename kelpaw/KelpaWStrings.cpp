@@ -72,11 +72,19 @@ constexpr StringEntry kEntries[] = {
     {IDS_SFX_TOO_SHORT, "Broken SFX file\nThe length of file is too short.",
      "Файл самораспаковывающегося обновления поврежден\nДлина файла меньше требуемой."},
     {IDS_CONSOLE_USAGE,
-     "Usage: KelpaW [-d file] [-t folder] [--console] [-h]\n"
+     "Usage: KelpaW [-d file] [-t folder] [-q] [--console]\n"
+     "       KelpaW -h | --version\n"
+     "\n"
+     "Applies a diff file made by ZorvelW to a target folder as one transaction: every\n"
+     "file it deletes or changes is checked first, and on any failure everything is\n"
+     "put back as it was.\n"
+     "\n"
      " -d, --diff file\tdiff file to apply (default: default.zv in the current folder)\n"
      " -t, --target folder\tfolder to patch (default: Target in the current folder)\n"
+     " -q, --quiet\tprint warnings and errors only\n"
      " --console\twork in the terminal, without the dialog\n"
      " -h, --help\tthis help\n"
+     " --version\tthe program's name and version\n"
      "\n"
      "A self-extracting diff applies its own data and ignores -d; when it names a\n"
      "registry value that holds a folder, that folder is patched instead of -t.\n"
@@ -84,13 +92,25 @@ constexpr StringEntry kEntries[] = {
      "Exit status: the code of the run's message: 0 patched, 1 to 18 the run\n"
      "failed and what it had changed was undone; 64 for a bad command line,\n"
      "255 when the data of a self-extracting diff is damaged. Ctrl+C stops the run\n"
-     "at its next check and undoes it (status 3); a second Ctrl+C ends the program.",
-     "Использование: KelpaW [-d файл] [-t папка] [--console] [-h]\n"
+     "at its next check and undoes it (status 3); a second Ctrl+C ends the program.\n"
+     "\n"
+     "Examples:\n"
+     " KelpaW -d app-1.1-update.zv -t /opt/app\n"
+     " KelpaW -q -d app-1.1-update.zv -t /opt/app",
+     "Использование: KelpaW [-d файл] [-t папка] [-q] [--console]\n"
+     "       KelpaW -h | --version\n"
+     "\n"
+     "Применяет файл обновления, созданный ZorvelW, к обновляемой папке как одно\n"
+     "целое: каждый удаляемый или изменяемый файл сначала проверяется, и при любой\n"
+     "ошибке все возвращается в прежнее состояние.\n"
+     "\n"
      " -d, --diff файл\tприменяемый файл обновления (по умолчанию default.zv в текущей "
      "папке)\n"
      " -t, --target папка\tобновляемая папка (по умолчанию Target в текущей папке)\n"
+     " -q, --quiet\tвыводить только предупреждения и ошибки\n"
      " --console\tработать в терминале, без диалогового окна\n"
      " -h, --help\tэта справка\n"
+     " --version\tназвание и версия программы\n"
      "\n"
      "Самораспаковывающееся обновление применяет свои данные и не учитывает -d; если\n"
      "оно указывает параметр реестра с папкой, обновляется эта папка вместо -t.\n"
@@ -99,7 +119,11 @@ constexpr StringEntry kEntries[] = {
      "обновление не выполнено, внесенные изменения отменены; 64 при ошибке в командной\n"
      "строке, 255, если данные самораспаковывающегося обновления повреждены. Ctrl+C\n"
      "прерывает обновление при следующей проверке и отменяет его (код 3); повторное\n"
-     "нажатие Ctrl+C завершает программу."},
+     "нажатие Ctrl+C завершает программу.\n"
+     "\n"
+     "Примеры:\n"
+     " KelpaW -d app-1.1-update.zv -t /opt/app\n"
+     " KelpaW -q -d app-1.1-update.zv -t /opt/app"},
     {IDS_CONSOLE_UNKNOWN_SWITCH, "Unknown command line switch: %1!s!",
      "Неизвестный ключ командной строки: %1!s!"},
     {IDS_CONSOLE_TOO_FEW_ARGUMENTS, "Too few arguments for the switch %1!s!",
@@ -108,7 +132,8 @@ constexpr StringEntry kEntries[] = {
      "Повторный ключ командной строки: %1!s!"},
     {IDS_CONSOLE_INVALID_ARGUMENT, "Invalid argument for the switch %1!s!",
      "Недопустимый аргумент ключа %1!s!"},
-    {IDS_CONSOLE_PROGRESS, "Unpacking progress:", "Распаковка:"},
+    {IDS_CONSOLE_PROGRESS, "Unpacking", "Распаковка"},
+    {IDS_CONSOLE_VERSION, "KelpaW Version 4.2.0", "KelpaW версия 4.2.0"},
 };
 static_assert(IsValidStringTable(kEntries));
 

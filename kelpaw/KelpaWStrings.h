@@ -49,6 +49,8 @@ enum KelpaWStringId : unsigned {
     IDS_CONSOLE_DUPLICATE_SWITCH = 903,
     IDS_CONSOLE_INVALID_ARGUMENT = 904,
     IDS_CONSOLE_PROGRESS = 905,
+    // The About box's version line, for --version.
+    IDS_CONSOLE_VERSION = 906,
 };
 
 const CStringTable& KelpaWStrings();

@@ -12,6 +12,11 @@ enum class StandardStream { input, output, error };
 // True when the stream is connected to a terminal (not a file or a pipe).
 bool IsTerminal(StandardStream stream);
 
+// The width of the terminal that the stream is connected to, in columns, as
+// it is now (a window may be resized at any time); 0 when the stream is not
+// a terminal or the terminal does not tell.
+int TerminalColumns(StandardStream stream);
+
 // `path` made absolute against `currentFolder` (a full path), without the
 // trailing separators that shells add when they complete a folder name; the
 // root itself stays the root. Nothing else is changed: "." and ".." stay for

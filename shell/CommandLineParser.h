@@ -49,15 +49,31 @@ protected:
         : m_pStrings(&strings), m_messages(messages) {}
 
     // argv[0] is the program name and is not parsed. The first switch that
-    // no entry accepts is refused as unknown.
-    void Parse(std::span<const std::string> argv, std::span<const SwitchEntry> table) {
+    // no entry accepts is refused as unknown. With an `operand` handler, an
+    // argument that does not begin with "-" (and every one after "--") goes
+    // to it instead; it consumes nothing after its own argument.
+    void Parse(std::span<const std::string> argv, std::span<const SwitchEntry> table,
+               Handler operand = nullptr) {
         m_argv.assign(argv.begin(), argv.end());
         const int argc = static_cast<int>(m_argv.size());
+        bool switchesEnded = false;
         for (int index = 1; index < argc;) {
-            const SwitchEntry* entry = FindEntry(table, m_argv[index]);
+            Options& options = *static_cast<Options*>(this);
+            const std::string& argument = m_argv[index];
+            if (operand != nullptr && !switchesEnded && argument == "--") {
+                switchesEnded = true;
+                ++index;
+                continue;
+            }
+            if (operand != nullptr && (switchesEnded || !argument.starts_with('-'))) {
+                (options.*operand)(index, argc - index);
+                ++index;
+                continue;
+            }
+            const SwitchEntry* entry = FindEntry(table, argument);
             if (entry == nullptr)
-                RaiseError(m_messages.nUnknownSwitch, m_argv[index]);
-            index += 1 + (static_cast<Options*>(this)->*entry->handler)(index, argc - index);
+                RaiseError(m_messages.nUnknownSwitch, argument);
+            index += 1 + (options.*entry->handler)(index, argc - index);
         }
     }
 

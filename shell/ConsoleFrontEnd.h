@@ -25,22 +25,33 @@ using ConsoleBody = int (*)(std::span<const std::string> argv, const ConsoleIo& 
 int RunConsoleProgram(int argc, const char* const* argv, const ConsoleIo& io, ConsoleBody body,
                       int failureStatus);
 
-// Parses argv into the command line (a CCommandLineParser record with a help
-// flag). A refused command line is explained above the usage text on the
-// error stream and ends the program with kExitBadCommandLine; help prints the
-// usage on the output and ends it with 0. Nothing returned: the run goes on.
+// What a console program prints when asked about itself.
+struct ConsoleAbout {
+    std::string usage;   // the help text
+    std::string version; // "<Program> Version x.y.z", as its About box says
+};
+
+// Parses argv into the command line (a CCommandLineParser record with help
+// and version flags). A refused command line is explained above the usage
+// text on the error stream and ends the program with kExitBadCommandLine;
+// help prints the usage, version the version line, on the output, and end
+// it with 0. Nothing returned: the run goes on.
 template <class CommandLine>
 std::optional<int> ParseConsoleCommandLine(CommandLine& commandLine,
                                            std::span<const std::string> argv,
-                                           std::string_view usage, const ConsoleIo& io) {
+                                           const ConsoleAbout& about, const ConsoleIo& io) {
     try {
         commandLine.Parse(argv);
     } catch (const CZVException& error) {
-        io.err << error.Message() << "\n\n" << usage << std::endl;
+        io.err << error.Message() << "\n\n" << about.usage << std::endl;
         return kExitBadCommandLine;
     }
     if (commandLine.m_bHelp) {
-        io.out << usage << std::endl;
+        io.out << about.usage << std::endl;
+        return 0;
+    }
+    if (commandLine.m_bVersion) {
+        io.out << about.version << std::endl;
         return 0;
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "shell/ConsoleIo.h"
 
 #include "platform/Console.h"
+#include "shell/FrameStrings.h"
 
 #include <algorithm>
 #include <iostream>
@@ -17,19 +18,22 @@ std::string Trim(const std::string& text) {
 } // namespace
 
 ConsoleIo StandardConsoleIo() {
-    return {std::cout, std::cerr, std::cin, platform::IsTerminal(platform::StandardStream::input),
-            platform::IsTerminal(platform::StandardStream::error)};
+    return {std::cout,
+            std::cerr,
+            std::cin,
+            platform::IsTerminal(platform::StandardStream::input),
+            platform::IsTerminal(platform::StandardStream::error),
+            [] { return platform::TerminalColumns(platform::StandardStream::error); }};
 }
 
-bool AskOnTerminal(const ConsoleIo& io, std::string_view question, std::string_view prompt,
-                   std::string_view declined) {
+bool AskOnTerminal(const ConsoleIo& io, std::string_view question) {
     io.out.flush();
-    io.err << question;
+    io.err << question << FrameStrings().Load(IDS_FRAME_YES_NO);
     if (!io.bInputIsTerminal) {
-        io.err << declined << std::endl;
+        io.err << FrameStrings().Load(IDS_FRAME_NOT_ASKED) << std::endl;
         return false;
     }
-    io.err << prompt << std::flush;
+    io.err << std::flush;
     std::string answer;
     if (!std::getline(io.in, answer))
         return false;

@@ -13,17 +13,18 @@ struct ConsoleIo {
     std::istream& in;
     bool bInputIsTerminal;
     bool bErrorIsTerminal;
+    // The error terminal's width now, in columns (0: not known); none: not known.
+    int (*pfnErrorColumns)() = nullptr;
 };
 
 // Standard output, error and input, with what the system says about them.
 ConsoleIo StandardConsoleIo();
 
-// Asks `question` on the error stream and reads the answer from the input.
-// Without a terminal to answer there is no waiting: `declined` follows the
-// question on its line and the answer is No. On a terminal `prompt` follows
-// the question and only a Yes answer (IsYesAnswer) gives true.
-bool AskOnTerminal(const ConsoleIo& io, std::string_view question, std::string_view prompt,
-                   std::string_view declined);
+// Asks `question` on the error stream, followed by the choice " [y/n] ", and
+// reads the answer from the input; only a Yes answer (IsYesAnswer) gives
+// true. Without a terminal to answer there is no waiting: the answer No is
+// written for the user, with the switch that answers yes instead.
+bool AskOnTerminal(const ConsoleIo& io, std::string_view question);
 
 // Yes in English or Russian: "y", "yes", "д", "да", any letter case of the
 // Latin ones, surrounding blanks ignored.

@@ -1,60 +1,74 @@
 #include "tovinw/ConsoleSink.h"
 
-#include "tovinw/TovinStrings.h"
+#include "shell/Json.h"
 
 #include <ostream>
 
 namespace {
 
-constexpr size_t kStatusWidth = 78;
-constexpr std::string_view kEllipsis = "...";
+std::string_view ChangeName(ImageDifference::Change change) {
+    switch (change) {
+    case ImageDifference::Change::added:
+        return "added";
+    case ImageDifference::Change::deleted:
+        return "deleted";
+    case ImageDifference::Change::changed:
+        break;
+    }
+    return "changed";
+}
 
-bool IsContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+std::string DifferenceJson(const ImageDifference& difference) {
+    CJsonObject object;
+    object.AddText("change", ChangeName(difference.change))
+        .AddText("kind", difference.bFolder ? "folder" : "file")
+        .AddText("path", difference.path);
+    if (difference.change == ImageDifference::Change::changed)
+        object.AddNumber("oldSize", difference.oldSize)
+            .AddNumber("newSize", difference.newSize)
+            .AddNumber("oldCrc", difference.oldCrc)
+            .AddNumber("newCrc", difference.newCrc);
+    return object.Text();
 }
 
 } // namespace
 
-std::string ShortenPath(const std::string& path, size_t width) {
-    if (path.size() <= width)
-        return path;
-    const size_t kept = width > kEllipsis.size() ? width - kEllipsis.size() : 0;
-    size_t headEnd = kept / 2;
-    size_t tailStart = path.size() - (kept - kept / 2);
-    while (headEnd > 0 && IsContinuationByte(path[headEnd]))
-        --headEnd;
-    while (tailStart < path.size() && IsContinuationByte(path[tailStart]))
-        ++tailStart;
-    return path.substr(0, headEnd) + std::string(kEllipsis) + path.substr(tailStart);
-}
-
 void CConsoleImageSink::AppendOutput(const std::string& line) {
-    m_status.Clear();
+    if (m_options.bQuiet || m_options.bJson)
+        return;
+    m_progress.Clear();
     m_io.out << line << std::endl;
 }
 
 void CConsoleImageSink::ShowMessage(const std::string& text) {
-    m_status.Clear();
+    m_progress.Clear();
     m_io.out.flush();
     m_io.err << text << std::endl;
 }
 
+void CConsoleImageSink::ShowFailure(const std::string& text) {
+    ShowMessage(text);
+}
+
+void CConsoleImageSink::ReportDifference(const ImageDifference& difference) {
+    if (m_options.bJson)
+        m_jsonDifferences.push_back(DifferenceJson(difference));
+    else
+        IImageCommandSink::ReportDifference(difference);
+}
+
 bool CConsoleImageSink::AskYesNo(const std::string& question) {
-    if (m_bAnswerYes)
+    if (m_options.bAnswerYes)
         return true;
-    m_status.Clear();
-    // The choice is shown whether or not anyone can answer.
-    return AskOnTerminal(m_io, question + std::string(TovinStrings().Load(IDS_CONSOLE_YES_NO)), {},
-                         TovinStrings().Load(IDS_CONSOLE_NO));
+    m_progress.Clear();
+    return AskOnTerminal(m_io, question);
 }
 
 void CConsoleImageSink::EnableControls(bool enable) {
     if (enable)
-        m_status.Clear();
+        m_progress.Clear();
 }
 
 void CConsoleImageSink::ShowScanProgress(const std::string& path, int) {
-    if (!m_io.bErrorIsTerminal)
-        return;
-    m_status.Show(ShortenPath(path, kStatusWidth));
+    m_progress.Show({{}, 0, 0, false, path});
 }

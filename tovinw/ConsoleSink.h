@@ -1,37 +1,45 @@
 #pragma once
 // The checker's commands in a terminal: output lines on standard output,
 // message boxes as lines on standard error, the Yes/No question as a prompt,
-// the current scan path as a status line on standard error.
+// the current scan path on the progress line.
 
 #include "shell/ConsoleIo.h"
-#include "shell/TerminalLine.h"
+#include "shell/ProgressLine.h"
 #include "tovinw/ImageCommands.h"
 
 #include <string>
+#include <vector>
+
+struct ConsoleSinkOptions {
+    bool bAnswerYes = false; // every question answered Yes without asking
+    bool bQuiet = false;     // only failures are printed
+    bool bJson = false;      // differences kept for the JSON report, no lines
+};
 
 class CConsoleImageSink : public IImageCommandSink {
 public:
-    // With `bAnswerYes` every question is answered Yes without asking.
-    CConsoleImageSink(const ConsoleIo& io, bool bAnswerYes)
-        : m_io(io), m_bAnswerYes(bAnswerYes), m_status(io.err) {}
+    CConsoleImageSink(const ConsoleIo& io, const ConsoleSinkOptions& options)
+        : m_io(io), m_options(options), m_progress(ConsoleProgressLine(io, options.bQuiet)) {}
 
     void ClearOutput() override {}
     void AppendOutput(const std::string& line) override;
     void ShowMessage(const std::string& text) override;
+    // Once, on the error stream: the output box and the message box of a
+    // dialog are one terminal.
+    void ShowFailure(const std::string& text) override;
+    void ReportDifference(const ImageDifference& difference) override;
     // Asks only on a terminal; without one the answer is No, and the question
     // is still shown with that answer so that a log tells what happened.
     bool AskYesNo(const std::string& question) override;
     void EnableControls(bool enable) override;
-    // Shown only when standard error is a terminal, on one line that the next
-    // path overwrites.
     void ShowScanProgress(const std::string& path, int type) override;
+
+    // The differences as JSON objects, with --json.
+    const std::vector<std::string>& JsonDifferences() const { return m_jsonDifferences; }
 
 private:
     const ConsoleIo& m_io;
-    bool m_bAnswerYes;
-    CTerminalStatusLine m_status;
+    ConsoleSinkOptions m_options;
+    CProgressLine m_progress;
+    std::vector<std::string> m_jsonDifferences;
 };
-
-// `path` cut in the middle to at most `width` bytes, with "..." in place of
-// what was left out; UTF-8 characters are kept whole.
-std::string ShortenPath(const std::string& path, size_t width);

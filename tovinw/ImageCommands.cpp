@@ -20,11 +20,8 @@ std::string Text(unsigned id, std::initializer_list<CMessageArg> args = {}) {
     return FormatString(TovinStrings(), id, args);
 }
 
-// A line in the output box and the same text in a message box.
 void ReportFailure(IImageCommandSink& sink, unsigned id) {
-    const std::string text = Text(id);
-    sink.AppendOutput(text);
-    sink.ShowMessage(text);
+    sink.ShowFailure(Text(id));
 }
 
 bool ReportScanProgress(const char* path, int type, void* user) {
@@ -138,31 +135,41 @@ ImageOutcome CheckImage(const std::string& folder, CBufferedFile& file, IImageCo
     return ImageOutcome::changesFound;
 }
 
-std::string_view KindWord(const DFSEntry& entry) {
-    return TovinStrings().Load(entry.GetType() == DFSEntry::typeFolder ? IDS_KIND_FOLDER
-                                                                       : IDS_KIND_FILE);
-}
-
-void ReportEntry(IImageCommandSink& sink, unsigned id, const DFSEntry& entry,
+void ReportEntry(IImageCommandSink& sink, ImageDifference::Change change, const DFSEntry& entry,
                  const std::string& prefix) {
-    sink.AppendOutput(Text(id, {KindWord(entry), prefix + entry.m_strName}));
+    ImageDifference difference;
+    difference.change = change;
+    difference.bFolder = entry.GetType() == DFSEntry::typeFolder;
+    difference.path = prefix + entry.m_strName;
+    sink.ReportDifference(difference);
 }
 
-// Reports a matching pair of files that differ; the size decides first, so a
-// file of another size never shows a CRC line.
+// Reports a matching pair of files that differ.
 int CompareFiles(const DFSFile& image, const DFSFile& file, IImageCommandSink& sink,
                  const std::string& prefix) {
     if (image.m_dwSize == file.m_dwSize && image.m_dwCrc == file.m_dwCrc)
         return 0;
-    sink.AppendOutput(Text(IDS_FILE_CHANGED, {prefix + image.m_strName}));
-    if (image.m_dwSize != file.m_dwSize)
-        sink.AppendOutput(Text(IDS_SIZE_CHANGED, {image.m_dwSize, file.m_dwSize}));
-    else
-        sink.AppendOutput(Text(IDS_CRC_CHANGED, {image.m_dwCrc, file.m_dwCrc}));
+    sink.ReportDifference({ImageDifference::Change::changed, false, prefix + image.m_strName,
+                           image.m_dwSize, file.m_dwSize, image.m_dwCrc, file.m_dwCrc});
     return 1;
 }
 
 } // namespace
+
+std::vector<std::string> DifferenceLines(const ImageDifference& difference) {
+    using Change = ImageDifference::Change;
+    if (difference.change != Change::changed) {
+        const std::string_view kind =
+            TovinStrings().Load(difference.bFolder ? IDS_KIND_FOLDER : IDS_KIND_FILE);
+        return {Text(difference.change == Change::added ? IDS_ADDED : IDS_DELETED,
+                     {kind, difference.path})};
+    }
+    // The size decides first, so a file of another size never shows a CRC line.
+    return {Text(IDS_FILE_CHANGED, {difference.path}),
+            difference.oldSize != difference.newSize
+                ? Text(IDS_SIZE_CHANGED, {difference.oldSize, difference.newSize})
+                : Text(IDS_CRC_CHANGED, {difference.oldCrc, difference.newCrc})};
+}
 
 ImageOutcome OnCreateImage(const std::string& folder, const std::string& imageFile,
                            IImageCommandSink& sink) {
@@ -207,14 +214,14 @@ int CompareFolders(const DFSDir& image, const DFSDir& folder, IImageCommandSink&
     while (i != image.m_children.end()) {
         const DFSEntry& old = **i;
         if (f == folder.m_children.end() || old.IsBefore(**f)) {
-            ReportEntry(sink, IDS_DELETED, old, prefix);
+            ReportEntry(sink, ImageDifference::Change::deleted, old, prefix);
             ++changes;
             ++i;
             continue;
         }
         const DFSEntry& now = **f;
         if (old.IsAfter(now)) {
-            ReportEntry(sink, IDS_ADDED, now, prefix);
+            ReportEntry(sink, ImageDifference::Change::added, now, prefix);
             ++changes;
             ++f;
             continue;
@@ -232,7 +239,7 @@ int CompareFolders(const DFSDir& image, const DFSDir& folder, IImageCommandSink&
         ++f;
     }
     for (; f != folder.m_children.end(); ++f) {
-        ReportEntry(sink, IDS_ADDED, **f, prefix);
+        ReportEntry(sink, ImageDifference::Change::added, **f, prefix);
         ++changes;
     }
     return changes;

@@ -6,7 +6,27 @@
 
 #include "common/FolderTree.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+// One difference between a stored image ("old") and a folder ("new").
+struct ImageDifference {
+    enum class Change { added, deleted, changed };
+    Change change = Change::changed;
+    bool bFolder = false;
+    std::string path; // relative to the compared folders
+    // A changed file: its size and CRC-32 in the image and in the folder.
+    uint32_t oldSize = 0;
+    uint32_t newSize = 0;
+    uint32_t oldCrc = 0;
+    uint32_t newCrc = 0;
+};
+
+// The output box's lines for a difference: one for an added or deleted
+// entry; for a changed file its name and then its size, or its CRC-32 when
+// the size is the same.
+std::vector<std::string> DifferenceLines(const ImageDifference& difference);
 
 class IImageCommandSink {
 public:
@@ -17,6 +37,17 @@ public:
     virtual void AppendOutput(const std::string& line) = 0;
     // A warning message box with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
+    // A failure that ends the command: a line in the output box and the same
+    // text in a message box.
+    virtual void ShowFailure(const std::string& text) {
+        AppendOutput(text);
+        ShowMessage(text);
+    }
+    // A difference that Verify found: its lines in the output box.
+    virtual void ReportDifference(const ImageDifference& difference) {
+        for (const std::string& line : DifferenceLines(difference))
+            AppendOutput(line);
+    }
     // A question with Yes and No; true only for Yes.
     virtual bool AskYesNo(const std::string& question) = 0;
     // Switches the inputs off while a command runs, and on again (with a

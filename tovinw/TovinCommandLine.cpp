@@ -10,8 +10,12 @@ CTovinCommandLine::CTovinCommandLine()
 
 void CTovinCommandLine::Parse(std::span<const std::string> argv) {
     CCommandLineParser::Parse(argv, Switches());
-    if (!m_bHelp && !m_bCreate && !m_bVerify)
+    if (m_bHelp || m_bVersion)
+        return;
+    if (!m_bCreate && !m_bVerify)
         RaiseError(IDS_CONSOLE_NO_COMMAND, {});
+    if (m_bJson && m_bCreate)
+        RaiseError(IDS_CONSOLE_INCOMPATIBLE_SWITCH, "--json");
 }
 
 // Create and verify exclude each other.
@@ -44,6 +48,10 @@ std::span<const CTovinCommandLine::SwitchEntry> CTovinCommandLine::Switches() {
         {"--yes", 0, yes},
         {"-h", 0, help},
         {"--help", 0, help},
+        {"--version", 0, &C::OnFlag<&C::m_bVersion>},
+        {"-q", 0, &C::OnFlag<&C::m_bQuiet>},
+        {"--quiet", 0, &C::OnFlag<&C::m_bQuiet>},
+        {"--json", 0, &C::OnFlag<&C::m_bJson>},
         {"--console", 0, &C::OnFlag<&C::m_bConsole>},
     };
     return kSwitches;

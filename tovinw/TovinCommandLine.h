@@ -12,13 +12,17 @@ public:
     CTovinCommandLine();
 
     // argv as main() gets it: the program name first. Throws CException for
-    // the first switch that cannot be taken, and when neither -c nor -v was
-    // given without -h.
+    // the first switch that cannot be taken, when neither -c nor -v was
+    // given without -h or --version, and for --json with -c (only the verify
+    // report has a JSON shape).
     void Parse(std::span<const std::string> argv);
 
     bool m_bCreate = false;
     bool m_bVerify = false;
     bool m_bHelp = false;
+    bool m_bVersion = false;
+    bool m_bQuiet = false;   // errors only
+    bool m_bJson = false;    // the verify report as JSON on the output
     bool m_bYes = false;     // answer the overwrite question with yes
     bool m_bConsole = false; // stay in the terminal even where a display is available
     std::string m_strFolder;
@@ -28,5 +32,6 @@ private:
     int OnCreate(int nIndex, int nLeft);
     int OnVerify(int nIndex, int nLeft);
 
+public:
     static std::span<const SwitchEntry> Switches();
 };

@@ -1,24 +1,48 @@
 #include "tovinw/TovinConsole.h"
 
 #include "shell/ConsoleFrontEnd.h"
+#include "shell/Json.h"
 #include "tovinw/CheckerDefaults.h"
 #include "tovinw/TovinCommandLine.h"
 #include "tovinw/TovinStrings.h"
 
 #include <ostream>
 
+namespace {
+
+ConsoleAbout About() {
+    return {std::string(TovinStrings().Load(IDS_CONSOLE_USAGE)),
+            std::string(TovinStrings().Load(IDS_CONSOLE_VERSION))};
+}
+
+void PrintVerifyJson(const std::string& folder, const std::string& imageFile,
+                     const CConsoleImageSink& sink, std::ostream& out) {
+    const std::vector<std::string>& differences = sink.JsonDifferences();
+    out << JsonShape("verify")
+               .AddText("folder", folder)
+               .AddText("image", imageFile)
+               .AddNumber("changes", static_cast<int64_t>(differences.size()))
+               .AddJson("differences", JsonArray(differences))
+               .Text()
+        << std::endl;
+}
+
+} // namespace
+
 int RunTovinConsole(std::span<const std::string> argv, const std::string& currentFolder,
                     const ConsoleIo& io) {
     CTovinCommandLine commandLine;
-    if (const auto status =
-            ParseConsoleCommandLine(commandLine, argv, TovinStrings().Load(IDS_CONSOLE_USAGE), io))
+    if (const auto status = ParseConsoleCommandLine(commandLine, argv, About(), io))
         return *status;
     const std::string folder =
         GivenPathOr(commandLine.m_strFolder, DefaultFolder(currentFolder), currentFolder);
     const std::string imageFile =
         GivenPathOr(commandLine.m_strImageFile, DefaultImageFile(currentFolder), currentFolder);
-    CConsoleImageSink sink(io, commandLine.m_bYes);
-    const ImageOutcome outcome = commandLine.m_bCreate ? OnCreateImage(folder, imageFile, sink)
-                                                       : OnVerifyImage(folder, imageFile, sink);
+    CConsoleImageSink sink(io, {commandLine.m_bYes, commandLine.m_bQuiet, commandLine.m_bJson});
+    if (commandLine.m_bCreate)
+        return static_cast<int>(OnCreateImage(folder, imageFile, sink));
+    const ImageOutcome outcome = OnVerifyImage(folder, imageFile, sink);
+    if (commandLine.m_bJson && outcome != ImageOutcome::failed)
+        PrintVerifyJson(folder, imageFile, sink, io.out);
     return static_cast<int>(outcome);
 }

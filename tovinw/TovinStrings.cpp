@@ -27,28 +27,57 @@ constexpr StringEntry kEntries[] = {
     {125, "\tCRC32: Old = 0x%1!08lx!, New = 0x%2!08lx!",
      "\tCRC32: старый = 0x%1!08lx!, новый = 0x%2!08lx!"},
     {900,
-     "Usage: TovinW (-c | -v) [-f folder] [-i file] [-y] [--console]\n"
+     "Usage: TovinW (-c | -v) [-f folder] [-i file] [-y] [-q] [--json] [--console]\n"
+     "       TovinW -h | --version\n"
+     "\n"
+     "Stores a CRC-32 image of a folder tree in a file, or compares a folder with a\n"
+     "stored image and lists every added, deleted and changed file and folder.\n"
+     "\n"
      " -c, --create\tstore an image of the folder in the file\n"
      " -v, --verify\tcompare the folder with the image in the file\n"
      " -f, --folder folder\tthe folder (default: Check in the current folder)\n"
      " -i, --image file\tthe image file (default: default.crc in the current folder)\n"
-     " -y, --yes\toverwrite an existing image file without asking\n"
-     " --console\twork in the terminal\n"
+     " -y, --yes\toverwrite an existing image file without asking; without -y and\n"
+     "\twithout a terminal to ask on, an existing image file is kept\n"
+     " -q, --quiet\tprint errors only; the exit status tells the outcome\n"
+     " --json\tprint the verify report as one JSON object (shape zorvel-verify,\n"
+     "\tsee the README); not with -c\n"
+     " --console\twork in the terminal, without the dialog\n"
      " -h, --help\tthis help\n"
+     " --version\tthe program's name and version\n"
      "\n"
      "Exit status: 0 image stored or no changes found, 1 changes found,\n"
-     "2 failure, 64 bad command line.",
-     "Использование: TovinW (-c | -v) [-f папка] [-i файл] [-y] [--console]\n"
+     "2 failure, 64 bad command line.\n"
+     "\n"
+     "Examples:\n"
+     " TovinW -c -f /opt/app -i app.crc\n"
+     " TovinW -v -f /opt/app -i app.crc --json",
+     "Использование: TovinW (-c | -v) [-f папка] [-i файл] [-y] [-q] [--json] [--console]\n"
+     "       TovinW -h | --version\n"
+     "\n"
+     "Сохраняет образ контрольных сумм (CRC-32) дерева папок в файле или сравнивает\n"
+     "папку с сохраненным образом и перечисляет добавленные, удаленные и измененные\n"
+     "файлы и папки.\n"
+     "\n"
      " -c, --create\tсохранить образ папки в файле\n"
      " -v, --verify\tсравнить папку с образом из файла\n"
      " -f, --folder папка\tпапка (по умолчанию Check в текущей папке)\n"
      " -i, --image файл\tфайл образа (по умолчанию default.crc в текущей папке)\n"
-     " -y, --yes\tперезаписать существующий файл образа без вопроса\n"
-     " --console\tработать в терминале\n"
+     " -y, --yes\tперезаписать существующий файл образа без вопроса; без -y и без\n"
+     "\tтерминала для вопроса существующий файл образа сохраняется\n"
+     " -q, --quiet\tвыводить только ошибки; итог сообщает код завершения\n"
+     " --json\tвывести отчет о сравнении одним объектом JSON (форма zorvel-verify,\n"
+     "\tсм. README); не вместе с -c\n"
+     " --console\tработать в терминале, без диалогового окна\n"
      " -h, --help\tвывести справку\n"
+     " --version\tназвание и версия программы\n"
      "\n"
      "Код завершения: 0 образ сохранен или изменения не обнаружены,\n"
-     "1 найдены изменения, 2 ошибка, 64 неправильная командная строка."},
+     "1 найдены изменения, 2 ошибка, 64 неправильная командная строка.\n"
+     "\n"
+     "Примеры:\n"
+     " TovinW -c -f /opt/app -i app.crc\n"
+     " TovinW -v -f /opt/app -i app.crc --json"},
     {901, "Unknown command line switch: %1!s!", "Неизвестный ключ командной строки: %1!s!"},
     {902, "Duplicate command line switch: %1!s!", "Дублирующийся ключ командной строки: %1!s!"},
     {903, "Too few arguments for command line switch: %1!s!",
@@ -58,8 +87,7 @@ constexpr StringEntry kEntries[] = {
     {905, "Command line switch incompatible with one of previous ones: %1!s!",
      "Ключ несовместим одним из предыдущих: %1!s!"},
     {906, "One of the switches -c and -v is needed.", "Нужен один из ключей -c и -v."},
-    {907, " [y/n] ", " [д/н] "},
-    {908, "n", "н"},
+    {909, "TovinW Version 1.0.4", "TovinW Version 1.0.4"},
 };
 static_assert(IsValidStringTable(kEntries));
 

@@ -33,8 +33,8 @@ enum TovinStringId : unsigned {
     IDS_CONSOLE_INVALID_ARGUMENT = 904,
     IDS_CONSOLE_INCOMPATIBLE_SWITCH = 905,
     IDS_CONSOLE_NO_COMMAND = 906,
-    IDS_CONSOLE_YES_NO = 907,
-    IDS_CONSOLE_NO = 908,
+    // The About box's version line, for --version.
+    IDS_CONSOLE_VERSION = 909,
 };
 
 const CStringTable& TovinStrings();

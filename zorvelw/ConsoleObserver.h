@@ -1,18 +1,17 @@
 #pragma once
-// The console's side of a diff run: a status line with the two bars on a
-// terminal, the statistics and the outcome kept for the end.
+// The console's side of a diff run: the progress line on a terminal, the
+// statistics, the item counts and the outcome kept for the end.
 
+#include "shell/ProgressLine.h"
 #include "zorvelw/DiffRun.h"
 #include "zorvelw/StatList.h"
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 class ConsoleObserver : public DiffRunObserver {
 public:
-    // The status line goes to `terminal` only when `showProgress` is set.
-    ConsoleObserver(std::ostream& terminal, bool showProgress);
+    explicit ConsoleObserver(CProgressLine progress) : m_progress(std::move(progress)) {}
 
     void OnRunDone(int code) override;
     void OnRunStatus(const char* path, int kind) override;
@@ -20,22 +19,18 @@ public:
     void OnCompressProgress(int position) override;
     void OnRunStat(const CDiffProgress& record) override;
     void OnRunError(const std::string& reason) override;
+    void OnRunItems(const DiffItemCounts& counts) override { m_counts = counts; }
 
     int Code() const { return m_nCode; }
     const std::string& Reason() const { return m_strReason; }
     const std::vector<CStatItem>& StatItems() const { return m_statItems; }
+    const DiffItemCounts& Counts() const { return m_counts; }
 
 private:
-    void Redraw();
-    void ClearLine();
-
-    std::ostream& m_terminal;
-    bool m_bShowProgress;
+    CProgressLine m_progress;
     int m_nCode = -1;
     std::string m_strReason;
     std::vector<CStatItem> m_statItems;
+    DiffItemCounts m_counts;
     std::string m_strStatus;
-    int m_nCurrentPos = 0;
-    int m_nCompressPos = 0;
-    std::string m_strLine; // as drawn last
 };

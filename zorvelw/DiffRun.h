@@ -28,6 +28,14 @@ enum DiffRunStatus : int {
     statusChanged = 2,
 };
 
+// How many items of each sort the diff holds: added folders and files;
+// changed files and changed times or attributes; deleted files and folders.
+struct DiffItemCounts {
+    uint32_t nAdded = 0;
+    uint32_t nChanged = 0;
+    uint32_t nDeleted = 0;
+};
+
 // What a run reports, in the order it happens. Every report but OnRunDone
 // is handled before the run goes on, so the texts and records it points to
 // need to live only during the call; a front end copies what it keeps.
@@ -48,6 +56,9 @@ public:
     // Why writing failed (code 2), just before OnRunDone: the error's own
     // text, e.g. the path that the diff format cannot hold.
     virtual void OnRunError(const std::string& reason) = 0;
+    // Once the whole item list is written, before it is compressed. Only
+    // the console's summary needs it.
+    virtual void OnRunItems(const DiffItemCounts& /*counts*/) {}
 };
 
 // The SFX module put in front of a self-extracting diff and the CRC-32 it

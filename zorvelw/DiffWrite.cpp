@@ -56,6 +56,14 @@ void WriteHeader(CBigEndianStream& out) {
     out.PutByte(DiffFormat::kVersionThird);
 }
 
+DiffItemCounts ItemCounts(const CMkDiff& mkDiff) {
+    using namespace DiffFormat;
+    return {mkDiff.RecordCount(kAddedFolder) + mkDiff.RecordCount(kAddedFile),
+            mkDiff.RecordCount(kChangedFile) + mkDiff.RecordCount(kChangedFileState) +
+                mkDiff.RecordCount(kChangedFolderState),
+            mkDiff.RecordCount(kDeletedFile) + mkDiff.RecordCount(kDeletedFolder)};
+}
+
 // The uncompressed body through the diff engine into the compressor, which
 // leaves the compressed body in `body`.
 void WriteBody(DiffRun& run, CBlockMemFile& body, DFSDir& deleted, DFSDir& added, DFSDir& changed) {
@@ -70,6 +78,7 @@ void WriteBody(DiffRun& run, CBlockMemFile& body, DFSDir& deleted, DFSDir& added
             mkDiff.WriteAdded(added, added.m_strName, path);
             mkDiff.WriteChanged(changed, changed.m_strName, added.m_strName, path);
             mkDiff.WriteEnd();
+            run.pObserver->OnRunItems(ItemCounts(mkDiff));
         }
         run.pObserver->OnCurrentProgress(run.nRange);
         compressor.Finish();

@@ -105,6 +105,10 @@ std::span<const CZorvelCommandLine::SwitchEntry> CZorvelCommandLine::Switches() 
         {"-y", 0, yes},
         {"--yes", 0, yes},
         {"--console", 0, &C::OnFlag<&C::m_bConsole>},
+        {"--version", 0, &C::OnFlag<&C::m_bVersion>},
+        {"-q", 0, &C::OnFlag<&C::m_bQuiet>},
+        {"--quiet", 0, &C::OnFlag<&C::m_bQuiet>},
+        {"--json", 0, &C::OnFlag<&C::m_bJson>},
     };
     return kSwitches;
 }

@@ -29,14 +29,18 @@ public:
     int32_t m_nCriticalSize = 0; // megabytes; 0: not given
 
     // Console front end only: answer the overwrite question with yes; stay
-    // in the terminal even where a display is available.
+    // in the terminal even where a display is available; print the version,
+    // errors only, the outcome as JSON.
     bool m_bYes = false;
     bool m_bConsole = false;
+    bool m_bVersion = false;
+    bool m_bQuiet = false;
+    bool m_bJson = false;
+
+    static std::span<const SwitchEntry> Switches();
 
 private:
     int OnCriticalSize(int nIndex, int nLeft);
     int OnSfx(int nIndex, int nLeft);
     int OnPlain(int nIndex, int nLeft);
-
-    static std::span<const SwitchEntry> Switches();
 };

@@ -86,27 +86,107 @@ constexpr StringEntry kEntries[] = {
      "\n\n"
      "Console switches:\n"
      " -y, --yes\toverwrite an existing diff file without asking\n"
-     " --console\twork in the terminal, without the dialog",
+     " -q, --quiet\tprint errors only\n"
+     " --json\tprint the outcome and the statistics as one JSON object\n"
+     "\t(shape zorvel-diff-statistics, see the README)\n"
+     " --console\twork in the terminal, without the dialog\n"
+     " --version\tthe program's name and version\n"
+     "\n"
+     "Usage: ZorvelW [-o path] [-n path] [-d file] [-c size] [--sfx | --plain]\n"
+     "               [-r path] [-t caption] [-a] [-x] [-y] [-q] [--json] [--console]\n"
+     "\n"
+     "Makes one diff file from an old and a new version folder: every deleted, added\n"
+     "and changed file and folder, with the data that rebuilds each added or changed\n"
+     "file. KelpaW applies it to a copy of the old version.\n"
+     "\n"
+     "Every switch in detail (the long forms may be shortened to the part in\n"
+     "brackets: --au[torun], --he[lp], --di[ff], --crit[size], --pl[ain],\n"
+     "--reg[path], --ti[tle], --ex[it]; /a, /h, /o, /n, /d, /c, /r, /t and /x are\n"
+     "the short switches too):\n"
+     " -o, --old path\tthe old version folder (default: Old in the current folder)\n"
+     " -n, --new path\tthe new version folder (default: New in the current folder)\n"
+     " -d, --diff file\tthe diff file to write (default: default.exe, or default.zv\n"
+     "\twith --plain, in the current folder); its extension is made .exe for a\n"
+     "\tself-extracting diff and .zv for a plain one\n"
+     " -c, --critsize size\tin megabytes, 1 to 1024: a pair of file versions larger than\n"
+     "\tthis together is compared by streaming instead of in memory (default and\n"
+     "\tlimit: a third of the physical memory)\n"
+     " --sfx\ta self-extracting diff: KelpaW with the diff appended (the default)\n"
+     " --pl[ain]\ta plain diff file, applied with KelpaW -d\n"
+     " -r, --regpath path\tself-extracting only: the registry value (HKCU\\Key\\Value or\n"
+     "\tHKLM\\Key\\Value) that holds the folder to patch\n"
+     " -t, --title caption\tself-extracting only: the patcher's window title\n"
+     "\n"
+     "In the terminal the run starts at once: -a changes nothing there, and -x only\n"
+     "leaves out the statistics table; --console keeps a program with a dialog in the\n"
+     "terminal. A terminal shows the progress on one line; the run ends with a line\n"
+     "naming the file written, its kind and size, the items and the time taken.",
      "\n\n"
      "Ключи консольного режима:\n"
      " -y, --yes\tперезаписать существующий файл обновления без вопроса\n"
-     " --console\tработать в терминале, без диалогового окна"},
+     " -q, --quiet\tвыводить только ошибки\n"
+     " --json\tвывести итог и статистику одним объектом JSON\n"
+     "\t(форма zorvel-diff-statistics, см. README)\n"
+     " --console\tработать в терминале, без диалогового окна\n"
+     " --version\tназвание и версия программы\n"
+     "\n"
+     "Использование: ZorvelW [-o путь] [-n путь] [-d файл] [-c размер] [--sfx | --plain]\n"
+     "               [-r путь] [-t заголовок] [-a] [-x] [-y] [-q] [--json] [--console]\n"
+     "\n"
+     "Создает один файл обновления из папок старой и новой версии: все удаленные,\n"
+     "добавленные и измененные файлы и папки и данные, из которых восстанавливается\n"
+     "каждый добавленный или измененный файл. KelpaW применяет его к копии старой версии.\n"
+     "\n"
+     "Подробно о каждом ключе (длинные формы можно сокращать до части в скобках:\n"
+     "--au[torun], --he[lp], --di[ff], --crit[size], --pl[ain], --reg[path],\n"
+     "--ti[tle], --ex[it]; /a, /h, /o, /n, /d, /c, /r, /t и /x также короткие ключи):\n"
+     " -o, --old путь\tпапка старой версии (по умолчанию Old в текущей папке)\n"
+     " -n, --new путь\tпапка новой версии (по умолчанию New в текущей папке)\n"
+     " -d, --diff файл\tсоздаваемый файл обновления (по умолчанию default.exe, а с\n"
+     "\t--plain default.zv в текущей папке); расширение становится .exe для\n"
+     "\tсаморазворачивающегося обновления и .zv для обычного\n"
+     " -c, --critsize размер\tв мегабайтах, от 1 до 1024: пара версий файла, которые\n"
+     "\tвместе больше этого размера, сравнивается потоком, а не в памяти (по\n"
+     "\tумолчанию и не более: треть физической памяти)\n"
+     " --sfx\tсаморазворачивающееся обновление: KelpaW с данными обновления\n"
+     "\t(по умолчанию)\n"
+     " --pl[ain]\tобычный файл обновления, применяется командой KelpaW -d\n"
+     " -r, --regpath путь\tтолько для саморазворачивающегося: параметр реестра\n"
+     "\t(HKCU\\Ключ\\Параметр или HKLM\\Ключ\\Параметр) с обновляемой папкой\n"
+     " -t, --title заголовок\tтолько для саморазворачивающегося: заголовок окна\n"
+     "\n"
+     "В терминале работа начинается сразу: -a ничего не меняет, а -x только убирает\n"
+     "таблицу статистики; --console оставляет программу с диалоговым окном в терминале.\n"
+     "Терминал показывает ход работы в одной строке; в конце выводится строка с именем\n"
+     "созданного файла, его видом и размером, числом элементов и затраченным временем."},
     {IDS_CONSOLE_EXIT_STATUS,
      "\n\n"
      "Exit status: 0 when the diff file is complete, 1 to 7 when the run failed\n"
      "(the code of its message), 64 for a bad command line or critical size,\n"
      "65 when an existing diff file was not to be overwritten. Ctrl+C stops the\n"
-     "run (status 5); a second Ctrl+C ends the program.",
+     "run (status 5); a second Ctrl+C ends the program.\n"
+     "\n"
+     "Examples:\n"
+     " ZorvelW -o app-1.0 -n app-1.1 -d app-1.1-update --plain\n"
+     " ZorvelW -o app-1.0 -n app-1.1 -d setup -t \"App 1.1 update\" -y --json",
      "\n\n"
      "Код завершения: 0, если файл обновления создан, от 1 до 7 при ошибке\n"
      "(код её сообщения), 64 при ошибке в командной строке или пороговом размере,\n"
      "65, если существующий файл обновления не разрешено переписать. Ctrl+C\n"
-     "прерывает работу (код 5); второе нажатие Ctrl+C завершает программу."},
+     "прерывает работу (код 5); второе нажатие Ctrl+C завершает программу.\n"
+     "\n"
+     "Примеры:\n"
+     " ZorvelW -o app-1.0 -n app-1.1 -d app-1.1-update --plain\n"
+     " ZorvelW -o app-1.0 -n app-1.1 -d setup -t \"App 1.1 update\" -y --json"},
     {IDS_CONSOLE_CRITICAL_RANGE, "Please enter an integer between 0 and 1024.",
      "Введите целое число от 0 до 1024."},
-    {IDS_CONSOLE_YES_NO, " (y/n) ", " (д/н) "},
-    {IDS_CONSOLE_NOT_ASKED, " No terminal to answer: not overwritten (-y overwrites).",
-     " Нет терминала для ответа: файл не переписан (-y переписывает)."},
+    {IDS_CONSOLE_VERSION, "ZorvelW Version 4.2.0", "ZorvelW версия 4.2.0"},
+    {IDS_CONSOLE_SUMMARY,
+     "%1!s! written (%2!s!, %3!s!): %4!d! added, %5!d! changed, %6!d! deleted in %7!s! s",
+     "Записан %1!s! (%2!s!, %3!s!): добавлено %4!d!, изменено %5!d!, удалено %6!d! за %7!s! с"},
+    {IDS_CONSOLE_KIND_PLAIN, "plain", "обычный"},
+    {IDS_CONSOLE_KIND_SFX, "self-extracting", "саморазворачивающийся"},
+    {IDS_CONSOLE_COMPRESSING, "Compressing", "Сжатие"},
 };
 static_assert(IsValidStringTable(kEntries));
 

@@ -36,10 +36,15 @@ enum ZorvelStringId : unsigned {
     IDS_CONSOLE_EXIT_STATUS = 901,
     // The console's answer to a critical size outside 0 to 1024.
     IDS_CONSOLE_CRITICAL_RANGE = 902,
-    // Appended to a question asked in the terminal.
-    IDS_CONSOLE_YES_NO = 903,
-    // Follows the question when there is no terminal to answer it.
-    IDS_CONSOLE_NOT_ASKED = 904,
+    // The About box's version line, for --version.
+    IDS_CONSOLE_VERSION = 905,
+    // The line that ends a successful run: the file, its kind and size, the
+    // items, the time taken.
+    IDS_CONSOLE_SUMMARY = 906,
+    IDS_CONSOLE_KIND_PLAIN = 907,
+    IDS_CONSOLE_KIND_SFX = 908,
+    // The progress line's label while the body is compressed.
+    IDS_CONSOLE_COMPRESSING = 909,
 };
 
 const CStringTable& ZorvelStrings();

@@ -2,20 +2,36 @@
 
 #include "platform/Path.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace platform {
 
-bool IsTerminal(StandardStream stream) {
+namespace {
+
+int Descriptor(StandardStream stream) {
     switch (stream) {
     case StandardStream::input:
-        return isatty(STDIN_FILENO) == 1;
+        return STDIN_FILENO;
     case StandardStream::output:
-        return isatty(STDOUT_FILENO) == 1;
+        return STDOUT_FILENO;
     case StandardStream::error:
-        return isatty(STDERR_FILENO) == 1;
+        return STDERR_FILENO;
     }
-    return false;
+    return -1;
+}
+
+} // namespace
+
+bool IsTerminal(StandardStream stream) {
+    return isatty(Descriptor(stream)) == 1;
+}
+
+int TerminalColumns(StandardStream stream) {
+    winsize size{};
+    if (ioctl(Descriptor(stream), TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
 }
 
 std::string MakeAbsolutePath(std::string_view path, std::string_view currentFolder) {

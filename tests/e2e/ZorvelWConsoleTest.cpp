@@ -103,6 +103,28 @@ protected:
         EXPECT_EQ(FolderDifference(rebuilt, TakeSnapshot(Work() / "new")), "");
     }
 
+    // The line that ends a run: the file, its kind and size, the numbers of
+    // items the diff holds, the time taken.
+    void ExpectSummary(const std::string& line, const fs::path& diffFile, const std::string& kind,
+                       size_t prefix = 0) {
+        static const std::regex summary(
+            R"((.*) written \((.*), (.*)\): (\d+) added, (\d+) changed, (\d+) deleted in )"
+            R"(\d+\.\d s\n)");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, summary)) << line;
+        EXPECT_EQ(m[1], diffFile.string());
+        EXPECT_EQ(m[2], kind);
+        const uintmax_t size = fs::file_size(diffFile);
+        EXPECT_TRUE(size < 1024 ? m[3] == std::to_string(size) + " B" : m[3].str().ends_with("KiB"))
+            << m[3];
+        int counts[3] = {};
+        for (const BodyItem& item : DecodeDiff(ReadAll(diffFile), prefix).items)
+            ++counts[item.kind <= 2 ? 2 : item.kind <= 4 ? 0 : 1];
+        EXPECT_EQ(std::stoi(m[4]), counts[0]) << "added";
+        EXPECT_EQ(std::stoi(m[5]), counts[1]) << "changed";
+        EXPECT_EQ(std::stoi(m[6]), counts[2]) << "deleted";
+    }
+
     TempFolder m_tmp;
 };
 
@@ -178,7 +200,9 @@ TEST_F(ZorvelWTest, PlainDiffWithStatisticsSortedByEliminatedSize) {
     const fs::path diffFile = Work() / "out" / "patch.zv";
     ExpectValidDiff(diffFile);
 
-    const std::vector<StatLine> stats = ParseStatistics(second.out);
+    const size_t summaryStart = second.out.rfind('\n', second.out.size() - 2) + 1;
+    ExpectSummary(second.out.substr(summaryStart), diffFile, "plain");
+    const std::vector<StatLine> stats = ParseStatistics(second.out.substr(0, summaryStart));
     std::vector<std::string> paths;
     const std::string newRoot = (Work() / "new").string() + "/";
     for (const StatLine& line : stats) {
@@ -201,10 +225,10 @@ TEST_F(ZorvelWTest, DefaultsAreTheCurrentFolderAndExitSwitchSkipsTheStatistics) 
     fs::rename(Work() / "new", Work() / "New");
     const Outcome outcome = Run({"--pl", "-a", "-x"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_TRUE(outcome.out.empty()) << outcome.out;
     fs::rename(Work() / "Old", Work() / "old");
     fs::rename(Work() / "New", Work() / "new");
     ExpectValidDiff(Work() / "default.zv");
+    ExpectSummary(outcome.out, Work() / "default.zv", "plain");
 }
 
 TEST_F(ZorvelWTest, ExistingDiffIsOverwrittenOnlyWithYes) {

@@ -16,7 +16,7 @@ protected:
         std::istringstream in;
         const ConsoleIo io{out, err, in, false, errorIsTerminal};
         PatchRun run;
-        CConsolePatchObserver observer(io, run);
+        CConsolePatchObserver observer(io, run, false);
         run.Set(&observer, "/t", "/d.zv", 500, 0);
         for (const int position : {0, 250, 500})
             observer.OnUnpackProgress(position);
@@ -32,27 +32,28 @@ protected:
     kelpawtest::ScopedEnvironment all{"LC_ALL", "C"};
 };
 
-TEST_F(ConsoleObserverTest, LinesGoToOutputAndTheMessageToErrors) {
+constexpr const char* kLines = "Checking Diff File...\nWarning: can't delete folder /t/old\n"
+                               "Fine patch, fix changes...\n";
+constexpr const char* kSuccess =
+    "Patched successfully\n\nPleases, read warning messages carefully\n";
+
+TEST_F(ConsoleObserverTest, LinesAndSuccessGoToOutput) {
     const auto [out, err] = Play(false);
-    EXPECT_EQ(out, "Checking Diff File...\nWarning: can't delete folder /t/old\n"
-                   "Fine patch, fix changes...\n");
-    EXPECT_EQ(err, "Patched successfully\n\nPleases, read warning messages carefully\n");
+    EXPECT_EQ(out, std::string(kLines) + kSuccess);
+    EXPECT_EQ(err, "");
 }
 
-TEST_F(ConsoleObserverTest, ATerminalGetsAProgressBarThatIsClearedBeforeTheNextLine) {
+TEST_F(ConsoleObserverTest, ATerminalGetsAProgressLineThatIsClearedBeforeTheNextLine) {
     const auto [out, err] = Play(true);
-    const std::string half =
-        "\r\x1b[KUnpacking progress: [" + std::string(20, '#') + std::string(20, '.') + "] 50%";
-    const std::string full = "\r\x1b[KUnpacking progress: [" + std::string(40, '#') + "] 100%";
-    EXPECT_NE(err.find(half), std::string::npos) << err;
-    EXPECT_TRUE(err.ends_with(full + "\r\x1b[KPatched successfully\n\nPleases, read warning "
-                                     "messages carefully\n"))
-        << err;
-    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    const std::string full = "\r\x1b[KUnpacking 100% [" + std::string(30, '#') + "]";
+    EXPECT_NE(err.find(full + "\r\x1b[K"), std::string::npos) << err;
+    EXPECT_EQ(out, std::string(kLines) + kSuccess);
 }
 
-TEST_F(ConsoleObserverTest, ACancelledRunShowsTheCancellation) {
-    EXPECT_EQ(Play(false, true).second, "Operation canceled by user\n");
+TEST_F(ConsoleObserverTest, ACancelledRunShowsTheCancellationOnErrors) {
+    const auto [out, err] = Play(false, true);
+    EXPECT_EQ(out, kLines);
+    EXPECT_EQ(err, "Operation canceled by user\n");
 }
 
 } // namespace

@@ -114,8 +114,8 @@ TEST_F(KelpaWProgramTest, AppliesAPlainDiff) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
               "Checking Diff File...\nCurrent: " + (work / "../target/gone.txt").string() +
-                  "\nFine patch, fix changes...\n");
-    EXPECT_EQ(outcome.err, "Patched successfully\n");
+                  "\nFine patch, fix changes...\nPatched successfully\n");
+    EXPECT_EQ(outcome.err, "");
     ExpectPatched();
 }
 
@@ -131,11 +131,13 @@ TEST_F(KelpaWProgramTest, WarningsAreListedAndMentionedAtTheEnd) {
                    MakeDiff(DiffBody().DeletedFile("absent.txt", "x").End().Bytes()));
     const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "Checking Diff File...\nWarning: can't delete file " +
-                               (work / "../target/absent.txt").string() +
-                               "\n    Issue: file not exist or cannot be accessed\n"
-                               "Fine patch, fix changes...\n");
-    EXPECT_EQ(outcome.err, "Patched successfully\n\nPleases, read warning messages carefully\n");
+    EXPECT_EQ(outcome.out,
+              "Checking Diff File...\nWarning: can't delete file " +
+                  (work / "../target/absent.txt").string() +
+                  "\n    Issue: file not exist or cannot be accessed\n"
+                  "Fine patch, fix changes...\n"
+                  "Patched successfully\n\nPleases, read warning messages carefully\n");
+    EXPECT_EQ(outcome.err, "");
 }
 
 TEST_F(KelpaWProgramTest, AFailureRollsBackAndEndsWithItsCode) {
@@ -194,7 +196,8 @@ TEST_F(KelpaWProgramTest, ASelfExtractingDiffAppliesItself) {
     const Outcome outcome = Run(update, {"-t", "../target", "-d", "ignored.zv"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.out.starts_with("Update to 2.0\nChecking Diff File...\n")) << outcome.out;
-    EXPECT_EQ(outcome.err, "Patched successfully\n");
+    EXPECT_TRUE(outcome.out.ends_with("\nPatched successfully\n")) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
     ExpectPatched();
 }
 

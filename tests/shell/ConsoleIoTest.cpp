@@ -3,6 +3,8 @@
 
 #include "shell/ConsoleIo.h"
 
+#include "tests/shell/LocaleGuard.h"
+
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -16,6 +18,7 @@ TEST(IsYesAnswer, RecognisesYesInBothLanguages) {
 }
 
 TEST(AskOnTerminal, AsksOnlyWhereSomeoneCanAnswer) {
+    const LocaleGuard english("C", nullptr, nullptr);
     struct Case {
         bool inputIsTerminal;
         const char* input;
@@ -23,10 +26,10 @@ TEST(AskOnTerminal, AsksOnlyWhereSomeoneCanAnswer) {
         const char* err;
     };
     const Case cases[] = {
-        {false, "y\n", false, "Overwrite? not asked\n"},
-        {true, "y\n", true, "Overwrite? (y/n) "},
-        {true, "n\n", false, "Overwrite? (y/n) "},
-        {true, "", false, "Overwrite? (y/n) "},
+        {false, "y\n", false, "Overwrite? [y/n] n (no terminal to answer; -y answers yes)\n"},
+        {true, "y\n", true, "Overwrite? [y/n] "},
+        {true, "n\n", false, "Overwrite? [y/n] "},
+        {true, "", false, "Overwrite? [y/n] "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -34,7 +37,7 @@ TEST(AskOnTerminal, AsksOnlyWhereSomeoneCanAnswer) {
         out << "pending";
         std::istringstream in(c.input);
         const ConsoleIo io{out, err, in, c.inputIsTerminal, false};
-        EXPECT_EQ(AskOnTerminal(io, "Overwrite?", " (y/n) ", " not asked"), c.answer);
+        EXPECT_EQ(AskOnTerminal(io, "Overwrite?"), c.answer);
         EXPECT_EQ(err.str(), c.err);
         EXPECT_EQ(out.str(), "pending");
     }

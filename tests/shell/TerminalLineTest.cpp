@@ -1,10 +1,8 @@
-// The terminal drawing the console programs share: bars stay inside their
-// brackets whatever the position, and the status line erases only what it drew.
+// The progress bar stays inside its brackets whatever the position.
 
 #include "shell/TerminalLine.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
@@ -27,18 +25,6 @@ TEST(ProgressBar, FillsInProportionWithinItsRange) {
     for (const Case& c : cases)
         EXPECT_EQ(ProgressBar(c.position, c.range, c.width), c.expected)
             << c.position << '/' << c.range;
-}
-
-TEST(TerminalStatusLine, ErasesOnlyWhatItShows) {
-    std::ostringstream terminal;
-    CTerminalStatusLine line(terminal);
-    line.Clear();
-    EXPECT_EQ(terminal.str(), "");
-    line.Show("one");
-    line.Show("two");
-    line.Clear();
-    line.Clear();
-    EXPECT_EQ(terminal.str(), "\r\x1b[Kone\r\x1b[Ktwo\r\x1b[K");
 }
 
 } // namespace

@@ -92,22 +92,6 @@ TEST(ConsolePaths, MadeAbsoluteWithoutTrailingSeparators) {
         EXPECT_EQ(platform::MakeAbsolutePath(c.path, c.current), c.expected) << c.path;
 }
 
-TEST(ConsoleSink, ShortensLongPathsInTheMiddle) {
-    EXPECT_EQ(ShortenPath("/short/path", 20), "/short/path");
-    EXPECT_EQ(ShortenPath("/0123456789/abcdefghij", 13), "/0123...fghij");
-    const std::string shortened = ShortenPath("/" + std::string(40, 'x') + "/end", 20);
-    EXPECT_EQ(shortened.size(), 20u);
-    EXPECT_TRUE(shortened.starts_with("/xxxxxxx...") && shortened.ends_with("x/end"));
-    // Two-byte characters are never cut in half.
-    const std::string cyrillic = ShortenPath("/" + std::string(20, 'a') +
-                                                 "\xD0\xB6\xD0\xB6\xD0\xB6"
-                                                 "\xD0\xB6\xD0\xB6",
-                                             12);
-    EXPECT_TRUE(cyrillic.ends_with("...\xD0\xB6\xD0\xB6\xD0\xB6") ||
-                cyrillic.ends_with("...\xD0\xB6\xD0\xB6"))
-        << cyrillic;
-}
-
 // The console run with string streams in place of the standard ones.
 class TovinConsoleTest : public testing::Test {
 protected:
@@ -169,7 +153,11 @@ TEST_F(TovinConsoleTest, OverwriteQuestion) {
         bool bOverwritten;
     };
     const Case cases[] = {
-        {{"-c"}, false, "y\n", "File already exist. Overwrite ti? [y/n] n\n", false},
+        {{"-c"},
+         false,
+         "y\n",
+         "File already exist. Overwrite ti? [y/n] n (no terminal to answer; -y answers yes)\n",
+         false},
         {{"-c"}, true, "n\n", "File already exist. Overwrite ti? [y/n] ", false},
         {{"-c"}, true, "", "File already exist. Overwrite ti? [y/n] ", false},
         {{"-c"}, true, "yes\n", "File already exist. Overwrite ti? [y/n] ", true},
@@ -192,8 +180,9 @@ TEST_F(TovinConsoleTest, ScanPathsShownOnlyOnATerminal) {
 
     EXPECT_EQ(Run({"-c", "-y"}, false, true), 0);
     const std::string err = m_err.str();
-    const std::string file = (m_temp.Path() / "Check/sub/f.txt").string();
-    EXPECT_NE(err.find("\r\x1b[K" + ShortenPath(file, 78)), std::string::npos) << err;
+    // Paths come faster than a line is redrawn: the first one is shown.
+    const std::string folder = (m_temp.Path() / "Check").string();
+    EXPECT_NE(err.find("\r\x1b[K" + ShortenMiddle(folder, 79)), std::string::npos) << err;
     // The status line is erased before output and at the end.
     EXPECT_TRUE(err.ends_with("\r\x1b[K")) << err;
     EXPECT_EQ(m_out.str(), "Creating an image of the specified folder...\n"

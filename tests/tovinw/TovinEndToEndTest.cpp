@@ -106,10 +106,8 @@ TEST_F(TovinEndToEndTest, FailuresGoToStandardErrorWithStatusTwo) {
     };
     const Case cases[] = {
         {"-c -i folder.crc", "", "Can't create CRC file.\n"},
-        {"-v -i missing.crc", "Can't open CRC file.\n", "Can't open CRC file.\n"},
-        {"-c -f missing",
-         "Creating an image of the specified folder...\n"
-         "Specified folder does not exist or cannot be accessed.\n",
+        {"-v -i missing.crc", "", "Can't open CRC file.\n"},
+        {"-c -f missing", "Creating an image of the specified folder...\n",
          "Specified folder does not exist or cannot be accessed.\n"},
     };
     for (const Case& c : cases) {
@@ -129,8 +127,7 @@ TEST_F(TovinEndToEndTest, WriteFailureIsReported) {
     const RunResult result = Run("-c", "trap '' XFSZ; ulimit -f 1; ");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "Creating an image of the specified folder...\n"
-                          "Storing the image...\n"
-                          "Error writing to CRC file.\n");
+                          "Storing the image...\n");
     EXPECT_EQ(result.err, "Error writing to CRC file.\n");
 }
 
@@ -139,7 +136,9 @@ TEST_F(TovinEndToEndTest, ExistingImageIsKeptWithoutATerminalUnlessYes) {
     const RunResult kept = Run("-c");
     EXPECT_EQ(kept.status, 2);
     EXPECT_EQ(kept.out, "");
-    EXPECT_EQ(kept.err, "File already exist. Overwrite ti? [y/n] n\n");
+    EXPECT_EQ(
+        kept.err,
+        "File already exist. Overwrite ti? [y/n] n (no terminal to answer; -y answers yes)\n");
     EXPECT_EQ(ReadFile(m_temp.Path() / "default.crc"), "old");
 
     const RunResult replaced = Run("-c -y");

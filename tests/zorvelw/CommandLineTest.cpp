@@ -221,7 +221,7 @@ const ParseCase kCases[] = {
     Rejects({"--plain", "--sfx"}, kIncompatible + "--sfx"),
     Rejects({"--pl", "--sfx", "--sfx"}, kIncompatible + "--sfx"),
     // The first error ends the parse.
-    Rejects({"-a", "-q"}, kUnknown + "-q"),
+    Rejects({"-a", "-Q"}, kUnknown + "-Q"),
     Rejects({"-A", "-o"}, kUnknown + "-A"),
     Rejects({"-o", "x", "-Z", "-o"}, kUnknown + "-Z"),
 };

@@ -29,7 +29,7 @@ void FeedRun(ConsoleObserver& observer, const std::string& longPath) {
 
 TEST(ConsoleObserver, KeepsTheOutcomeAndStatistics) {
     std::ostringstream terminal;
-    ConsoleObserver observer(terminal, false);
+    ConsoleObserver observer(CProgressLine(terminal, false, [] { return 80; }));
     FeedRun(observer, "/v/new/file.bin");
     observer.OnRunError("reason");
     EXPECT_EQ(observer.Code(), diffDone);
@@ -41,38 +41,38 @@ TEST(ConsoleObserver, KeepsTheOutcomeAndStatistics) {
     EXPECT_EQ(terminal.str(), "") << "no progress without a terminal";
 }
 
-TEST(ConsoleObserver, DrawsOneLineThatChangesOnlyWhenItsTextDoesAndClearsIt) {
+TEST(ConsoleObserver, DrawsTheProgressLineWithinTheTerminalAndClearsIt) {
     LocaleGuard english("C");
     std::ostringstream terminal;
-    ConsoleObserver observer(terminal, true);
+    // Each report comes a second after the one before: none is held back.
+    auto now = CProgressLine::Clock::time_point();
+    const auto tick = [&now] { return now += std::chrono::seconds(1); };
+    ConsoleObserver observer(CProgressLine(
+        terminal, true, [] { return 50; }, tick));
     const std::string longPath = "/versions/new/" + std::string(100, 'd') + "/the-end.bin";
     FeedRun(observer, longPath);
     const std::string out = terminal.str();
 
-    // Every drawing starts at the line's beginning; the last one blanks it.
+    // Every drawing erases the line first; the last one leaves it empty.
     std::vector<std::string> lines;
-    for (size_t at = out.find('\r'); at != std::string::npos;) {
-        const size_t next = out.find('\r', at + 1);
-        lines.push_back(out.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+    const std::string erase = "\r\x1b[K";
+    for (size_t at = out.find(erase); at != std::string::npos;) {
+        const size_t next = out.find(erase, at + erase.size());
+        lines.push_back(out.substr(at + erase.size(), next == std::string::npos
+                                                          ? std::string::npos
+                                                          : next - at - erase.size()));
         at = next;
     }
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(out.back(), '\r');
-    EXPECT_EQ(lines[lines.size() - 2].find_first_not_of(' '), std::string::npos);
-    lines.resize(lines.size() - 2);
-
-    const std::string empty = "[....................] ";
-    const std::string half = "[##########..........] ";
-    const std::string full = "[####################] ";
-    ASSERT_EQ(lines.size(), 5u) << out;
-    EXPECT_EQ(lines[0], empty + empty + "Scanning: /v/new");
-    EXPECT_EQ(lines[2], half + empty + lines[1].substr(2 * empty.size()));
-    EXPECT_EQ(lines[4], full + full + lines[1].substr(2 * empty.size()));
-    // The long path keeps its label and its end, within 80 columns.
-    const std::string status = lines[1].substr(2 * empty.size());
-    EXPECT_TRUE(status.starts_with("Added: ...")) << status;
-    EXPECT_TRUE(status.ends_with("/the-end.bin")) << status;
-    EXPECT_LE(lines[1].size(), 80u);
+    ASSERT_EQ(lines.size(), 8u) << out;
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_EQ(lines[0], "Scanning: /v/new");
+    for (const std::string& line : lines)
+        EXPECT_LE(DisplayWidth(line), 49u) << line;
+    // The long path keeps its label and its end.
+    EXPECT_TRUE(lines[1].starts_with("Added: /vers")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("the-end.bin")) << lines[1];
+    EXPECT_TRUE(lines[4].starts_with(" 50% [#####.....] 0:04 left Added: /v")) << lines[4];
+    EXPECT_TRUE(lines[6].starts_with("Compressing 100% [")) << lines[6];
 }
 
 } // namespace

@@ -91,12 +91,12 @@ TEST_F(ZorvelConsoleTest, ExistingDiffIsReplacedOnlyWhenTheAnswerIsYes) {
         bool replaced;
     };
     const Case cases[] = {
-        {false, "y\n", false,
-         question + " No terminal to answer: not overwritten (-y overwrites).\n", false},
-        {true, "n\n", false, question + " (y/n) ", false},
-        {true, "", false, question + " (y/n) ", false},
-        {true, "yes\n", false, question + " (y/n) Critical size set to 1MB\n", true},
-        {true, "\xD0\xB4\xD0\xB0\n", false, question + " (y/n) Critical size set to 1MB\n", true},
+        {false, "y\n", false, question + " [y/n] n (no terminal to answer; -y answers yes)\n",
+         false},
+        {true, "n\n", false, question + " [y/n] ", false},
+        {true, "", false, question + " [y/n] ", false},
+        {true, "yes\n", false, question + " [y/n] Critical size set to 1MB\n", true},
+        {true, "\xD0\xB4\xD0\xB0\n", false, question + " [y/n] Critical size set to 1MB\n", true},
         {false, "", true, "Critical size set to 1MB\n", true},
     };
     for (const Case& c : cases) {
@@ -121,11 +121,10 @@ TEST_F(ZorvelConsoleTest, BarsAreDrawnAndErasedOnlyOnATerminal) {
 
     ASSERT_EQ(Run(args, false, true), 0);
     const std::string err = m_err.str();
-    EXPECT_NE(err.find("\r[####################] [####################] "), std::string::npos)
-        << err;
-    // The last line drawn is blanked out and the cursor put back.
-    EXPECT_TRUE(err.ends_with(" \r")) << err;
-    EXPECT_EQ(m_out.str(), "");
+    EXPECT_NE(err.find("\r\x1b[KScanning: "), std::string::npos) << err;
+    // The last line drawn is erased.
+    EXPECT_TRUE(err.ends_with("\r\x1b[K")) << err;
+    EXPECT_EQ(m_out.str().find('\x1b'), std::string::npos);
 }
 
 TEST_F(ZorvelConsoleTest, StatisticsGoToTheOutputWithoutTheExitSwitch) {
