@@ -16,7 +16,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ make python3 qt6-base-dev)
-test_packages=(libgtest-dev libgmock-dev dpkg-dev groff-base fonts-dejavu-core)
+test_packages=(libgtest-dev libgmock-dev dpkg-dev groff-base desktop-file-utils fonts-dejavu-core)
 fuzz_packages=(clang @clang-runtime)
 bench_packages=(libbenchmark-dev zlib1g-dev rhash)
 format_packages=(clang-format)
