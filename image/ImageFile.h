@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <memory>
 
-// Why an image was refused; the values are the numbers of the messages that
-// say so in the checker's string table.
+// Why an image was refused.
 enum class ImageError {
-    unknownFormat = 114,
-    unsupportedVersion = 115,
-    broken = 116,
+    unknownFormat,      // the magic differs
+    unsupportedVersion, // the major or minor version differs
+    broken,             // missing bytes, a bad record or nesting too deep
 };
 
 // Where the reader tells why it gives no tree.

@@ -7,7 +7,6 @@
 #include "patch/MkPatch.h"
 #include "shell/Progress.h"
 
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -51,28 +50,35 @@ void ApplyDiff(PatchRun& run, CFile& file) {
     CMkPatch(&bodyStream, run.pszTarget, PatchObserver, &run).Apply();
 }
 
-// The completion code of each engine failure, by the engine's code.
-constexpr int kCodeOfFailure[] = {
-    runUnknownError,  // 0
-    runNotDiffFile,   // patchNotDiffFile
-    runBadVersion,    // patchBadVersion
-    runDamaged,       // patchDamaged
-    runCrcMismatch,   // patchCrcMismatch
-    runFolderCreate,  // patchFolderCreate
-    runFileMissing,   // patchFileMissing
-    runFolderMissing, // patchFolderMissing
-    runNoTempFile,    // patchNoTempFile
-    runUnknownError,  // 9
-    runFileCreate,    // patchFileCreate
-    runOldOpen,       // patchOldOpen
-    runOldSize,       // patchOldSize
-    runFileInUse,     // patchFileInUse
-};
-
+// The completion code of each engine failure.
 int CodeOfEngineFailure(int engineCode) {
-    if (engineCode < 0 || static_cast<size_t>(engineCode) >= std::size(kCodeOfFailure))
-        return runUnknownError;
-    return kCodeOfFailure[engineCode];
+    switch (static_cast<PatchFailure>(engineCode)) {
+    case patchNotDiffFile:
+        return runNotDiffFile;
+    case patchBadVersion:
+        return runBadVersion;
+    case patchDamaged:
+        return runDamaged;
+    case patchCrcMismatch:
+        return runCrcMismatch;
+    case patchFolderCreate:
+        return runFolderCreate;
+    case patchFileMissing:
+        return runFileMissing;
+    case patchFolderMissing:
+        return runFolderMissing;
+    case patchNoTempFile:
+        return runNoTempFile;
+    case patchFileCreate:
+        return runFileCreate;
+    case patchOldOpen:
+        return runOldOpen;
+    case patchOldSize:
+        return runOldSize;
+    case patchFileInUse:
+        return runFileInUse;
+    }
+    return runUnknownError; // a code the engine does not give
 }
 
 RunResult RunGuarded(PatchRun& run, CFile& file) {
