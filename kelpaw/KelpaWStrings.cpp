@@ -109,6 +109,12 @@ constexpr StringEntry kEntries[] = {
     {IDS_CONSOLE_INVALID_ARGUMENT, "Invalid argument for the switch %1!s!",
      "Недопустимый аргумент ключа %1!s!"},
     {IDS_CONSOLE_PROGRESS, "Unpacking progress:", "Распаковка:"},
+    {IDS_CONSOLE_FINISHING_UNDO,
+     "Interrupted: the changes made so far are being undone, please wait...\n",
+     "Прерывание: сделанные изменения отменяются, подождите...\n"},
+    {IDS_CONSOLE_FINISHING_COMMIT,
+     "Interrupted: the patch is being committed and cannot be stopped now, please wait...\n",
+     "Прерывание: обновление уже закрепляется и не может быть остановлено, подождите...\n"},
 };
 static_assert(IsValidStringTable(kEntries));
 
