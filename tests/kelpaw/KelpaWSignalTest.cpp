@@ -2,7 +2,7 @@
 // closed terminal, a pipe into `head`, `kill` or Ctrl+C would do it.
 
 #include "common/Crc32.h"
-#include "diff/DiffFormat.h"
+#include "format/DiffFormat.h"
 #include "tests/kelpaw/DiffBuilder.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
