@@ -5,6 +5,7 @@
 // that is a terminal.
 
 #include "kelpaw/PatchRun.h"
+#include "platform/Interrupt.h"
 #include "shell/ConsoleIo.h"
 #include "shell/ProgressLine.h"
 
@@ -13,9 +14,13 @@
 class CConsolePatchObserver : public PatchRunObserver {
 public:
     // `run` is the run being reported: its cancel flag decides the final
-    // message. `quiet` leaves only warnings and failures.
-    CConsolePatchObserver(const ConsoleIo& io, const PatchRun& run, bool quiet)
-        : m_io(io), m_run(run), m_bQuiet(quiet), m_progress(ConsoleProgressLine(io, quiet)) {}
+    // message. `quiet` leaves only warnings and failures. Signals caught by
+    // `interrupt`, if given, are held from the start of the commit or the
+    // rollback on.
+    CConsolePatchObserver(const ConsoleIo& io, const PatchRun& run, bool quiet,
+                          platform::InterruptFlag* interrupt = nullptr)
+        : m_io(io), m_run(run), m_bQuiet(quiet), m_pInterrupt(interrupt),
+          m_progress(ConsoleProgressLine(io, quiet)) {}
 
     void OnRunDone(int code, const std::string& path) override;
     void OnRunStatus(const char* path) override;
@@ -30,10 +35,12 @@ public:
 
 private:
     void PrintLine(const std::string& line);
+    void HoldSignals(unsigned noticeId);
 
     const ConsoleIo& m_io;
     const PatchRun& m_run;
     bool m_bQuiet;
+    platform::InterruptFlag* m_pInterrupt;
     CProgressLine m_progress;
     bool m_bWarnings = false;
     int m_nCode = runUnknownError;

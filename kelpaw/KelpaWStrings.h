@@ -49,8 +49,10 @@ enum KelpaWStringId : unsigned {
     IDS_CONSOLE_DUPLICATE_SWITCH = 903,
     IDS_CONSOLE_INVALID_ARGUMENT = 904,
     IDS_CONSOLE_PROGRESS = 905,
+    IDS_CONSOLE_FINISHING_UNDO = 906,
+    IDS_CONSOLE_FINISHING_COMMIT = 907,
     // The About box's version line, for --version.
-    IDS_CONSOLE_VERSION = 906,
+    IDS_CONSOLE_VERSION = 908,
 };
 
 const CStringTable& KelpaWStrings();
