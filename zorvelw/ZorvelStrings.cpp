@@ -163,38 +163,22 @@ constexpr StringEntry kEntries[] = {
      "\n\n"
      "Exit status: 0 when the diff file is complete, 1 to 7 when the run failed\n"
      "(the code of its message), 64 for a bad command line or critical size,\n"
-     "65 when an existing diff file was not to be overwritten. Ctrl+C, a closed
-     "
-     "terminal or a termination request stops the run (status 5); a second one ends
-     "
-     "the program.
-     "
-     "
-     "
-     "Examples:
-     "
-     " ZorvelW -o app-1.0 -n app-1.1 -d app-1.1-update --plain
-     "
+     "65 when an existing diff file was not to be overwritten. Ctrl+C, a closed\n"
+     "terminal or a termination request stops the run (status 5); a second one ends\n"
+     "the program.\n"
+     "\n"
+     "Examples:\n"
+     " ZorvelW -o app-1.0 -n app-1.1 -d app-1.1-update --plain\n"
      " ZorvelW -o app-1.0 -n app-1.1 -d setup -t \"App 1.1 update\" -y --json",
-     "
-
-     "
-     "Код завершения: 0, если файл обновления создан, от 1 до 7 при ошибке
-     "
-     "(код её сообщения), 64 при ошибке в командной строке или пороговом размере,
-     "
-     "65, если существующий файл обновления не разрешено переписать. Ctrl+C,
-     "
-     "закрытие терминала или запрос завершения прерывают работу (код 5); повторный
-     "
-     "сигнал завершает программу.
-     "
-     "
-     "
-     "Примеры:
-     "
-     " ZorvelW -o app-1.0 -n app-1.1 -d app-1.1-update --plain
-     "
+     "\n\n"
+     "Код завершения: 0, если файл обновления создан, от 1 до 7 при ошибке\n"
+     "(код её сообщения), 64 при ошибке в командной строке или пороговом размере,\n"
+     "65, если существующий файл обновления не разрешено переписать. Ctrl+C,\n"
+     "закрытие терминала или запрос завершения прерывают работу (код 5); повторный\n"
+     "сигнал завершает программу.\n"
+     "\n"
+     "Примеры:\n"
+     " ZorvelW -o app-1.0 -n app-1.1 -d app-1.1-update --plain\n"
      " ZorvelW -o app-1.0 -n app-1.1 -d setup -t \"App 1.1 update\" -y --json"},
     {IDS_CONSOLE_CRITICAL_RANGE, "Please enter an integer between 0 and 1024.",
      "Введите целое число от 0 до 1024."},

@@ -56,8 +56,11 @@ std::vector<Program> Programs() {
 }
 
 RunOutcome RunAsked(const char* program, const std::string& argument, const char* locale) {
-    return testsupport::RunProgram(
-        ProgramRun{BuiltProgram(program), {argument}, {}, {{"LC_ALL", locale}}, {}});
+    ProgramRun run;
+    run.program = BuiltProgram(program);
+    run.arguments = {argument};
+    run.environment = {{"LC_ALL", locale}};
+    return testsupport::RunProgram(run);
 }
 
 // True when `text` holds `word` with no letter, digit or "-" right after it,

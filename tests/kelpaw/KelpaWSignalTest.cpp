@@ -193,7 +193,7 @@ TEST_F(KelpaWSignalTest, OutputThatNobodyReadsDoesNotStopTheRun) {
     close(pipeEnds[1]);
     const RunOutcome outcome = program.Wait();
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, "Patched successfully\n");
+    EXPECT_EQ(outcome.err, "") << "the success message went to the closed output";
     const Bytes patched = ReadWholeFile(target / "keep.txt");
     EXPECT_EQ(std::string(patched.begin(), patched.end()), "new keep");
 }
