@@ -29,7 +29,11 @@ from dataclasses import dataclass, field
 
 SWITCH_LINE = re.compile(r"^\s+(-\S.*?)(?:\t+|\s{2,})(\S.*)$")
 BARE_SWITCH_LINE = re.compile(r"^\s+(-\S+(?:, -\S+)*(?: \w+)?)\s*$")
-HEADING_LINE = re.compile(r"^(\w[^:]{0,48}):(?:\s+(.*))?$")
+HEADING_LINE = re.compile(r"^([^\W\d_a-zа-я][^:]{0,40}):(?:\s+(.*))?$")
+# A heading followed by text on its line ("Exit status: 0 when ...") is a short
+# name; a longer sentence that happens to hold a colon is text.
+HEADING_WORDS_WITH_TEXT = 3
+HEADING_WORDS_ALONE = 6
 USAGE_LINE = re.compile(r"^(?:Usage|usage|Использование):\s*(.*)$")
 
 # Argument names that stand for a folder or a file, for the completion.
@@ -66,6 +70,11 @@ def parse_switch(left, description):
     return Switch(spellings, argument, description)
 
 
+def is_heading(label, text_after):
+    limit = HEADING_WORDS_WITH_TEXT if text_after else HEADING_WORDS_ALONE
+    return len(label.split()) <= limit
+
+
 def parse_help(text):
     """The help text as a synopsis and a list of blocks."""
     synopsis, blocks = [], []
@@ -82,7 +91,8 @@ def parse_help(text):
             continue
         in_usage = False
         if not line.strip():
-            blocks.append(Block("break"))
+            if blocks and blocks[-1].kind != "break":
+                blocks.append(Block("break"))
             continue
         switch = SWITCH_LINE.match(line) or BARE_SWITCH_LINE.match(line)
         if switch:
@@ -100,7 +110,7 @@ def parse_help(text):
             continue
         heading = HEADING_LINE.match(line)
         starts_paragraph = not blocks or blocks[-1].kind in ("break", "heading")
-        if heading and starts_paragraph:
+        if heading and starts_paragraph and is_heading(*heading.groups()):
             blocks.append(Block("heading", text=heading.group(1)))
             if heading.group(2):
                 blocks.append(Block("text", text=heading.group(2)))
@@ -149,10 +159,19 @@ def render_man(name, summary, version, see_also, synopsis, blocks):
         out += [".nf", *(render_synopsis_line(line) for line in synopsis), ".fi"]
     else:
         out.append(f"\\fB{roff_escape(name)}\\fR [\\fIswitches\\fR]")
-    blocks = [b for b in blocks if b.kind != "break"]
-    if blocks and blocks[0].kind != "heading":
-        out.append(".SH DESCRIPTION")
-    for block in blocks:
+    # The program's own words open the DESCRIPTION section (once): text before
+    # any heading, or the first paragraph after a list of switches.
+    described = False
+    content = [b for b in blocks if b.kind != "break"]
+    for index, block in enumerate(blocks):
+        if block.kind == "break":
+            continue
+        after_switches = index >= 2 and blocks[index - 1].kind == "break" and \
+            blocks[index - 2].kind == "switch"
+        if not described and block.kind != "heading" and \
+                (block is content[0] or block.kind == "text" and after_switches):
+            out.append(".SH DESCRIPTION")
+            described = True
         if block.kind == "heading":
             out.append(".SH " + roff_escape(block.text.upper()))
         elif block.kind == "text":
