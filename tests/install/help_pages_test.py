@@ -77,7 +77,7 @@ class ManualPageTest(unittest.TestCase):
         self.assertIn("HKCU\\eKey\\eValue", self.page)
         self.assertIn("\\&.dotted line", self.page)
         self.assertIn("\\&'quoted line", self.page)
-        for line in self.page.splitlines():
+        for line in self.page.splitlines()[1:]:  # after the coding comment
             if line.startswith(".") or line.startswith("'"):
                 self.assertRegex(line, r"^\.(TH|SH|TP|PP|RS|RE|nf|fi)\b")
 
