@@ -3,6 +3,7 @@
 // a target folder, keeping every replaced entry under a "~KP" name in its own
 // folder until the run either commits or rolls everything back.
 
+#include "format/ItemHeader.h"
 #include "platform/SafeFolder.h"
 
 #include <cstdint>
@@ -53,6 +54,8 @@ enum PatchNotifyKind : int {
     notifyCurrentFile = 3, // pszName: a file about to be checked for deletion
     notifyCommitting = 4,
     notifyRollingBack = 5,
+    // Nothing to show: a long step on one file asks whether to go on.
+    notifyBusy = 6,
 };
 
 // The texts point into the engine and stay valid only during the call.
@@ -108,7 +111,7 @@ public:
             : m_nType(nType), m_strPath(std::move(strPath)), m_nAttributes(nAttributes),
               m_ftWrite(ftWrite) {}
 
-        int m_nType = 0;       // the item kind: 0x10 to 0x70
+        int m_nType = 0;       // the item kind (DiffFormat::ItemKind)
         std::string m_strPath; // the item's path
         // The kept copy of a replaced entry (m_bSetAside); for a deletion
         // whose entry had to make room for a new one, where it is now.
@@ -129,8 +132,8 @@ private:
     void Commit();
     void Rollback();
 
-    bool ReadItemHeader(int& nKind, unsigned& nLength);
-    CItem ReadItem(int nKind, unsigned nLength);
+    DiffFormat::ItemHeader ReadItemHeader();
+    CItem ReadItem(const DiffFormat::ItemHeader& header);
     void ProcessItem(const CItem& item);
     void ProcessDeletedFolder(const CItem& item);
     void ProcessDeletedFile(const CItem& item);
@@ -171,6 +174,7 @@ private:
 
     bool Notify(int nKind, int nCode = 0, const std::string& strName = {},
                 const std::string& strName2 = {});
+    void StopIfCancelled();
     void Warn(int nCode, const std::string& strPath, const std::string& strPath2 = {});
     std::string FullPath(const std::string& strRelative) const;
 
