@@ -2,6 +2,8 @@
 
 #include "kelpaw/KelpaWStrings.h"
 #include "kelpaw/PatcherTexts.h"
+#include "patch/MkPatch.h"
+#include "shell/PrintableName.h"
 
 #include <ostream>
 
@@ -16,7 +18,7 @@ std::string LoadText(unsigned id) {
 void CConsolePatchObserver::OnRunDone(int code, const std::string& path) {
     m_progress.Clear();
     m_nCode = code;
-    const auto message = RunDoneMessage(code, path, m_run.bCancel, m_bWarnings);
+    const auto message = RunDoneMessage(code, PrintableName(path), m_run.bCancel, m_bWarnings);
     if (!message)
         return;
     if (code == runPatched) {
@@ -29,7 +31,7 @@ void CConsolePatchObserver::OnRunDone(int code, const std::string& path) {
 }
 
 void CConsolePatchObserver::OnRunStatus(const char* path) {
-    PrintLine(CurrentFileStatus(path));
+    PrintLine(CurrentFileStatus(PrintableName(path)));
 }
 
 void CConsolePatchObserver::OnChecking() {
@@ -37,8 +39,16 @@ void CConsolePatchObserver::OnChecking() {
 }
 
 void CConsolePatchObserver::OnWarning(const PatchNotify& notify) {
+    const std::string name = notify.pszName ? PrintableName(notify.pszName) : std::string();
+    const std::string name2 = notify.pszName2 ? PrintableName(notify.pszName2) : std::string();
+    PatchNotify printable = notify;
+    if (notify.pszName != nullptr)
+        printable.pszName = name.c_str();
+    if (notify.pszName2 != nullptr)
+        printable.pszName2 = name2.c_str();
+    // Warnings are shown also when quiet.
     m_progress.Clear();
-    m_io.out << WarningText(notify) << std::endl;
+    m_io.out << WarningText(printable) << std::endl;
     m_bWarnings = true;
 }
 

@@ -30,7 +30,8 @@ check_files() {
   local prefix=$1 file
   local expected=(bin/ZorvelW bin/KelpaW bin/TovinW share/mime/packages/zorvel.xml)
   for program in ZorvelW KelpaW TovinW; do
-    expected+=("share/man/man1/$program.1" "share/bash-completion/completions/$program")
+    expected+=("share/man/man1/$program.1" "share/man/ru/man1/$program.1"
+               "share/bash-completion/completions/$program")
   done
   if [ "$dialogs" = ON ]; then
     expected+=(share/applications/zorvelw.desktop share/applications/kelpaw.desktop
@@ -47,13 +48,14 @@ check_files() {
 check_help_pages() {
   local prefix=$1 program page completion warnings candidates
   for program in ZorvelW KelpaW TovinW; do
-    page=$prefix/share/man/man1/$program.1
+    for page in "$prefix/share/man/man1/$program.1" "$prefix/share/man/ru/man1/$program.1"; do
+      if command -v groff > /dev/null; then
+        warnings=$(groff -k -Tutf8 -man -ww -z "$page" 2>&1) || true
+        [ -z "$warnings" ] || fail "$page: groff warns: $warnings"
+      fi
+      grep -q "^$program \\\\- ." "$page" || fail "$page has no NAME line"
+    done
     completion=$prefix/share/bash-completion/completions/$program
-    if command -v groff > /dev/null; then
-      warnings=$(groff -man -ww -z "$page" 2>&1) || true
-      [ -z "$warnings" ] || fail "$page: groff warns: $warnings"
-    fi
-    grep -q "^$program \\\\- ." "$page" || fail "$page has no NAME line"
     # Every switch the completion offers is one the program's help names
     # ("--pl[ain]" names --plain).
     candidates=$(bash -c 'source "$1"; COMP_WORDS=("$2" -); COMP_CWORD=1
@@ -69,6 +71,14 @@ check_help_pages() {
   if [ "$dialogs" = ON ] && command -v desktop-file-validate > /dev/null; then
     desktop-file-validate "$prefix"/share/applications/*.desktop ||
       fail "a desktop entry does not validate"
+  fi
+  # Once the product has icons, every desktop entry finds its own.
+  if [ "$dialogs" = ON ] && [ -n "$(find "$prefix/share" -path '*/icons/*' -o -path '*/pixmaps/*' 2> /dev/null)" ]; then
+    for entry in "$prefix"/share/applications/*.desktop; do
+      icon=$(sed -n 's/^Icon=//p' "$entry")
+      [ -n "$(find "$prefix/share/icons" "$prefix/share/pixmaps" -name "$icon.*" 2> /dev/null)" ] ||
+        fail "$entry names the icon $icon, which is not installed"
+    done
   fi
 }
 

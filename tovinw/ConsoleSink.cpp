@@ -1,6 +1,7 @@
 #include "tovinw/ConsoleSink.h"
 
 #include "shell/Json.h"
+#include "shell/PrintableName.h"
 
 #include <ostream>
 
@@ -70,5 +71,5 @@ void CConsoleImageSink::EnableControls(bool enable) {
 }
 
 void CConsoleImageSink::ShowScanProgress(const std::string& path, int) {
-    m_progress.Show({{}, 0, 0, false, path});
+    m_progress.Show({{}, 0, 0, false, PrintableName(path)});
 }

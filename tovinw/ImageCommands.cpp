@@ -6,6 +6,7 @@
 #include "image/ImageFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "shell/PrintableName.h"
 #include "tovinw/TovinStrings.h"
 
 #include <initializer_list>
@@ -158,16 +159,18 @@ private:
 
 } // namespace
 
+// The output box may end up in a terminal or a log, so the names are shown
+// printable.
 std::vector<std::string> DifferenceLines(const ImageDifference& difference) {
     using Change = ImageDifference::Change;
     if (difference.change != Change::changed) {
         const std::string_view kind =
             TovinStrings().Load(difference.bFolder ? IDS_KIND_FOLDER : IDS_KIND_FILE);
         return {Text(difference.change == Change::added ? IDS_ADDED : IDS_DELETED,
-                     {kind, difference.path})};
+                     {kind, PrintableName(difference.path)})};
     }
     // The size decides first, so a file of another size never shows a CRC line.
-    return {Text(IDS_FILE_CHANGED, {difference.path}),
+    return {Text(IDS_FILE_CHANGED, {PrintableName(difference.path)}),
             difference.oldSize != difference.newSize
                 ? Text(IDS_SIZE_CHANGED, {difference.oldSize, difference.newSize})
                 : Text(IDS_CRC_CHANGED, {difference.oldCrc, difference.newCrc})};

@@ -1,5 +1,6 @@
 #include "zorvelw/ConsoleObserver.h"
 
+#include "shell/PrintableName.h"
 #include "zorvelw/ZorvelStrings.h"
 
 namespace {
@@ -31,7 +32,7 @@ void ConsoleObserver::OnRunStatus(const char* path, int kind) {
     const unsigned message = StatusMessage(kind);
     if (message == 0)
         return;
-    m_strStatus = FormatString(ZorvelStrings(), message, {path});
+    m_strStatus = FormatString(ZorvelStrings(), message, {PrintableName(path)});
     m_progress.Show({{}, 0, 0, false, m_strStatus});
 }
 
@@ -55,5 +56,5 @@ void ConsoleObserver::OnRunStat(const CDiffProgress& record) {
 }
 
 void ConsoleObserver::OnRunError(const std::string& reason) {
-    m_strReason = reason;
+    m_strReason = PrintableName(reason);
 }
