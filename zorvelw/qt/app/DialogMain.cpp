@@ -1,0 +1,25 @@
+// ZorvelW, the diff maker: its dialog where a display is available, the
+// terminal otherwise or when "--console" is given.
+
+#include "../../app/ConsoleMain.h"
+#include "platform/Process.h"
+#include "shell/qt/DialogApp.h"
+#include "zorvelw/ZorvelIdentity.h"
+#include "zorvelw/qt/ZorvelMainView.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    return RunDialogOrConsole(argc, argv,
+                              {ZorvelIdentity(),
+                               {QColor(0x1f, 0x5f, 0xa8), QLatin1Char('Z')},
+                               [&arguments] {
+                                   ZorvelMainView dialog(platform::GetCurrentFolder(),
+                                                         platform::GetPhysicalMemory());
+                                   dialog.Run(arguments);
+                                   return 0;
+                               },
+                               [argc, argv] { return ZorvelConsoleMain(argc, argv); }});
+}
