@@ -15,5 +15,5 @@ DialogUnits DialogUnitsOf(const QFont& font) {
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(kLetters);
-    return {(width / 26 + 1) / 2, metrics.height()};
+    return {static_cast<double>((width / 26 + 1) / 2), metrics.height()};
 }

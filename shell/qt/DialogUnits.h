@@ -8,12 +8,13 @@
 
 #include <QFont>
 #include <QRect>
+#include <cmath>
 
 struct DialogUnits {
-    int nBaseX = 0; // average character width in pixels
-    int nBaseY = 0; // character height in pixels
+    double dBaseX = 0; // average character width in pixels
+    int nBaseY = 0;    // character height in pixels
 
-    int ToPixelsX(int units) const { return (units * nBaseX + 2) / 4; }
+    int ToPixelsX(int units) const { return static_cast<int>(std::lround(units * dBaseX / 4)); }
     int ToPixelsY(int units) const { return (units * nBaseY + 4) / 8; }
     QRect ToPixels(const DluRect& rect) const;
 };

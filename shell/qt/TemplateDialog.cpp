@@ -25,7 +25,9 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -137,6 +139,24 @@ QMessageBox::Icon QtIconOf(BoxIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The width that shows a control's whole text; 0 for controls without one.
+int NeededWidth(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text().isEmpty() ? 0 : label->sizeHint().width();
+    if (qobject_cast<QCheckBox*>(widget) != nullptr ||
+        qobject_cast<QRadioButton*>(widget) != nullptr)
+        return widget->sizeHint().width();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QString text = button->text();
+        text.remove(QLatin1Char('&'));
+        // The frame of a push button takes a few pixels on each side.
+        return text.isEmpty() ? 0 : button->fontMetrics().horizontalAdvance(text) + 8;
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        return group->fontMetrics().horizontalAdvance(group->title()) + 16;
+    return 0;
+}
+
 // Lines end in "\r\n" in the string tables; a text box wants "\n".
 QString WithoutReturns(const std::string& text) {
     QString lines = ToQt(text);
@@ -164,10 +184,22 @@ TemplateDialog::~TemplateDialog() {
 }
 
 void TemplateDialog::BuildControls() {
-    const DialogUnits units = DialogUnitsOf(font());
+    std::vector<QWidget*> widgets;
+    for (const ControlTemplate& control : m_template.controls)
+        widgets.push_back(MakeWidget(control, ToQt(control.Text(m_language)), this));
+    // A font whose letters are wider, for their average, than those of the
+    // font the templates were drawn for widens the whole dialog evenly:
+    // every text fits and the proportions stay.
+    DialogUnits units = DialogUnitsOf(font());
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        const int width = m_template.controls[i].Rect(m_language).cx;
+        if (width > 0)
+            units.dBaseX = std::max(units.dBaseX, NeededWidth(widgets[i]) * 4.0 / width);
+    }
     setFixedSize(units.ToPixels(m_template.Size(m_language)).size());
-    for (const ControlTemplate& control : m_template.controls) {
-        QWidget* widget = MakeWidget(control, ToQt(control.Text(m_language)), this);
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        const ControlTemplate& control = m_template.controls[i];
+        QWidget* widget = widgets[i];
         QRect place = units.ToPixels(control.Rect(m_language));
         // A drop-down list's template height is that of its open list.
         if (control.kind == ControlKind::dropList)

@@ -13,7 +13,7 @@
 class ZorvelMainView : public TemplateDialog, public IZorvelDialogView, private DiffRunObserver {
 public:
     ZorvelMainView(const std::string& currentFolder, uint64_t physicalMemory,
-                   CZorvelWDlg::ThreadProc threadProc = DiffThreadProc);
+                   CZorvelWDlg::ThreadProc threadProc);
 
     // The command line (program name first) fills the fields and may end
     // the dialog at once or start the run; then the dialog runs until it

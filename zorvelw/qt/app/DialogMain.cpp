@@ -5,6 +5,7 @@
 #include "platform/Process.h"
 #include "shell/qt/DialogApp.h"
 #include "zorvelw/ZorvelIdentity.h"
+#include "zorvelw/qt/ZorvelIcon.h"
 #include "zorvelw/qt/ZorvelMainView.h"
 
 #include <string>
@@ -13,11 +14,11 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     return RunDialogOrConsole(argc, argv,
-                              {ZorvelIdentity(),
-                               {QColor(0x1f, 0x5f, 0xa8), QLatin1Char('Z')},
+                              {ZorvelIdentity(), ZorvelIconStyle(),
                                [&arguments] {
                                    ZorvelMainView dialog(platform::GetCurrentFolder(),
-                                                         platform::GetPhysicalMemory());
+                                                         platform::GetPhysicalMemory(),
+                                                         DiffThreadProc);
                                    dialog.Run(arguments);
                                    return 0;
                                },
