@@ -1,4 +1,4 @@
-#include "ConsoleMain.h"
+#include "zorvelw/app/ConsoleMain.h"
 
 #include "platform/Process.h"
 #include "shell/ConsoleFrontEnd.h"

@@ -1,7 +1,7 @@
 // ZorvelW, the diff maker, built without dialogs: it always works in the
 // terminal.
 
-#include "ConsoleMain.h"
+#include "zorvelw/app/ConsoleMain.h"
 
 int main(int argc, char** argv) {
     return ZorvelConsoleMain(argc, argv);

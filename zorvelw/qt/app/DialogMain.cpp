@@ -1,10 +1,10 @@
 // ZorvelW, the diff maker: its dialog where a display is available, the
 // terminal otherwise or when "--console" is given.
 
-#include "../../app/ConsoleMain.h"
 #include "platform/Process.h"
 #include "shell/qt/DialogApp.h"
 #include "zorvelw/ZorvelIdentity.h"
+#include "zorvelw/app/ConsoleMain.h"
 #include "zorvelw/qt/ZorvelIcon.h"
 #include "zorvelw/qt/ZorvelMainView.h"
 
