@@ -9,6 +9,7 @@ constexpr StringEntry kEntries[] = {
     {IDS_FRAME_HELP_FAILED, "Failed to launch help.", "Не удается открыть справку."},
     {IDS_FRAME_NO_DISPLAY, "%1!s!: the window system cannot be reached; working in the terminal.",
      "%1!s!: оконная система недоступна; работа продолжается в терминале."},
+    {IDS_FRAME_ABOUT_NOTICE, "Folder updates as binary diffs.", "Обновление папок разностями."},
     {IDS_FRAME_YES_NO, " [y/n] ", " [д/н] "},
     {IDS_FRAME_NOT_ASKED, "n (no terminal to answer; -y answers yes)",
      "н (нет терминала для ответа; -y отвечает «да»)"},

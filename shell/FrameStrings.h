@@ -9,10 +9,11 @@ enum FrameStringId : unsigned {
     IDS_FRAME_PARSE_INT_RANGE = 2, // %1 lowest, %2 highest
     IDS_FRAME_HELP_FAILED = 3,
     IDS_FRAME_NO_DISPLAY = 4, // %1 the program
+    IDS_FRAME_ABOUT_NOTICE = 5,
     // A question asked in a terminal: the choice after it, and the answer
     // given for the user when there is no terminal to answer on.
-    IDS_FRAME_YES_NO = 5,
-    IDS_FRAME_NOT_ASKED = 6,
+    IDS_FRAME_YES_NO = 6,
+    IDS_FRAME_NOT_ASKED = 7,
 };
 
 const CStringTable& FrameStrings();
