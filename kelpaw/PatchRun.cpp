@@ -60,6 +60,10 @@ void ApplyDiff(PatchRun& run, CFile& file) {
         CheckPlainHeader(file, stream);
     else
         file.Seek(static_cast<int64_t>(run.nSfxOffset), CFile::begin);
+    // A run that died on this target is finished first, so that the diff
+    // meets the old version.
+    CMkPatch(std::make_unique<platform::SafeFolder>(run.pszTarget), PatchObserver, &run)
+        .RecoverInterruptedRun();
     stream.GetDword(); // the compressed length; the decompressor finds its own end
     CLHAExtractFile body(file, ProgressObserver, &run);
     CBigEndianStream bodyStream(body);
@@ -81,7 +85,9 @@ constexpr int kCodeOfFailure[] = {
     runFileCreate,    // patchFileCreate
     runOldOpen,       // patchOldOpen
     runOldSize,       // patchOldSize
-    runFileInUse,     // patchFileInUse
+    runFileInUse,      // patchFileInUse
+    runJournalDamaged, // patchJournalDamaged
+    runTargetBusy,     // patchTargetBusy
 };
 
 int CodeOfEngineFailure(int engineCode) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -101,6 +102,10 @@ RunOutcome RunProgram(const ProgramRun& run) {
         throw std::runtime_error("cannot start " + arguments[0]);
     if (child == 0)
         StartChild(run, folder.c_str(), argv.data(), envp.data(), out.Fd(), err.Fd());
+    if (run.killAfter) {
+        std::this_thread::sleep_for(*run.killAfter);
+        kill(child, SIGKILL); // harmless when it has ended already
+    }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)

@@ -2,6 +2,7 @@
 // Runs a built program of the product as a user would from a shell, and
 // keeps what it printed and its exit status.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -26,6 +27,8 @@ struct ProgramRun {
     // The largest file the program may write, in bytes; a write beyond it
     // fails (the signal that would end the program is ignored).
     std::optional<uint64_t> fileSizeLimit;
+    // Kills the program (SIGKILL) this long after its start, if it still runs.
+    std::optional<std::chrono::microseconds> killAfter;
 };
 
 struct RunOutcome {
