@@ -72,19 +72,19 @@ void ApplyDiff(PatchRun& run, CFile& file) {
 
 // The completion code of each engine failure, by the engine's code.
 constexpr int kCodeOfFailure[] = {
-    runUnknownError,  // 0
-    runNotDiffFile,   // patchNotDiffFile
-    runBadVersion,    // patchBadVersion
-    runDamaged,       // patchDamaged
-    runCrcMismatch,   // patchCrcMismatch
-    runFolderCreate,  // patchFolderCreate
-    runFileMissing,   // patchFileMissing
-    runFolderMissing, // patchFolderMissing
-    runNoTempFile,    // patchNoTempFile
-    runUnknownError,  // 9
-    runFileCreate,    // patchFileCreate
-    runOldOpen,       // patchOldOpen
-    runOldSize,       // patchOldSize
+    runUnknownError,   // 0
+    runNotDiffFile,    // patchNotDiffFile
+    runBadVersion,     // patchBadVersion
+    runDamaged,        // patchDamaged
+    runCrcMismatch,    // patchCrcMismatch
+    runFolderCreate,   // patchFolderCreate
+    runFileMissing,    // patchFileMissing
+    runFolderMissing,  // patchFolderMissing
+    runNoTempFile,     // patchNoTempFile
+    runUnknownError,   // 9
+    runFileCreate,     // patchFileCreate
+    runOldOpen,        // patchOldOpen
+    runOldSize,        // patchOldSize
     runFileInUse,      // patchFileInUse
     runJournalDamaged, // patchJournalDamaged
     runTargetBusy,     // patchTargetBusy

@@ -424,8 +424,7 @@ void CMkPatch::RequireFile(const CItem& item, uint32_t dwCrc) {
 // Makes sure strFolder is a folder, creating what is missing of it. True
 // when something was created; strFirstCreated then names the topmost
 // created folder (the target folder itself when it was missing).
-bool CMkPatch::CreateFolderChain(const std::string& strFolder, int nCodeForFile,
-                                 CUndoInfo& info) {
+bool CMkPatch::CreateFolderChain(const std::string& strFolder, int nCodeForFile, CUndoInfo& info) {
     size_t end = FirstMissingFolder(strFolder, info.m_strPath, nCodeForFile);
     if (end == std::string::npos)
         return false;

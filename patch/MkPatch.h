@@ -176,9 +176,9 @@ private:
     bool SetAsidePendingDeletion(const std::string& strPath);
     void MovePendingDeletions(const std::string& strFrom, const std::string& strTo);
     // Records what the set-aside is about to do, before it does it.
-    using SetAsideNote = std::function<void(const std::string& strTemp,
-                                            std::optional<uint32_t> permissions,
-                                            std::optional<uint64_t> entryId)>;
+    using SetAsideNote =
+        std::function<void(const std::string& strTemp, std::optional<uint32_t> permissions,
+                           std::optional<uint64_t> entryId)>;
     void SetAsideFile(const std::string& strPath, std::string& strTemp,
                       std::optional<uint32_t>& permissions, const SetAsideNote& note);
     void PutBack(const std::string& strPath, const std::string& strTemp,

@@ -250,10 +250,9 @@ JournalContents ParseJournal(std::span<const uint8_t> bytes) {
 // ---- CPatchJournal
 
 void CPatchJournal::Create() {
-    if (const platform::OsError error = m_folder.OpenFile(
-            kJournalName, platform::OpenMode::createNewReadWrite, m_file, true)) {
-        throw CMkPatchException(platform::ClassifyError(error) ==
-                                        platform::ErrorKind::alreadyExists
+    if (const platform::OsError error =
+            m_folder.OpenFile(kJournalName, platform::OpenMode::createNewReadWrite, m_file, true)) {
+        throw CMkPatchException(platform::ClassifyError(error) == platform::ErrorKind::alreadyExists
                                     ? patchTargetBusy
                                     : patchNoTempFile,
                                 m_folder.GetRoot());
@@ -284,10 +283,10 @@ void CPatchJournal::Create() {
 size_t CPatchJournal::AddRecord(const JournalRecord& record) {
     m_pending.push_back(entryRecord);
     m_pending.push_back(static_cast<uint8_t>(record.nKind));
-    m_pending.push_back(static_cast<uint8_t>(
-        (record.bAtHead ? flagAtHead : 0) | (record.bSetAside ? flagSetAside : 0) |
-        (record.bCreatedFolders ? flagCreatedFolders : 0) |
-        KeptFlags(record.permissions, record.entryId)));
+    m_pending.push_back(static_cast<uint8_t>((record.bAtHead ? flagAtHead : 0) |
+                                             (record.bSetAside ? flagSetAside : 0) |
+                                             (record.bCreatedFolders ? flagCreatedFolders : 0) |
+                                             KeptFlags(record.permissions, record.entryId)));
     m_pending.push_back(static_cast<uint8_t>(record.nAttributes));
     PutBE(m_pending, record.ftWrite, 8);
     PutBE(m_pending, record.permissions.value_or(0), 4);
@@ -411,10 +410,10 @@ std::optional<JournalContents> ReadLeftJournal(const platform::SafeFolder& folde
             folder.OpenFile(kJournalName, platform::OpenMode::readWriteExisting, held))
         throw MakeFileException(error, path);
     if (const platform::OsError error = held.TryLockExclusive())
-        throw CMkPatchException(
-            platform::ClassifyError(error) == platform::ErrorKind::sharing ? patchTargetBusy
-                                                                           : patchJournalDamaged,
-            path);
+        throw CMkPatchException(platform::ClassifyError(error) == platform::ErrorKind::sharing
+                                    ? patchTargetBusy
+                                    : patchJournalDamaged,
+                                path);
     uint64_t length = 0;
     if (const platform::OsError error = held.GetLength(length))
         throw MakeFileException(error, path);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits.h>
-#include <unistd.h>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {

@@ -43,8 +43,7 @@ TEST_F(PatcherTextsTest, EveryCompletionCodeHasItsMessage) {
          "The record of an interrupted update is damaged: /t/a\nNothing was changed. Check the "
          "folder, then delete that file.",
          MessageIcon::information},
-        {runTargetBusy, "Another update is running on this folder: /t/a",
-         MessageIcon::information},
+        {runTargetBusy, "Another update is running on this folder: /t/a", MessageIcon::information},
     };
     for (const Case& c : cases) {
         const auto message = RunDoneMessage(c.code, "/t/a", false, false);
