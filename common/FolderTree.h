@@ -12,6 +12,7 @@
 // blocks. The root path itself is followed when it is a link to a folder:
 // the user named it.
 
+#include "common/PackedAttributes.h"
 #include "platform/FileSystem.h"
 
 #include <cstdint>
@@ -29,21 +30,9 @@ using FileTime = platform::FileTime;
 // false stops the scan, which then yields no tree.
 using ScanCallback = bool (*)(const char* path, int type, void* user);
 
-// Packed attribute bits as the diff file and checksum image store them.
-enum PackedAttribute : uint8_t {
-    packedArchive = 0x01,
-    packedHidden = 0x02,
-    packedReadOnly = 0x04,
-    packedSystem = 0x08,
-    packedExecutable = 0x10, // owner-execute; readers on Windows ignore it
-};
-
 // Case-insensitive name order: 'A'..'Z' folded to lower case, bytes
 // compared as unsigned values. Negative, zero or positive like strcmp.
 int CompareNamesNoCase(std::string_view a, std::string_view b);
-
-// File system attribute value (platform::Attribute) to the packed byte.
-uint8_t PackAttributes(uint32_t attributes);
 
 class DFSEntry {
 public:

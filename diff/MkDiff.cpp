@@ -3,7 +3,7 @@
 #include "common/BufferedFile.h"
 #include "common/Crc32.h"
 #include "diff/DiffException.h"
-#include "diff/DiffFormat.h"
+#include "format/DiffFormat.h"
 
 #include <optional>
 

@@ -2,6 +2,7 @@
 
 #include "common/Crc32.h"
 #include "common/DiskFile.h"
+#include "format/DiffFormat.h"
 #include "patch/MkPatch.h"
 #include "platform/Path.h"
 
@@ -116,7 +117,7 @@ private:
 };
 
 bool IsRecordKind(uint64_t kind) {
-    return kind >= 0x10 && kind <= 0x70 && kind % 0x10 == 0;
+    return kind >= DiffFormat::kFirstItemKind && kind <= DiffFormat::kLastItemKind;
 }
 
 JournalRecord& RecordAt(JournalContents& contents, uint64_t index) {

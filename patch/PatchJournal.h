@@ -9,7 +9,7 @@
 //   header   "ZVJOURNL", u16 version, u16 zero
 //   batch    u32 payload length (1 to kMaxBatch), payload, u32 CRC-32 of the payload
 //   payload  one or more entries, each a type byte and its fields:
-//     1 record     u8 kind (0x10 to 0x70), u8 flags (1 at head, 2 set aside,
+//     1 record     u8 item kind (as a diff numbers them), u8 flags (1 at head, 2 set aside,
 //                  4 created folders, 8 permissions known, 16 entry id known),
 //                  u8 attribute byte, u64 last-write time, u32 permissions,
 //                  u64 entry id, text path, text kept copy, text first created folder

@@ -3,7 +3,7 @@
 #include "common/BigEndianStream.h"
 #include "common/BufferedFile.h"
 #include "common/Crc32.h"
-#include "diff/DiffFormat.h"
+#include "format/DiffFormat.h"
 #include "patch/MkPatch.h"
 #include "patch/TargetFiles.h"
 #include "platform/SafeFolder.h"

@@ -5,8 +5,8 @@
 #include "common/BlockMemFile.h"
 #include "common/Crc32.h"
 #include "common/FolderTree.h"
-#include "diff/DiffFormat.h"
 #include "diff/MkDiff.h"
+#include "format/DiffFormat.h"
 #include "zorvelw/DiffRun.h"
 
 #include <cstdint>
