@@ -64,17 +64,9 @@ foreach(program IN LISTS zv_built_programs)
   endif()
 endforeach()
 
-# The help pages the dialogs open, looked up at <program folder>/../share/zorvel/help;
-# the build tree gets the same layout so the programs find them there too.
-set(zv_help_source ${PROJECT_SOURCE_DIR}/help)
-if(EXISTS ${zv_help_source})
-  file(GLOB_RECURSE zv_help_files CONFIGURE_DEPENDS ${zv_help_source}/*)
-  add_custom_target(zv_help_copy ALL
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${zv_help_source}
-            ${CMAKE_BINARY_DIR}/share/zorvel/help
-    DEPENDS ${zv_help_files}
-    COMMENT "Copying the help pages beside the built programs")
-  install(DIRECTORY ${zv_help_source}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvel/help)
+# The help pages the dialogs open: found at <program folder>/../share/zorvel/help.
+if(EXISTS ${PROJECT_SOURCE_DIR}/help)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvel/help)
 endif()
 
 # The desktop's view of the programs: menu entries, the file types of diffs and

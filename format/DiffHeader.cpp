@@ -52,7 +52,26 @@ HeaderProblem ReadOptions(CBigEndianStream& stream, DiffHeader& header) {
     return tag == kOptionEnd ? HeaderProblem::none : HeaderProblem::badOptions;
 }
 
+void WriteOption(CBigEndianStream& out, OptionTag tag, const std::string& text) {
+    if (text.empty())
+        return;
+    out.PutByte(tag);
+    out.PutWord(static_cast<uint32_t>(text.size()));
+    out.GetFile().Write(text.data(), text.size());
+}
+
 } // namespace
+
+void WriteDiffHeader(CBigEndianStream& out, uint32_t trailer, const DiffOptions& options) {
+    out.GetFile().Write(kMagic, kMagicSize);
+    out.PutByte(kVersionMajor);
+    out.PutByte(kVersionMinor);
+    out.PutByte(kVersionThird);
+    out.PutDword(trailer);
+    WriteOption(out, kOptionWindowTitle, options.title);
+    WriteOption(out, kOptionRegistryPath, options.registryPath);
+    out.PutByte(kOptionEnd);
+}
 
 DiffHeader ReadDiffHeader(CFile& file, uint64_t start) {
     CBigEndianStream stream(file);

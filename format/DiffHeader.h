@@ -1,11 +1,12 @@
 #pragma once
-// The one reader of a diff's header, trailer checksum and options, for a
-// plain diff file and for the diff data appended to a self-extracting one.
+// A diff's header and options: the one reader, for a plain diff file and for
+// the diff data appended to a self-extracting one, and the writer.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+class CBigEndianStream;
 class CFile;
 
 namespace DiffFormat {
@@ -35,5 +36,15 @@ struct DiffHeader {
 // options read so far. A file that ends too soon throws the file exception
 // of the read.
 DiffHeader ReadDiffHeader(CFile& file, uint64_t start);
+
+// The options a maker writes; an empty text is left out. Each text has at
+// most 65535 bytes (the writer's caller checks).
+struct DiffOptions {
+    std::string title;
+    std::string registryPath;
+};
+
+// Writes the header with the trailer position `trailer` and the options.
+void WriteDiffHeader(CBigEndianStream& out, uint32_t trailer, const DiffOptions& options);
 
 } // namespace DiffFormat

@@ -38,9 +38,9 @@ int CompareChildren(const DFSDir& image, const DFSDir& folder, IImageCompareOutp
                 CompareChildren(static_cast<const DFSDir&>(old), static_cast<const DFSDir&>(now),
                                 output, prefix + old.m_strName + platform::kPathSeparator);
         else
-            changes += CompareFiles(static_cast<const DFSFile&>(old),
-                                    static_cast<const DFSFile&>(now), output,
-                                    prefix + old.m_strName);
+            changes +=
+                CompareFiles(static_cast<const DFSFile&>(old), static_cast<const DFSFile&>(now),
+                             output, prefix + old.m_strName);
         ++i;
         ++f;
     }

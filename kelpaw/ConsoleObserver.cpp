@@ -39,11 +39,19 @@ void CConsolePatchObserver::OnWarning(const PatchNotify& notify) {
 }
 
 void CConsolePatchObserver::OnCommitting() {
+    HoldSignals(IDS_CONSOLE_FINISHING_COMMIT);
     PrintLine(LoadText(IDS_COMMITTING));
 }
 
 void CConsolePatchObserver::OnRollingBack() {
+    HoldSignals(IDS_CONSOLE_FINISHING_UNDO);
     PrintLine(LoadText(IDS_ROLLING_BACK));
+}
+
+// Breaking off a commit or a rollback would leave a mixed tree.
+void CConsolePatchObserver::HoldSignals(unsigned noticeId) {
+    if (m_pInterrupt != nullptr)
+        m_pInterrupt->Hold(LoadText(noticeId));
 }
 
 void CConsolePatchObserver::OnUnpackProgress(int position) {

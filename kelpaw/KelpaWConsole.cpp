@@ -39,8 +39,13 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
             : GivenPathOr(commandLine.m_strDiffFile, DefaultDiffFile(currentFolder), currentFolder);
 
     PatchRun run;
-    CConsolePatchObserver observer(io, run);
+    // A signal after the first one would break off the rollback it asked for.
+    platform::InterruptFlag interrupt(
+        run.bCancel, std::string(KelpaWStrings().Load(IDS_CONSOLE_FINISHING_UNDO)));
+    CConsolePatchObserver observer(io, run, &interrupt);
     run.Set(&observer, target, diff, kProgressRange, self.nSfxOffset);
-    RunInterruptible(run, PatchThreadProc);
+    run.bRunning = true;
+    PatchThreadProc(&run);
+    run.bRunning = false;
     return observer.Code();
 }

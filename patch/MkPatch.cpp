@@ -299,7 +299,7 @@ void CMkPatch::ProcessDeletedFile(const CItem& item) {
         return Warn(warnFileToDeleteIsFolder, item.strPath);
     if (!Notify(notifyCurrentFile, 0, FullPath(item.strPath)))
         throw CUserException();
-    if (TargetFileCrc32(*m_pFolder, item.strPath) != item.dwCrc)
+    if (TargetFileCrc32(*m_pFolder, item.strPath, [this] { StopIfCancelled(); }) != item.dwCrc)
         throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
     m_pendingDeletions.emplace(item.strPath, AddUndo(false, CUndoInfo(kDeletedFile, item.strPath)));
 }
@@ -326,7 +326,8 @@ void CMkPatch::ProcessAddedFile(const CItem& item) {
     if (info.m_nJournal == CUndoInfo::kNotJournaled)
         JournalIntent(info, true);
     try {
-        RebuildFile(*m_pStream, *m_pFolder, strPath, item.dwNewCrc, nullptr);
+        RebuildFile(*m_pStream, *m_pFolder, strPath, item.dwNewCrc, nullptr,
+                    [this] { StopIfCancelled(); });
     } catch (...) {
         std::string strFailed;
         if (info.m_bCreatedFolders)
@@ -373,7 +374,7 @@ void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bo
                  });
     try {
         RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc,
-                    bFromOld ? &strTemp : nullptr);
+                    bFromOld ? &strTemp : nullptr, [this] { StopIfCancelled(); });
     } catch (...) {
         PutBack(item.strPath, strTemp, permissions);
         throw;
@@ -391,7 +392,7 @@ void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bo
 void CMkPatch::RequireFile(const CItem& item, uint32_t dwCrc) {
     if (!IsKind(*m_pFolder, item.strPath, platform::EntryKind::file))
         throw CMkPatchException(patchFileMissing, FullPath(item.strPath));
-    if (TargetFileCrc32(*m_pFolder, item.strPath) != dwCrc)
+    if (TargetFileCrc32(*m_pFolder, item.strPath, [this] { StopIfCancelled(); }) != dwCrc)
         throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
 }
 
@@ -883,6 +884,13 @@ bool CMkPatch::Notify(int nKind, int nCode, const std::string& strName,
     notify.pszName = strName.c_str();
     notify.pszName2 = strName2.c_str();
     return m_pfnObserver(&notify, m_pUserData);
+}
+
+// Large files are read and rebuilt in many steps; a cancellation is noticed
+// between them, not only between items.
+void CMkPatch::StopIfCancelled() {
+    if (!Notify(notifyBusy))
+        throw CUserException();
 }
 
 // While the items are applied, an observer that answers false cancels the

@@ -8,6 +8,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -24,6 +26,7 @@ using testsupport::BuiltProgram;
 using testsupport::ProgramRun;
 using testsupport::RunOutcome;
 using testsupport::RunProgram;
+using testsupport::StartedProgram;
 using testsupport::TempFolder;
 
 constexpr const char* kJournal = "~KPjournal";
@@ -156,14 +159,17 @@ protected:
         MakeVersion(Target(), false);
     }
 
-    RunOutcome Patch(const std::string& diff, std::map<std::string, std::string> environment = {},
-                     std::optional<std::chrono::microseconds> killAfter = {}) {
+    ProgramRun PatchRun(const std::string& diff,
+                        std::map<std::string, std::string> environment = {}) const {
         ProgramRun run;
         run.program = BuiltProgram("KelpaW");
         run.arguments = {"--console", "-d", s_versions->scratch / diff, "-t", Target()};
         run.environment = std::move(environment);
-        run.killAfter = killAfter;
-        return RunProgram(run);
+        return run;
+    }
+
+    RunOutcome Patch(const std::string& diff, std::map<std::string, std::string> environment = {}) {
+        return RunProgram(PatchRun(diff, std::move(environment)));
     }
 
     // Runs the patcher again with a diff that changes nothing, so that all
@@ -231,7 +237,10 @@ TEST_F(PatchCrashTest, AKillAtARandomInstantLeavesOneVersion) {
     for (int round = 0; round < 10; ++round) {
         FreshTarget();
         const std::chrono::microseconds after(instant(generator));
-        Patch("update.zv", {}, after);
+        StartedProgram started(PatchRun("update.zv"));
+        std::this_thread::sleep_for(after);
+        started.Signal(SIGKILL);
+        started.Wait();
         const std::string version = RecoverAndName();
         EXPECT_NE(version, "neither")
             << "killed after " << after.count() << " us (seed " << seed << ")";

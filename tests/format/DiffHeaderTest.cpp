@@ -1,5 +1,6 @@
 #include "format/DiffHeader.h"
 
+#include "common/BigEndianStream.h"
 #include "common/BlockMemFile.h"
 #include "common/Crc32.h"
 #include "common/File.h"
@@ -157,6 +158,36 @@ TEST(DiffHeader, BadOptionsKeepTheTitleRead) {
     const DiffFormat::DiffHeader header = Read(frame.Bytes(), 0);
     EXPECT_EQ(header.problem, HeaderProblem::badOptions);
     EXPECT_EQ(header.title, "Kept");
+}
+
+TEST(DiffHeader, WhatTheWriterWritesReadsBack) {
+    const std::string prefix(50, 'm');
+    for (const DiffFormat::DiffOptions& options :
+         {DiffFormat::DiffOptions{}, DiffFormat::DiffOptions{"Title", ""},
+          DiffFormat::DiffOptions{"", "HKLM\\Key\\"}, DiffFormat::DiffOptions{"T", "HKCU\\v"}}) {
+        CBlockMemFile file(256);
+        file.Write(prefix.data(), prefix.size());
+        CBigEndianStream stream(file);
+        const uint64_t headerEnd =
+            prefix.size() + 16 + (options.title.empty() ? 0 : 3 + options.title.size()) +
+            (options.registryPath.empty() ? 0 : 3 + options.registryPath.size());
+        const auto trailer = static_cast<uint32_t>(headerEnd + 4 + 3);
+        DiffFormat::WriteDiffHeader(stream, trailer, options);
+        ASSERT_EQ(file.GetPosition(), headerEnd);
+        stream.PutDword(3);
+        file.Write("abc", 3);
+        file.SeekToBegin();
+        const uint32_t crc = StreamCrc32(file, trailer);
+        file.Seek(trailer, CFile::begin);
+        stream.PutDword(crc);
+
+        const DiffFormat::DiffHeader header = DiffFormat::ReadDiffHeader(file, prefix.size());
+        EXPECT_EQ(header.problem, HeaderProblem::none);
+        EXPECT_EQ(header.title, options.title);
+        EXPECT_EQ(header.registryPath.value_or(""), options.registryPath);
+        EXPECT_EQ(header.registryPath.has_value(), !options.registryPath.empty());
+        EXPECT_EQ(header.bodyLengthPos, headerEnd);
+    }
 }
 
 TEST(DiffHeader, DataEndingInsideTheHeaderThrows) {

@@ -56,9 +56,9 @@ TEST(CompareImage, ReportsPathsBelowTheRootsInMergeOrder) {
     CRecording out;
     EXPECT_EQ(CompareFolders(*image, *folder, out), 5);
     // Folders sort before files, so the new folder "gone" comes first.
-    EXPECT_EQ(out.events, (std::vector<std::string>{"deleted file a/old", "changed a/x 1->9",
-                                                    "added file a/y", "added folder gone",
-                                                    "deleted file gone"}));
+    EXPECT_EQ(out.events,
+              (std::vector<std::string>{"deleted file a/old", "changed a/x 1->9", "added file a/y",
+                                        "added folder gone", "deleted file gone"}));
 }
 
 TEST(CompareImage, EqualNamesMeetTheirNamesakesOnceOrdered) {
