@@ -5,6 +5,7 @@
 #include "kelpaw/PatcherTexts.h"
 #include "kelpaw/SelfExtract.h"
 #include "shell/ConsoleFrontEnd.h"
+#include "shell/PrintableName.h"
 
 #include <ostream>
 
@@ -28,7 +29,7 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
     }
     const bool selfExtracting = self.nSfxOffset != 0;
     if (selfExtracting || !self.strTitle.empty())
-        io.out << PatcherTitle(self.strTitle) << std::endl;
+        io.out << PrintableName(PatcherTitle(self.strTitle)) << std::endl;
     const std::string target = self.targetFolder
                                    ? *self.targetFolder
                                    : GivenPathOr(commandLine.m_strTargetFolder,
