@@ -186,6 +186,10 @@ OsError NativeFile::Truncate(uint64_t length) {
     return ftruncate(m_fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
 }
 
+OsError NativeFile::SyncData() {
+    return fdatasync(m_fd) == 0 ? 0 : errno;
+}
+
 OsError NativeFile::Close() {
     return posix::Descriptor(std::exchange(m_fd, -1)).Close();
 }
