@@ -34,12 +34,13 @@ int32_t CheckedLength(CBufferedFile& file, const std::string& path) {
 
 // Reads the first `size` bytes of the file and checks them against the CRC-32
 // the folder scan recorded for it.
-void ReadWhole(CBufferedFile& file, int32_t size, std::vector<uint8_t>& data, uint32_t scannedCrc,
-               const std::string& path) {
-    data.resize(static_cast<size_t>(size));
+std::vector<uint8_t> ReadWhole(CBufferedFile& file, int32_t size, uint32_t scannedCrc,
+                               const std::string& path) {
+    std::vector<uint8_t> data(static_cast<size_t>(size));
     file.SeekToBegin();
     CBigEndianStream(file).GetBytes(data.data(), data.size());
     CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
+    return data;
 }
 
 } // namespace
@@ -65,18 +66,6 @@ void CMkDiff::ReportProgress(int64_t done, int64_t total) const {
 void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
                        uint32_t newCrc) {
     const uint64_t start = m_pOutput->GetFile().GetPosition();
-    // Whatever way this call is left, no buffer or block list stays behind.
-    struct Cleanup {
-        CMkDiff& diff;
-        ~Cleanup() {
-            diff.m_blocks = {};
-            diff.m_oldData = {};
-            diff.m_newData = {};
-            diff.m_nOldSize = diff.m_nNewSize = 0;
-            diff.m_nStatedOldSize = 0;
-        }
-    } cleanup{*this};
-
     CBufferedFile newFile(newPath, CBufferedFile::modeRead, kFileBufferSize);
     std::optional<CBufferedFile> oldFile;
     int32_t oldSize = 0;
@@ -95,37 +84,19 @@ void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::s
     announce.pszPath = oldFile ? oldPath.c_str() : newPath.c_str();
     Report(announce);
 
-    m_nStatedOldSize = static_cast<uint32_t>(oldSize);
+    const auto statedOldSize = static_cast<uint32_t>(oldSize);
+    const CVersion newVersion{&newFile, newPath, newCrc, newSize};
     const bool aboveCritical = int64_t{oldSize} + newSize >= m_nCriticalSize;
     if (aboveCritical && newSize > kMaxUnstreamedSize) {
-        if (oldSize < kMinStreamedOldSize)
-            oldFile.reset();
-        std::optional<CBigEndianStream> oldStream;
-        if (oldFile)
-            oldStream.emplace(*oldFile);
-        CBigEndianStream newStream(newFile);
-        const CReadCrc read = FindBlocksStreaming(oldStream ? &*oldStream : nullptr,
-                                                  oldFile ? oldSize : 0, newStream, newSize);
-        if (oldStream)
-            CheckUnchanged(read.dwOld, oldCrc, oldPath);
-        CheckUnchanged(read.dwNew, newCrc, newPath);
-        WriteDataBlock(&newStream, newPath);
+        const bool useOld = oldFile && oldSize >= kMinStreamedOldSize;
+        DiffStreaming({useOld ? &*oldFile : nullptr, oldPath, oldCrc, useOld ? oldSize : 0},
+                      newVersion, statedOldSize);
     } else {
         // Above the critical size a small new version is stored without the
         // old one; the block still states the old version's length.
-        if (aboveCritical || newSize < kMinDiffSize)
-            oldFile.reset();
-        m_nOldSize = oldFile ? oldSize : 0;
-        m_nNewSize = newSize;
-        if (oldFile)
-            ReadWhole(*oldFile, oldSize, m_oldData, oldCrc, oldPath);
-        ReadWhole(newFile, newSize, m_newData, newCrc, newPath);
-        if (newSize < kMinDiffSize) {
-            WriteShortBlock(newPath);
-        } else {
-            FindBlocksInMemory(m_oldData.data(), m_nOldSize, m_newData.data(), newSize);
-            WriteDataBlock(nullptr, newPath);
-        }
+        const bool useOld = oldFile && !aboveCritical && newSize >= kMinDiffSize;
+        DiffInMemory({useOld ? &*oldFile : nullptr, oldPath, oldCrc, useOld ? oldSize : 0},
+                     newVersion, statedOldSize);
     }
 
     CDiffProgress done;
@@ -134,4 +105,36 @@ void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::s
     done.nFileSize = newSize;
     done.nDiffSize = static_cast<int32_t>(m_pOutput->GetFile().GetPosition() - start);
     Report(done);
+}
+
+void CMkDiff::DiffStreaming(const CVersion& oldVersion, const CVersion& newVersion,
+                            uint32_t statedOldSize) {
+    std::optional<CBigEndianStream> oldStream;
+    if (oldVersion.pFile)
+        oldStream.emplace(*oldVersion.pFile);
+    CBigEndianStream newStream(*newVersion.pFile);
+    const CStreamedBlocks found = FindBlocksStreaming(
+        oldStream ? &*oldStream : nullptr, oldVersion.nSize, newStream, newVersion.nSize);
+    if (oldStream)
+        CheckUnchanged(found.dwOldCrc, oldVersion.dwScannedCrc, oldVersion.path);
+    CheckUnchanged(found.dwNewCrc, newVersion.dwScannedCrc, newVersion.path);
+    WriteDataBlock({found.blocks, newVersion.nSize, statedOldSize, &newStream, nullptr},
+                   newVersion.path);
+}
+
+void CMkDiff::DiffInMemory(const CVersion& oldVersion, const CVersion& newVersion,
+                           uint32_t statedOldSize) {
+    std::vector<uint8_t> oldData;
+    if (oldVersion.pFile)
+        oldData = ReadWhole(*oldVersion.pFile, oldVersion.nSize, oldVersion.dwScannedCrc,
+                            oldVersion.path);
+    const std::vector<uint8_t> newData =
+        ReadWhole(*newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc, newVersion.path);
+    if (newVersion.nSize < kMinDiffSize)
+        return WriteShortBlock(newData, newVersion.path);
+    const std::vector<CEqBlock> blocks =
+        FindBlocksInMemory(oldVersion.pFile ? oldData.data() : nullptr, oldVersion.nSize,
+                           newData.data(), newVersion.nSize);
+    WriteDataBlock({blocks, newVersion.nSize, statedOldSize, nullptr, newData.data()},
+                   newVersion.path);
 }

@@ -4,6 +4,7 @@
 #include "shell/StringTable.h"
 
 enum KelpaWStringId : unsigned {
+    IDS_ABOUT_ENTRY = 101,
     IDS_SELECT_TARGET = 103,
     IDS_DIFF_FILTER = 104,
     IDS_CANNOT_OPEN_DIFF = 105,
@@ -42,6 +43,10 @@ enum KelpaWStringId : unsigned {
     IDS_FILE_IN_USE = 147,
     IDS_PATCHED_WITH_WARNINGS = 148,
     IDS_SFX_TOO_SHORT = 149,
+    IDS_JOURNAL_DAMAGED = 150,
+    IDS_TARGET_BUSY = 151,
+    IDS_RECOVERED_ROLLED_BACK = 152,
+    IDS_RECOVERED_COMMITTED = 153,
     // The console front end's own texts.
     IDS_CONSOLE_USAGE = 900,
     IDS_CONSOLE_UNKNOWN_SWITCH = 901,

@@ -40,6 +40,8 @@ struct FileInfo {
     uint32_t attributes = 0;
     FileTime lastWrite = 0;
     uint64_t size = 0; // 0 for folders and other entries
+    // Tells two entries apart while both exist (the inode on POSIX).
+    uint64_t fileId = 0;
 };
 
 struct FolderEntry {

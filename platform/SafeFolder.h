@@ -52,7 +52,7 @@ public:
 
     // Describes the entry itself; a link is kind "other" with isLink set.
     virtual OsError Query(const std::string& relative, FileInfo& info) const;
-    // Opens a regular file (read, or createNewReadWrite); a link or any other
+    // Opens a regular file (read, readWriteExisting or createNewReadWrite); a link or any other
     // kind of entry is refused. A file created `ownerOnly` is readable and
     // writable by its owner alone until its permissions are set.
     virtual OsError OpenFile(const std::string& relative, OpenMode mode, NativeFile& file,

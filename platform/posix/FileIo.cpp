@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -188,6 +189,17 @@ OsError NativeFile::Truncate(uint64_t length) {
 
 OsError NativeFile::SyncData() {
     return fdatasync(m_fd) == 0 ? 0 : errno;
+}
+
+OsError NativeFile::SyncFileSystem() {
+    return syncfs(m_fd) == 0 ? 0 : errno;
+}
+
+// A lock held by another process reads as a busy file.
+OsError NativeFile::TryLockExclusive() {
+    if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    return errno == EWOULDBLOCK ? EBUSY : errno;
 }
 
 OsError NativeFile::Close() {
