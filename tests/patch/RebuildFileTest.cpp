@@ -116,16 +116,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // Long random blocks of every command, with copies and repeats that cross
-// the engine's transfer pieces and overlap what they produce.
+// the engine's transfer pieces and overlap what they produce; copies spread
+// over an old version of more than a megabyte and repeats reaching back
+// anywhere into an output of a few, so that what the engine keeps in memory
+// of either is outrun.
 TEST_F(RebuildFileTest, RandomBlocksMatchTheByteByByteMeaning) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 random(seed);
-        std::string old(60000, '\0');
+        std::string old(1300000, '\0');
         for (char& byte : old)
             byte = static_cast<char>(random());
         DataBlock block = Blk(kWide | kWords, static_cast<uint32_t>(old.size()), {});
         size_t written = 0;
-        while (written < 300000) {
+        while (written < 2600000) {
             const unsigned which = written == 0 ? 0 : random() % 3;
             if (which == 0) {
                 std::string data(1 + random() % 16383, '\0');
@@ -139,7 +142,8 @@ TEST_F(RebuildFileTest, RandomBlocksMatchTheByteByByteMeaning) {
                 written += count;
             } else {
                 const uint32_t count = 1 + random() % 16383;
-                const uint32_t distance = 1 + random() % std::min<size_t>(written, 9000);
+                const size_t reach = random() % 2 ? std::min<size_t>(written, 9000) : written;
+                const uint32_t distance = 1 + random() % reach;
                 block.commands.push_back(Rep(count, static_cast<uint32_t>(written - distance)));
                 written += count;
             }
