@@ -25,11 +25,10 @@ void Write(const fs::path& path, const std::string& text) {
 
 class TovinViewTest : public ::testing::Test {
 protected:
-    TovinViewTest() { qttest::Application(); }
-
     QString Output() const { return m_view.ControlAs<QPlainTextEdit>(IDC_OUTPUT)->toPlainText(); }
     void Click(int id) { QTest::mouseClick(m_view.Control(id), Qt::LeftButton); }
 
+    QApplication& m_application = qttest::Application(); // before any window
     LocaleGuard m_english{"C"};
     testsupport::TempFolder m_folder;
     TovinMainView m_view{m_folder.Path().string()};
