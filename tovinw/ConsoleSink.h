@@ -7,6 +7,7 @@
 #include "shell/ProgressLine.h"
 #include "tovinw/ImageCommands.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,11 @@ struct ConsoleSinkOptions {
 
 class CConsoleImageSink : public IImageCommandSink {
 public:
-    CConsoleImageSink(const ConsoleIo& io, const ConsoleSinkOptions& options)
-        : m_io(io), m_options(options), m_progress(ConsoleProgressLine(io, options.bQuiet)) {}
+    // Once `stop` (if given) is set, the command stops at its next entry.
+    CConsoleImageSink(const ConsoleIo& io, const ConsoleSinkOptions& options,
+                      const std::atomic<bool>* stop = nullptr)
+        : m_io(io), m_options(options), m_pStop(stop),
+          m_progress(ConsoleProgressLine(io, options.bQuiet)) {}
 
     void ClearOutput() override {}
     void AppendOutput(const std::string& line) override;
@@ -33,6 +37,7 @@ public:
     bool AskYesNo(const std::string& question) override;
     void EnableControls(bool enable) override;
     void ShowScanProgress(const std::string& path, int type) override;
+    bool StopRequested() const override { return m_pStop != nullptr && *m_pStop; }
 
     // The differences as JSON objects, with --json.
     const std::vector<std::string>& JsonDifferences() const { return m_jsonDifferences; }
@@ -40,6 +45,7 @@ public:
 private:
     const ConsoleIo& m_io;
     ConsoleSinkOptions m_options;
+    const std::atomic<bool>* m_pStop;
     CProgressLine m_progress;
     std::vector<std::string> m_jsonDifferences;
 };

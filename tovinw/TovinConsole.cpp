@@ -38,11 +38,15 @@ int RunTovinConsole(std::span<const std::string> argv, const std::string& curren
         GivenPathOr(commandLine.m_strFolder, DefaultFolder(currentFolder), currentFolder);
     const std::string imageFile =
         GivenPathOr(commandLine.m_strImageFile, DefaultImageFile(currentFolder), currentFolder);
-    CConsoleImageSink sink(io, {commandLine.m_bYes, commandLine.m_bQuiet, commandLine.m_bJson});
-    if (commandLine.m_bCreate)
-        return static_cast<int>(OnCreateImage(folder, imageFile, sink));
-    const ImageOutcome outcome = OnVerifyImage(folder, imageFile, sink);
-    if (commandLine.m_bJson && outcome != ImageOutcome::failed)
+    std::atomic<bool> stop{false};
+    const platform::InterruptFlag interrupt(stop);
+    CConsoleImageSink sink(io, {commandLine.m_bYes, commandLine.m_bQuiet, commandLine.m_bJson},
+                           &stop);
+    const ImageOutcome outcome = commandLine.m_bCreate ? OnCreateImage(folder, imageFile, sink)
+                                                       : OnVerifyImage(folder, imageFile, sink);
+    if (outcome == ImageOutcome::stopped)
+        io.err << TovinStrings().Load(IDS_CONSOLE_STOPPED) << std::endl;
+    else if (commandLine.m_bJson && !commandLine.m_bCreate && outcome != ImageOutcome::failed)
         PrintVerifyJson(folder, imageFile, sink, io.out);
     return static_cast<int>(outcome);
 }

@@ -3,6 +3,10 @@
 namespace {
 
 constexpr StringEntry kEntries[] = {
+    {101, "&About TovinW...", "О программе TovinW..."},
+    {102, "Select folder for checking", "Выберите папку для проверки"},
+    {104, "All Files\n*.*\nTovina Files\n*.crc\n",
+     "Все файлы\n*.*\nФайлы контрольных сумм\n*.crc\n"},
     {105, "Specified folder does not exist or cannot be accessed.",
      "Указанная папка не существует или недоступна"},
     {106, "Creating an image of the specified folder...", "Создание образа указанной папки..."},
@@ -26,6 +30,8 @@ constexpr StringEntry kEntries[] = {
     {124, "\tSize: Old = %1!ld!, New = %2!ld!", "\tРазмер: старый = %1!ld!, новый = %2!ld!"},
     {125, "\tCRC32: Old = 0x%1!08lx!, New = 0x%2!08lx!",
      "\tCRC32: старый = 0x%1!08lx!, новый = 0x%2!08lx!"},
+    {126, "Tovin for Windows - Version %1!d!.%2!d!.%3!d!",
+     "Tovin для Windows - Версия %1!d!.%2!d!.%3!d!"},
     {900,
      "Usage: TovinW (-c | -v) [-f folder] [-i file] [-y] [-q] [--json] [--console]\n"
      "       TovinW -h | --version\n"
@@ -47,7 +53,8 @@ constexpr StringEntry kEntries[] = {
      " --version\tthe program's name and version\n"
      "\n"
      "Exit status: 0 image stored or no changes found, 1 changes found,\n"
-     "2 failure, 64 bad command line.\n"
+     "2 failure, 3 stopped by Ctrl+C, a closed terminal or a termination request\n"
+     "(nothing written; a second one ends the program), 64 bad command line.\n"
      "\n"
      "Examples:\n"
      " TovinW -c -f /opt/app -i app.crc\n"
@@ -73,7 +80,9 @@ constexpr StringEntry kEntries[] = {
      " --version\tназвание и версия программы\n"
      "\n"
      "Код завершения: 0 образ сохранен или изменения не обнаружены,\n"
-     "1 найдены изменения, 2 ошибка, 64 неправильная командная строка.\n"
+     "1 найдены изменения, 2 ошибка, 3 прервано Ctrl+C, закрытием терминала или\n"
+     "запросом завершения (ничего не записано; повторный сигнал завершает программу),\n"
+     "64 неправильная командная строка.\n"
      "\n"
      "Примеры:\n"
      " TovinW -c -f /opt/app -i app.crc\n"
@@ -87,7 +96,8 @@ constexpr StringEntry kEntries[] = {
     {905, "Command line switch incompatible with one of previous ones: %1!s!",
      "Ключ несовместим одним из предыдущих: %1!s!"},
     {906, "One of the switches -c and -v is needed.", "Нужен один из ключей -c и -v."},
-    {909, "TovinW Version 1.0.4", "TovinW Version 1.0.4"},
+    {909, "Operation canceled by user", "Операция прервана пользователем"},
+    {910, "TovinW Version 1.0.4", "TovinW Version 1.0.4"},
 };
 static_assert(IsValidStringTable(kEntries));
 

@@ -4,6 +4,9 @@
 #include "shell/StringTable.h"
 
 enum TovinStringId : unsigned {
+    IDS_ABOUT_ENTRY = 101,
+    IDS_SELECT_FOLDER = 102,
+    IDS_IMAGE_FILTER = 104,
     IDS_FOLDER_NOT_ACCESSIBLE = 105,
     IDS_CREATING_IMAGE = 106,
     IDS_CANT_CREATE_IMAGE = 107,
@@ -25,6 +28,7 @@ enum TovinStringId : unsigned {
     IDS_FILE_CHANGED = 123,
     IDS_SIZE_CHANGED = 124,
     IDS_CRC_CHANGED = 125,
+    IDS_TITLE = 126,
     // The console front end.
     IDS_CONSOLE_USAGE = 900,
     IDS_CONSOLE_UNKNOWN_SWITCH = 901,
@@ -33,8 +37,10 @@ enum TovinStringId : unsigned {
     IDS_CONSOLE_INVALID_ARGUMENT = 904,
     IDS_CONSOLE_INCOMPATIBLE_SWITCH = 905,
     IDS_CONSOLE_NO_COMMAND = 906,
+    // Said when a signal stopped the command.
+    IDS_CONSOLE_STOPPED = 909,
     // The About box's version line, for --version.
-    IDS_CONSOLE_VERSION = 909,
+    IDS_CONSOLE_VERSION = 910,
 };
 
 const CStringTable& TovinStrings();
