@@ -88,7 +88,7 @@ TEST(ProgramAbout, HelpNamesEverySwitchAndTheExamplesInBothLanguages) {
                     << forms.full;
             EXPECT_NE(outcome.out.find(std::string(" ") + program.name + " -"), std::string::npos)
                 << "examples";
-            EXPECT_NE(outcome.out.find(" 64"), std::string::npos) << "exit statuses";
+            EXPECT_NE(outcome.out.find("64 "), std::string::npos) << "exit statuses";
         }
     }
 }
