@@ -3,6 +3,10 @@
 namespace {
 
 constexpr StringEntry kEntries[] = {
+    {101, "&About TovinW...", "О программе TovinW..."},
+    {102, "Select folder for checking", "Выберите папку для проверки"},
+    {104, "All Files\n*.*\nTovina Files\n*.crc\n",
+     "Все файлы\n*.*\nФайлы контрольных сумм\n*.crc\n"},
     {105, "Specified folder does not exist or cannot be accessed.",
      "Указанная папка не существует или недоступна"},
     {106, "Creating an image of the specified folder...", "Создание образа указанной папки..."},
@@ -26,6 +30,8 @@ constexpr StringEntry kEntries[] = {
     {124, "\tSize: Old = %1!ld!, New = %2!ld!", "\tРазмер: старый = %1!ld!, новый = %2!ld!"},
     {125, "\tCRC32: Old = 0x%1!08lx!, New = 0x%2!08lx!",
      "\tCRC32: старый = 0x%1!08lx!, новый = 0x%2!08lx!"},
+    {126, "Tovin for Windows - Version %1!d!.%2!d!.%3!d!",
+     "Tovin для Windows - Версия %1!d!.%2!d!.%3!d!"},
     {900,
      "Usage: TovinW (-c | -v) [-f folder] [-i file] [-y] [--console]\n"
      " -c, --create\tstore an image of the folder in the file\n"
