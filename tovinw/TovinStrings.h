@@ -39,6 +39,7 @@ enum TovinStringId : unsigned {
     IDS_CONSOLE_NO_COMMAND = 906,
     IDS_CONSOLE_YES_NO = 907,
     IDS_CONSOLE_NO = 908,
+    IDS_CONSOLE_STOPPED = 909,
 };
 
 const CStringTable& TovinStrings();
