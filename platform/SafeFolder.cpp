@@ -131,18 +131,6 @@ OsError SafeFolder::MoveEntry(const std::string& from, const std::string& to) co
     return MoveNoReplace(source, target);
 }
 
-std::string SafeFolder::FreeTempName(const std::string& folder, const std::string& prefix) const {
-    std::string candidate;
-    FileInfo info;
-    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-        const std::string name = prefix + RandomHexDigits(kTempNameDigits) + ".tmp";
-        candidate = folder.empty() ? name : folder + kPathSeparator + name;
-        if (Query(candidate, info) != 0)
-            break;
-    }
-    return candidate;
-}
-
 OsError SafeFolder::CreateTempFileNamed(const std::string& relative) const {
     return CreateEmptyFile(relative);
 }
