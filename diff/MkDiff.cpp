@@ -2,8 +2,10 @@
 
 #include "common/BufferedFile.h"
 #include "common/Crc32.h"
+#include "common/DiskFile.h"
 #include "diff/DiffException.h"
 #include "diff/DiffFormat.h"
+#include "platform/FileSystem.h"
 
 #include <optional>
 
@@ -62,20 +64,23 @@ void CMkDiff::ReportProgress(int64_t done, int64_t total) const {
     Report(progress);
 }
 
+// Whatever way a diff of one file is left, no buffer or block list stays
+// behind.
+struct CMkDiff::CCleanup {
+    CMkDiff& diff;
+    ~CCleanup() {
+        diff.m_blocks = {};
+        diff.m_oldData = {};
+        diff.m_newData = {};
+        diff.m_nOldSize = diff.m_nNewSize = 0;
+        diff.m_nStatedOldSize = 0;
+    }
+};
+
 void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
                        uint32_t newCrc) {
     const uint64_t start = m_pOutput->GetFile().GetPosition();
-    // Whatever way this call is left, no buffer or block list stays behind.
-    struct Cleanup {
-        CMkDiff& diff;
-        ~Cleanup() {
-            diff.m_blocks = {};
-            diff.m_oldData = {};
-            diff.m_newData = {};
-            diff.m_nOldSize = diff.m_nNewSize = 0;
-            diff.m_nStatedOldSize = 0;
-        }
-    } cleanup{*this};
+    CCleanup cleanup{*this};
 
     CBufferedFile newFile(newPath, CBufferedFile::modeRead, kFileBufferSize);
     std::optional<CBufferedFile> oldFile;
@@ -90,10 +95,7 @@ void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::s
         oldSize = 0;
     }
 
-    CDiffProgress announce;
-    announce.nKind = oldFile ? CDiffProgress::kindChanged : CDiffProgress::kindAdded;
-    announce.pszPath = oldFile ? oldPath.c_str() : newPath.c_str();
-    Report(announce);
+    Announce(oldFile ? &oldPath : nullptr, newPath);
 
     m_nStatedOldSize = static_cast<uint32_t>(oldSize);
     const bool aboveCritical = int64_t{oldSize} + newSize >= m_nCriticalSize;
@@ -120,14 +122,57 @@ void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::s
         if (oldFile)
             ReadWhole(*oldFile, oldSize, m_oldData, oldCrc, oldPath);
         ReadWhole(newFile, newSize, m_newData, newCrc, newPath);
-        if (newSize < kMinDiffSize) {
-            WriteShortBlock(newPath);
-        } else {
-            FindBlocksInMemory(m_oldData.data(), m_nOldSize, m_newData.data(), newSize);
-            WriteDataBlock(nullptr, newPath);
-        }
+        WriteLoadedBlock(newPath);
     }
+    ReportDone(newPath, newSize, start);
+}
 
+void CMkDiff::DiffLink(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
+                       uint32_t newCrc) {
+    const uint64_t start = m_pOutput->GetFile().GetPosition();
+    CCleanup cleanup{*this};
+    ReadLink(newPath, newCrc, m_newData);
+    m_nNewSize = static_cast<int32_t>(m_newData.size());
+    if (!oldPath.empty()) {
+        ReadLink(oldPath, oldCrc, m_oldData);
+        m_nStatedOldSize = static_cast<uint32_t>(m_oldData.size());
+    }
+    // The same rules as for a file: a short version takes no part.
+    if (m_nStatedOldSize < kMinDiffSize)
+        m_nStatedOldSize = 0;
+    m_nOldSize = m_nNewSize < kMinDiffSize ? 0 : static_cast<int32_t>(m_nStatedOldSize);
+    Announce(m_nStatedOldSize != 0 ? &oldPath : nullptr, newPath);
+    WriteLoadedBlock(newPath);
+    ReportDone(newPath, m_nNewSize, start);
+}
+
+// A link's text, checked against the CRC-32 the folder scan recorded for it.
+void CMkDiff::ReadLink(const std::string& path, uint32_t scannedCrc, std::vector<uint8_t>& data) {
+    std::string text;
+    if (const platform::OsError error = platform::ReadLinkText(path, text))
+        throw MakeFileException(error, path);
+    data.assign(text.begin(), text.end());
+    CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
+}
+
+void CMkDiff::Announce(const std::string* oldPath, const std::string& newPath) const {
+    CDiffProgress announce;
+    announce.nKind = oldPath ? CDiffProgress::kindChanged : CDiffProgress::kindAdded;
+    announce.pszPath = oldPath ? oldPath->c_str() : newPath.c_str();
+    Report(announce);
+}
+
+// Both versions are in m_oldData and m_newData.
+void CMkDiff::WriteLoadedBlock(const std::string& newPath) {
+    if (m_nNewSize < kMinDiffSize) {
+        WriteShortBlock(newPath);
+    } else {
+        FindBlocksInMemory(m_oldData.data(), m_nOldSize, m_newData.data(), m_nNewSize);
+        WriteDataBlock(nullptr, newPath);
+    }
+}
+
+void CMkDiff::ReportDone(const std::string& newPath, int32_t newSize, uint64_t start) const {
     CDiffProgress done;
     done.nKind = CDiffProgress::kindFileDone;
     done.pszPath = newPath.c_str();

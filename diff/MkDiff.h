@@ -75,6 +75,12 @@ public:
     void DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
                   uint32_t newCrc);
 
+    // The same for symbolic links: the data block rebuilds the text of the
+    // link `newPath` from that of the link `oldPath` (empty: none). Neither
+    // link is followed.
+    void DiffLink(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
+                  uint32_t newCrc);
+
     // Item records from the result trees of CompareTrees. `path` holds the
     // relative path of `folder` ("\" between components, empty for a root)
     // and is the same on return. The deleted root carries the old version
@@ -115,12 +121,20 @@ private:
     void PutPath(const CItemPath& path);
     void PutTime(uint64_t time);
     void CheckBodyRoom(uint64_t bytes, const std::string& path) const;
+    void DiffContent(bool link, const std::string& oldPath, uint32_t oldCrc,
+                     const std::string& newPath, uint32_t newCrc);
 
     // `newStream` is the source of literal bytes; null: the new data in memory.
     void WriteDataBlock(CBigEndianStream* newStream, const std::string& newPath);
     void WriteShortBlock(const std::string& newPath);
     void WriteLiteralRun(CBigEndianStream* newStream, int32_t start, int32_t count, bool wordForm);
     void WriteCopies(const CEqBlock& block, bool wordForm, bool wideOffsets);
+
+    struct CCleanup;
+    static void ReadLink(const std::string& path, uint32_t scannedCrc, std::vector<uint8_t>& data);
+    void Announce(const std::string* oldPath, const std::string& newPath) const;
+    void WriteLoadedBlock(const std::string& newPath);
+    void ReportDone(const std::string& newPath, int32_t newSize, uint64_t start) const;
 
     void Report(const CDiffProgress& progress) const;
     void ReportProgress(int64_t done, int64_t total) const;

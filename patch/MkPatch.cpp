@@ -42,6 +42,19 @@ constexpr const char* kKeptCopyPrefix = "~KP";
 // Packed attribute bits of an item.
 constexpr int kPackedReadOnly = 0x04;
 constexpr int kPackedExecutable = 0x10;
+constexpr int kPackedLink = 0x20;
+
+platform::EntryKind KindOfItem(int nAttributes) {
+    return (nAttributes & kPackedLink) ? platform::EntryKind::link : platform::EntryKind::file;
+}
+
+// The CRC-32 a file item's record gives for the entry: of a file's content
+// or of a link's text.
+uint32_t EntryCrc32(const platform::SafeFolder& folder, const std::string& strPath,
+                    platform::EntryKind kind) {
+    return kind == platform::EntryKind::link ? TargetLinkCrc32(folder, strPath)
+                                             : TargetFileCrc32(folder, strPath);
+}
 
 uint32_t PlatformAttributes(int nPacked) {
     uint32_t attributes = 0;
@@ -244,11 +257,11 @@ void CMkPatch::ProcessDeletedFile(const CItem& item) {
     platform::FileInfo info;
     if (!Exists(*m_pFolder, item.strPath, info) || info.kind == platform::EntryKind::other)
         return Warn(warnFileToDeleteMissing, item.strPath);
-    if (info.kind != platform::EntryKind::file)
+    if (info.kind == platform::EntryKind::folder)
         return Warn(warnFileToDeleteIsFolder, item.strPath);
     if (!Notify(notifyCurrentFile, 0, FullPath(item.strPath)))
         throw CUserException();
-    if (TargetFileCrc32(*m_pFolder, item.strPath) != item.dwCrc)
+    if (EntryCrc32(*m_pFolder, item.strPath, info.kind) != item.dwCrc)
         throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
     m_pendingDeletions.emplace(item.strPath, AddUndo(false, CUndoInfo(kDeletedFile, item.strPath)));
 }
@@ -277,7 +290,7 @@ void CMkPatch::ProcessAddedFile(const CItem& item) {
                                                patchFileCreate, info.m_strFirstCreated);
     TouchFolder(strFolder);
     try {
-        RebuildFile(*m_pStream, *m_pFolder, strPath, item.dwNewCrc, nullptr);
+        RebuildEntry(item, nullptr);
     } catch (...) {
         std::string strFailed;
         if (info.m_bCreatedFolders)
@@ -314,8 +327,7 @@ void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, std::string& strTem
     std::optional<uint32_t> permissions;
     SetAsideFile(item.strPath, strTemp, permissions);
     try {
-        RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc,
-                    bFromOld ? &strTemp : nullptr);
+        RebuildEntry(item, bFromOld ? &strTemp : nullptr);
     } catch (...) {
         PutBack(item.strPath, strTemp, permissions);
         throw;
@@ -328,12 +340,23 @@ void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, std::string& strTem
     SetTimeAndAttributes(item.strPath, item.nAttributes, item.ftWrite);
 }
 
-// The item's file must be there (a link or a folder does not count) and hold
-// the content the diff was made from.
+// The new entry of an added or changed file item: a file, or a link when
+// the item's attributes say so.
+void CMkPatch::RebuildEntry(const CItem& item, const std::string* pstrOld) {
+    if (KindOfItem(item.nAttributes) == platform::EntryKind::link)
+        RebuildLink(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld);
+    else
+        RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld);
+}
+
+// The item's entry must be there as the kind its attributes tell (a file
+// where a link is expected does not count, nor the reverse, nor a folder)
+// and hold the content the diff was made from.
 void CMkPatch::RequireFile(const CItem& item, uint32_t dwCrc) {
-    if (!IsKind(*m_pFolder, item.strPath, platform::EntryKind::file))
+    const platform::EntryKind kind = KindOfItem(item.nAttributes);
+    if (!IsKind(*m_pFolder, item.strPath, kind))
         throw CMkPatchException(patchFileMissing, FullPath(item.strPath));
-    if (TargetFileCrc32(*m_pFolder, item.strPath) != dwCrc)
+    if (EntryCrc32(*m_pFolder, item.strPath, kind) != dwCrc)
         throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
 }
 

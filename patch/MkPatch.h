@@ -141,6 +141,7 @@ private:
     void ProcessFolderInfo(const CItem& item);
     void RequireFile(const CItem& item, uint32_t dwCrc);
     void ReplaceFile(const CItem& item, bool bFromOld, std::string& strTemp);
+    void RebuildEntry(const CItem& item, const std::string* pstrOld);
 
     bool CreateFolderChain(const std::string& strFolder, const std::string& strItem,
                            int nAttributes, uint64_t ftWrite, int nCodeForFile,

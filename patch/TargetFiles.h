@@ -23,3 +23,7 @@ std::unique_ptr<CBufferedFile> OpenTargetFile(const platform::SafeFolder& folder
 // CRC-32 of a whole file of the target; 0xFFFFFFFF when it cannot be opened
 // or read (also for a link or anything that is not a regular file).
 uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& relative);
+
+// CRC-32 of the text of a link of the target, the link never followed;
+// 0xFFFFFFFF when it cannot be read (also for anything but a link).
+uint32_t TargetLinkCrc32(const platform::SafeFolder& folder, const std::string& relative);

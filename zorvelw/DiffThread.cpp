@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "zorvelw/DiffRun.h"
 #include "zorvelw/DiffWrite.h"
+#include "zorvelw/LinkNotice.h"
 
 #include <algorithm>
 #include <exception>
@@ -70,6 +71,7 @@ int ScanAndWrite(DiffRun& run, CFile& diffFile, CFile* module) {
     std::unique_ptr<DFSEntry> newRoot = ScanFolder(run, run.pszNew);
     if (!newRoot)
         return diffNoNewFolder;
+    ReportLinksLeaving(static_cast<const DFSDir&>(*newRoot), *run.pObserver);
     try {
         CheckDiffFileOutside(run);
         DFSDir deleted(oldRoot->m_strName, 0, 0);
