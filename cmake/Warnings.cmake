@@ -1,27 +1,17 @@
-# Applied to every target of the project through zv_target_defaults().
-function(zv_target_defaults target)
+# The warnings of every target of the project.
+function(zv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
                                            -Wnon-virtual-dtor -Wimplicit-fallthrough)
   if(ZV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# A layer library made of every .cpp in its folder (and, for the platform
-# layer, in its POSIX backend folder).
-function(zv_add_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_GLOBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  foreach(pattern IN LISTS ARG_EXTRA_GLOBS)
-    file(GLOB extra CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
-    list(APPEND sources ${extra})
-  endforeach()
-  add_library(${name} STATIC ${sources})
-  zv_target_defaults(${name})
-  if(ARG_DEPS)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  endif()
+# Applied to every target that is not a layer (programs, tools, tests): the
+# warnings, and the whole source tree as the include root.
+function(zv_target_defaults target)
+  zv_warnings(${target})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # A GoogleTest executable registered with CTest.

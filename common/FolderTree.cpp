@@ -21,22 +21,6 @@ int CompareNamesNoCase(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-uint8_t PackAttributes(uint32_t attributes) {
-    static constexpr struct {
-        uint32_t from;
-        uint8_t to;
-    } kBits[] = {
-        {platform::attrArchive, packedArchive},       {platform::attrHidden, packedHidden},
-        {platform::attrReadOnly, packedReadOnly},     {platform::attrSystem, packedSystem},
-        {platform::attrExecutable, packedExecutable}, {platform::attrLink, packedLink},
-    };
-    uint8_t packed = 0;
-    for (const auto& bit : kBits)
-        if (attributes & bit.from)
-            packed |= bit.to;
-    return packed;
-}
-
 DFSEntry::DFSEntry(std::string name, FileTime time, uint32_t attributes)
     : m_strName(std::move(name)), m_time(time), m_newTime(time),
       m_attributes(static_cast<uint8_t>(attributes)),

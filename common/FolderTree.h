@@ -12,6 +12,7 @@
 // loops. The root path itself is followed when it is a link: the user named
 // it. Devices, pipes and sockets are never opened (so a scan never blocks).
 
+#include "common/PackedAttributes.h"
 #include "platform/FileSystem.h"
 
 #include <cstdint>
@@ -45,22 +46,9 @@ using ScanIssueCallback = bool (*)(const char* path, ScanIssue issue, platform::
 // false stops the scan, which then yields no tree.
 using ScanCallback = bool (*)(const char* path, int type, void* user);
 
-// Packed attribute bits as the diff file and checksum image store them.
-enum PackedAttribute : uint8_t {
-    packedArchive = 0x01,
-    packedHidden = 0x02,
-    packedReadOnly = 0x04,
-    packedSystem = 0x08,
-    packedExecutable = 0x10, // owner-execute; readers on Windows ignore it
-    packedLink = 0x20,       // a symbolic link whose text is the content; ignored there too
-};
-
 // Case-insensitive name order: 'A'..'Z' folded to lower case, bytes
 // compared as unsigned values. Negative, zero or positive like strcmp.
 int CompareNamesNoCase(std::string_view a, std::string_view b);
-
-// File system attribute value (platform::Attribute) to the packed byte.
-uint8_t PackAttributes(uint32_t attributes);
 
 // The callbacks of one scan and their user pointer; either may be null.
 struct ScanHooks {

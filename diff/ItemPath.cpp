@@ -2,7 +2,7 @@
 
 #include "diff/CompareTrees.h"
 #include "diff/DiffException.h"
-#include "diff/DiffFormat.h"
+#include "format/DiffFormat.h"
 #include "platform/Path.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "common/Crc32.h"
 #include "common/DiskFile.h"
 #include "diff/DiffException.h"
-#include "diff/DiffFormat.h"
+#include "format/DiffFormat.h"
 #include "platform/FileSystem.h"
 
 #include <optional>

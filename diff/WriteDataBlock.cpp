@@ -1,8 +1,8 @@
 // Turns the block list into a data block: literal runs for the gaps, copy
 // commands for the blocks, in the narrower of the two command encodings.
 
-#include "diff/DiffFormat.h"
 #include "diff/MkDiff.h"
+#include "format/DiffFormat.h"
 
 #include <algorithm>
 

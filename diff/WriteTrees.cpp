@@ -2,9 +2,9 @@
 // layouts.
 
 #include "diff/DiffException.h"
-#include "diff/DiffFormat.h"
 #include "diff/ItemPath.h"
 #include "diff/MkDiff.h"
+#include "format/DiffFormat.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "image/ImageFile.h"
 
+#include "format/ImageFormat.h"
 #include "platform/Path.h"
 
 #include <algorithm>
@@ -11,23 +12,11 @@
 
 namespace {
 
-constexpr char kMagic[] = {'A', 'C', 'P', ':', 'C', 'R', 'C'};
-constexpr uint8_t kVersionMajor = 1;
-constexpr uint8_t kVersionMinor = 0;
-constexpr uint8_t kVersionBuild = 4;
-
-constexpr uint32_t kKindMask = 0xC000;
-constexpr uint32_t kFolderRecord = 0x4000;
-constexpr uint32_t kFileRecord = 0x8000;
-constexpr uint32_t kEndMarker = 0xC000;
-
-constexpr char kStoredSeparator = '\\';
-
 using ChildList = std::list<std::unique_ptr<DFSEntry>>;
 
 void PutRecordStart(CBigEndianStream& stream, uint32_t kind, const std::string& name) {
     // A longer name would spill into the kind bits and corrupt the image.
-    if (name.size() > kMaxImageNameLength)
+    if (name.size() > ImageFormat::kMaxNameLength)
         throw CFileException(CFileException::invalidFile);
     stream.PutWord(kind + static_cast<uint32_t>(name.size()));
 }
@@ -37,14 +26,14 @@ void PutName(CBigEndianStream& stream, const std::string& name) {
 }
 
 void WriteFileRecord(CBigEndianStream& stream, const DFSFile& file) {
-    PutRecordStart(stream, kFileRecord, file.m_strName);
+    PutRecordStart(stream, ImageFormat::kFileRecord, file.m_strName);
     stream.PutDword(file.m_dwSize);
     stream.PutDword(file.m_dwCrc);
     PutName(stream, file.m_strName);
 }
 
 void WriteFolderRecord(CBigEndianStream& stream, const DFSDir& folder, const std::string& name) {
-    PutRecordStart(stream, kFolderRecord, name);
+    PutRecordStart(stream, ImageFormat::kFolderRecord, name);
     PutName(stream, name);
     for (const auto& child : folder.m_children) {
         if (child->GetType() == DFSEntry::typeFolder)
@@ -52,22 +41,23 @@ void WriteFolderRecord(CBigEndianStream& stream, const DFSDir& folder, const std
         else
             WriteFileRecord(stream, static_cast<const DFSFile&>(*child));
     }
-    stream.PutWord(kEndMarker);
+    stream.PutWord(ImageFormat::kEndMarker);
 }
 
 std::string ToStoredPath(std::string path) {
-    std::replace(path.begin(), path.end(), platform::kPathSeparator, kStoredSeparator);
+    std::replace(path.begin(), path.end(), platform::kPathSeparator, ImageFormat::kPathSeparator);
     return path;
 }
 
 // The magic is compared byte by byte so that nothing past the first
 // differing byte is read.
 std::optional<ImageError> ReadHeader(CBigEndianStream& stream) {
-    for (char expected : kMagic) {
+    for (char expected : ImageFormat::kMagic) {
         if (stream.GetByte() != static_cast<uint8_t>(expected))
             return ImageError::unknownFormat;
     }
-    if (stream.GetByte() != kVersionMajor || stream.GetByte() != kVersionMinor)
+    if (stream.GetByte() != ImageFormat::kVersionMajor ||
+        stream.GetByte() != ImageFormat::kVersionMinor)
         return ImageError::unsupportedVersion;
     stream.GetByte(); // every build of version 1.0 writes the same format
     return std::nullopt;
@@ -99,7 +89,7 @@ public:
 
     std::unique_ptr<DFSDir> ReadRoot() {
         uint32_t word = m_stream.GetWord();
-        if ((word & kKindMask) != kFolderRecord)
+        if ((word & ImageFormat::kKindMask) != ImageFormat::kFolderRecord)
             throw CFileException(CFileException::invalidFile);
         auto root = std::make_unique<DFSDir>(ReadName(word), 0, 0);
         ReadChildren(*root, 0);
@@ -110,14 +100,14 @@ public:
         ChildList read;
         for (;;) {
             uint32_t word = m_stream.GetWord();
-            switch (word & kKindMask) {
-            case kFolderRecord:
+            switch (word & ImageFormat::kKindMask) {
+            case ImageFormat::kFolderRecord:
                 read.push_front(ReadFolder(word, depth + 1));
                 break;
-            case kFileRecord:
+            case ImageFormat::kFileRecord:
                 read.push_front(ReadFile(word));
                 break;
-            case kEndMarker:
+            case ImageFormat::kEndMarker:
                 AdoptChildren(folder, std::move(read));
                 return;
             default:
@@ -145,7 +135,7 @@ private:
     }
 
     std::string ReadName(uint32_t word) {
-        size_t length = word & kMaxImageNameLength;
+        size_t length = word & ImageFormat::kMaxNameLength;
         uint64_t position = m_stream.GetFile().GetPosition();
         if (position > m_nLength || length > m_nLength - position)
             throw CFileException(CFileException::endOfFile);
@@ -161,10 +151,10 @@ private:
 } // namespace
 
 void WriteImage(CBigEndianStream& stream, const DFSDir& root) {
-    stream.GetFile().Write(kMagic, sizeof kMagic);
-    stream.PutByte(kVersionMajor);
-    stream.PutByte(kVersionMinor);
-    stream.PutByte(kVersionBuild);
+    stream.GetFile().Write(ImageFormat::kMagic, sizeof ImageFormat::kMagic);
+    stream.PutByte(ImageFormat::kVersionMajor);
+    stream.PutByte(ImageFormat::kVersionMinor);
+    stream.PutByte(ImageFormat::kVersionBuild);
     WriteFolderRecord(stream, root, ToStoredPath(root.m_strName));
 }
 

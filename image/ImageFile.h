@@ -1,9 +1,6 @@
 #pragma once
 // The checksum image: a folder tree of names, sizes and CRC-32 values in a
-// file of its own. "ACP:CRC", the version bytes 1, 0, 4, then the root
-// folder record. A folder record is the word 0x4000 + name length, the name,
-// its children and the end marker 0xC000; a file record is the word
-// 0x8000 + name length, size, CRC and the name. Integers are big-endian.
+// file of its own (format/ImageFormat.h has its layout).
 
 #include "common/BigEndianStream.h"
 #include "common/FolderTree.h"
@@ -11,12 +8,11 @@
 #include <cstdint>
 #include <memory>
 
-// Why an image was refused; the values are the numbers of the messages that
-// say so in the checker's string table.
+// Why an image was refused.
 enum class ImageError {
-    unknownFormat = 114,
-    unsupportedVersion = 115,
-    broken = 116,
+    unknownFormat,      // the magic differs
+    unsupportedVersion, // the major or minor version differs
+    broken,             // missing bytes, a bad record or nesting too deep
 };
 
 // Where the reader tells why it gives no tree.
@@ -31,9 +27,6 @@ public:
 // near it; deeper images are refused as broken instead of exhausting the
 // stack of the recursive reader, comparison and tree destruction.
 inline constexpr int kMaxImageDepth = 2048;
-
-// Names are stored with a 14-bit length.
-inline constexpr uint32_t kMaxImageNameLength = 0x3FFF;
 
 // Writes the header and the whole tree below `root`. The root's name is
 // stored with the separators of the image ('\'). File exceptions of the

@@ -3,12 +3,10 @@
 #include "codec/LHAExtractFile.h"
 #include "common/BigEndianStream.h"
 #include "common/BufferedFile.h"
-#include "common/Crc32.h"
-#include "diff/DiffFormat.h"
+#include "format/DiffHeader.h"
 #include "patch/MkPatch.h"
 #include "shell/Progress.h"
 
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -21,73 +19,66 @@ struct RunResult {
     std::string path;
 };
 
-// Magic, version, trailer checksum and options of a plain diff file; the
-// stream is left at the length of the compressed body.
-void CheckPlainHeader(CFile& file, CBigEndianStream& stream) {
-    for (const char expected : DiffFormat::kMagic)
-        if (stream.GetByte() != static_cast<uint8_t>(expected))
-            throw CMkPatchException(patchNotDiffFile);
-    if (stream.GetByte() != DiffFormat::kVersionMajor ||
-        stream.GetByte() != DiffFormat::kVersionMinor)
+// Checks the header of a plain diff file; returns where the length of the
+// compressed body stands.
+uint64_t CheckPlainHeader(CFile& file) {
+    const DiffFormat::DiffHeader header = DiffFormat::ReadDiffHeader(file, 0);
+    switch (header.problem) {
+    case DiffFormat::HeaderProblem::none:
+        return header.bodyLengthPos;
+    case DiffFormat::HeaderProblem::notDiffFile:
+        throw CMkPatchException(patchNotDiffFile);
+    case DiffFormat::HeaderProblem::badVersion:
         throw CMkPatchException(patchBadVersion);
-    stream.GetByte(); // the third version number is not checked
-    const uint32_t trailer = stream.GetDword();
-    if (trailer < file.GetPosition() || trailer > file.GetLength() - DiffFormat::kChecksumSize)
-        throw CMkPatchException(patchDamaged);
-    file.Seek(trailer, CFile::begin);
-    const uint32_t stored = stream.GetDword();
-    file.SeekToBegin();
-    if (StreamCrc32(file, trailer) != stored)
-        throw CMkPatchException(patchDamaged);
-
-    // The title and the registry path matter only to a self-extracting diff.
-    file.Seek(DiffFormat::kOptionsPos, CFile::begin);
-    uint8_t tag = stream.GetByte();
-    for (const uint8_t skipped :
-         {DiffFormat::kOptionWindowTitle, DiffFormat::kOptionRegistryPath}) {
-        if (tag == skipped) {
-            file.Seek(stream.GetWord(), CFile::current);
-            tag = stream.GetByte();
-        }
+    case DiffFormat::HeaderProblem::trailerInsideHeader:
+    case DiffFormat::HeaderProblem::trailerBeyondEnd:
+    case DiffFormat::HeaderProblem::checksumMismatch:
+    case DiffFormat::HeaderProblem::badOptions:
+        break;
     }
-    if (tag != DiffFormat::kOptionEnd)
-        throw CMkPatchException(patchDamaged);
+    throw CMkPatchException(patchDamaged);
 }
 
 void ApplyDiff(PatchRun& run, CFile& file) {
+    // A self-extracting diff's header was checked when the program started.
+    const uint64_t bodyLengthPos = run.nSfxOffset != 0 ? run.nSfxOffset : CheckPlainHeader(file);
+    file.Seek(static_cast<int64_t>(bodyLengthPos), CFile::begin);
     CBigEndianStream stream(file);
-    if (run.nSfxOffset == 0)
-        CheckPlainHeader(file, stream);
-    else
-        file.Seek(static_cast<int64_t>(run.nSfxOffset), CFile::begin);
     stream.GetDword(); // the compressed length; the decompressor finds its own end
     CLHAExtractFile body(file, ProgressObserver, &run);
     CBigEndianStream bodyStream(body);
     CMkPatch(&bodyStream, run.pszTarget, PatchObserver, &run).Apply();
 }
 
-// The completion code of each engine failure, by the engine's code.
-constexpr int kCodeOfFailure[] = {
-    runUnknownError,  // 0
-    runNotDiffFile,   // patchNotDiffFile
-    runBadVersion,    // patchBadVersion
-    runDamaged,       // patchDamaged
-    runCrcMismatch,   // patchCrcMismatch
-    runFolderCreate,  // patchFolderCreate
-    runFileMissing,   // patchFileMissing
-    runFolderMissing, // patchFolderMissing
-    runNoTempFile,    // patchNoTempFile
-    runUnknownError,  // 9
-    runFileCreate,    // patchFileCreate
-    runOldOpen,       // patchOldOpen
-    runOldSize,       // patchOldSize
-    runFileInUse,     // patchFileInUse
-};
-
+// The completion code of each engine failure.
 int CodeOfEngineFailure(int engineCode) {
-    if (engineCode < 0 || static_cast<size_t>(engineCode) >= std::size(kCodeOfFailure))
-        return runUnknownError;
-    return kCodeOfFailure[engineCode];
+    switch (static_cast<PatchFailure>(engineCode)) {
+    case patchNotDiffFile:
+        return runNotDiffFile;
+    case patchBadVersion:
+        return runBadVersion;
+    case patchDamaged:
+        return runDamaged;
+    case patchCrcMismatch:
+        return runCrcMismatch;
+    case patchFolderCreate:
+        return runFolderCreate;
+    case patchFileMissing:
+        return runFileMissing;
+    case patchFolderMissing:
+        return runFolderMissing;
+    case patchNoTempFile:
+        return runNoTempFile;
+    case patchFileCreate:
+        return runFileCreate;
+    case patchOldOpen:
+        return runOldOpen;
+    case patchOldSize:
+        return runOldSize;
+    case patchFileInUse:
+        return runFileInUse;
+    }
+    return runUnknownError; // a code the engine does not give
 }
 
 RunResult RunGuarded(PatchRun& run, CFile& file) {

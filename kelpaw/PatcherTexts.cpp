@@ -1,6 +1,6 @@
 #include "kelpaw/PatcherTexts.h"
 
-#include "diff/DiffFormat.h"
+#include "format/DiffFormat.h"
 #include "kelpaw/KelpaWStrings.h"
 #include "kelpaw/PatchRun.h"
 #include "patch/MkPatch.h"

@@ -1,9 +1,8 @@
 #include "kelpaw/SelfExtract.h"
 
-#include "common/BigEndianStream.h"
 #include "common/BufferedFile.h"
-#include "common/Crc32.h"
-#include "diff/DiffFormat.h"
+#include "format/DiffFormat.h"
+#include "format/DiffHeader.h"
 #include "kelpaw/KelpaWStrings.h"
 #include "kelpaw/RegistryFolder.h"
 
@@ -27,9 +26,6 @@ bool HasVersionAfterMagic(const char* magic) {
     return static_cast<uint8_t>(magic[DiffFormat::kMagicSize]) == DiffFormat::kVersionMajor &&
            static_cast<uint8_t>(magic[DiffFormat::kMagicSize + 1]) == DiffFormat::kVersionMinor;
 }
-
-// An option record: its tag, a 16-bit length and the text.
-constexpr uint64_t kOptionHeaderSize = 3;
 
 // Shorter files cannot hold a header, its trailer and a body.
 constexpr uint64_t kMinimumLength = 20;
@@ -63,56 +59,34 @@ std::optional<uint64_t> FindDiffData(CFile& file, uint64_t length) {
     return std::nullopt;
 }
 
-std::string ReadText(CBigEndianStream& stream) {
-    std::string text(stream.GetWord(), '\0');
-    stream.GetBytes(text.data(), text.size());
-    return text;
-}
-
 // The checks after the pattern was found at `start`; fills `info` as far as
 // it gets, and sets its offset only when the data is usable.
-void CheckDiffData(CFile& file, uint64_t length, uint64_t start, SelfExtractInfo& info) {
-    CBigEndianStream stream(file);
-    file.Seek(static_cast<int64_t>(start + DiffFormat::kTrailerOffsetPos - 1), CFile::begin);
-    stream.GetByte(); // the third version number
-    const uint32_t trailer = stream.GetDword();
-    if (trailer <= file.GetPosition())
-        return;
-    if (trailer > length - DiffFormat::kChecksumSize) {
+void CheckDiffData(CFile& file, uint64_t start, SelfExtractInfo& info) {
+    DiffFormat::DiffHeader header = DiffFormat::ReadDiffHeader(file, start);
+    info.strTitle = std::move(header.title);
+    switch (header.problem) {
+    case DiffFormat::HeaderProblem::none:
+        break;
+    case DiffFormat::HeaderProblem::trailerBeyondEnd:
         info.nDamageMessage = IDS_SFX_TOO_SHORT;
         return;
-    }
-    file.SeekToBegin();
-    const uint32_t computed = StreamCrc32(file, trailer);
-    file.Seek(trailer, CFile::begin);
-    if (stream.GetDword() != computed) {
+    case DiffFormat::HeaderProblem::checksumMismatch:
         info.nDamageMessage = IDS_BROKEN_SFX;
         return;
+    case DiffFormat::HeaderProblem::notDiffFile:
+    case DiffFormat::HeaderProblem::badVersion:
+    case DiffFormat::HeaderProblem::trailerInsideHeader:
+    case DiffFormat::HeaderProblem::badOptions:
+        return; // plain mode, without a word
     }
-
-    uint64_t offset = start + DiffFormat::kOptionsPos;
-    file.Seek(static_cast<int64_t>(offset), CFile::begin);
-    uint8_t tag = stream.GetByte();
-    if (tag == DiffFormat::kOptionWindowTitle) {
-        info.strTitle = ReadText(stream);
-        offset += kOptionHeaderSize + info.strTitle.size();
-        tag = stream.GetByte();
-    }
-    std::optional<std::string> folder;
-    if (tag == DiffFormat::kOptionRegistryPath) {
-        const std::string registryPath = ReadText(stream);
-        offset += kOptionHeaderSize + registryPath.size();
+    info.nSfxOffset = header.bodyLengthPos;
+    if (header.registryPath) {
         try {
-            folder = LookupRegistryFolder(registryPath);
+            info.targetFolder = LookupRegistryFolder(*header.registryPath);
         } catch (...) {
             // a registry that cannot be read leaves the default target
         }
     }
-    file.Seek(static_cast<int64_t>(offset), CFile::begin);
-    if (stream.GetByte() != DiffFormat::kOptionEnd)
-        return;
-    info.nSfxOffset = offset + 1;
-    info.targetFolder = std::move(folder);
 }
 
 } // namespace
@@ -126,7 +100,7 @@ SelfExtractInfo DetectSelfExtracting(const std::string& selfPath) {
         if (length < kMinimumLength)
             return info;
         if (const auto start = FindDiffData(file, length))
-            CheckDiffData(file, length, *start, info);
+            CheckDiffData(file, *start, info);
     } catch (...) {
         // any failure to read leaves plain mode
     }

@@ -1,7 +1,9 @@
 #include "patch/MkPatch.h"
 
 #include "common/BigEndianStream.h"
-#include "diff/DiffFormat.h"
+#include "common/PackedAttributes.h"
+#include "format/DiffFormat.h"
+#include "format/ItemHeader.h"
 #include "patch/RebuildFile.h"
 #include "patch/TargetFiles.h"
 #include "platform/Path.h"
@@ -10,16 +12,16 @@
 #include <algorithm>
 
 // What an undo record stands for, by kind:
-//   0x10, 0x20  a deletion, carried out at commit. When a new entry needs the
+//   kinds 1, 2  a deletion, carried out at commit. When a new entry needs the
 //               place (a file that becomes a folder, or the reverse), the old
 //               one is renamed out of its way at once (m_bSetAside) and put
 //               back by a rollback; deletions inside a folder that moved
 //               follow it (m_strPath2 tells where the entry is now).
-//   0x30, 0x40  an addition; the folders it created are removed by a
-//               rollback, and get their final attributes at commit. 0x40 over
+//   kinds 3, 4  an addition; the folders it created are removed by a
+//               rollback, and get their final attributes at commit. 4 over
 //               an existing entry keeps that entry under m_strPath2.
-//   0x50        a changed file, its old version kept under m_strPath2.
-//   0x60, 0x70  a change of attributes and time, carried out at commit.
+//   kind 5      a changed file, its old version kept under m_strPath2.
+//   kinds 6, 7  a change of attributes and time, carried out at commit.
 // Additions go to the head of the list, everything else to the tail; the
 // commit walks it from the head, so that deletions happen in item order. A
 // rollback undoes the records in the reverse order of their making: a file
@@ -28,24 +30,18 @@
 
 namespace {
 
-constexpr int kDeletedFolder = 0x10;
-constexpr int kDeletedFile = 0x20;
-constexpr int kAddedFolder = 0x30;
-constexpr int kAddedFile = 0x40;
-constexpr int kChangedFile = 0x50;
-constexpr int kFileInfo = 0x60;
-constexpr int kFolderInfo = 0x70;
-constexpr int kEndMark = 0x80;
+using DiffFormat::kAddedFile;
+using DiffFormat::kAddedFolder;
+using DiffFormat::kChangedFile;
+using DiffFormat::kChangedFileState;
+using DiffFormat::kChangedFolderState;
+using DiffFormat::kDeletedFile;
+using DiffFormat::kDeletedFolder;
 
 constexpr const char* kKeptCopyPrefix = "~KP";
 
-// Packed attribute bits of an item.
-constexpr int kPackedReadOnly = 0x04;
-constexpr int kPackedExecutable = 0x10;
-constexpr int kPackedLink = 0x20;
-
 platform::EntryKind KindOfItem(int nAttributes) {
-    return (nAttributes & kPackedLink) ? platform::EntryKind::link : platform::EntryKind::file;
+    return (nAttributes & packedLink) ? platform::EntryKind::link : platform::EntryKind::file;
 }
 
 // The CRC-32 a file item's record gives for the entry: of a file's content
@@ -54,15 +50,6 @@ uint32_t EntryCrc32(const platform::SafeFolder& folder, const std::string& strPa
                     platform::EntryKind kind) {
     return kind == platform::EntryKind::link ? TargetLinkCrc32(folder, strPath)
                                              : TargetFileCrc32(folder, strPath);
-}
-
-uint32_t PlatformAttributes(int nPacked) {
-    uint32_t attributes = 0;
-    if (nPacked & kPackedReadOnly)
-        attributes |= platform::attrReadOnly;
-    if (nPacked & kPackedExecutable)
-        attributes |= platform::attrExecutable;
-    return attributes;
 }
 
 bool IsDrive(const std::string& component) {
@@ -119,9 +106,9 @@ size_t NextPrefixEnd(const std::string& strPath, size_t end) {
 } // namespace
 
 struct CMkPatch::CItem {
-    int nKind = 0;
-    uint32_t dwCrc = 0;    // of the old file (0x20, 0x50) or of the file (0x60)
-    uint32_t dwNewCrc = 0; // of the new file (0x40, 0x50)
+    DiffFormat::ItemKind nKind = kDeletedFolder;
+    uint32_t dwCrc = 0;    // of the old file (deleted, changed) or of the file (state)
+    uint32_t dwNewCrc = 0; // of the new file (added, changed)
     int nAttributes = 0;
     uint64_t ftWrite = 0;
     std::string strPath; // relative, native separators
@@ -159,28 +146,18 @@ void CMkPatch::Apply() {
 
 // ---- reading the item list
 
-bool CMkPatch::ReadItemHeader(int& nKind, unsigned& nLength) {
-    const uint8_t b0 = m_pStream->GetByte();
-    nKind = b0 & 0xF0;
-    if (nKind == kEndMark) {
-        if (m_pStream->GetDword() != DiffFormat::kEndMarkValue)
-            throw CMkPatchException(patchDamaged);
-        return false;
-    }
-    if (nKind < kDeletedFolder || nKind > kFolderInfo)
+DiffFormat::ItemHeader CMkPatch::ReadItemHeader() {
+    const DiffFormat::ItemHeader header = DiffFormat::ReadItemHeader(*m_pStream);
+    if (header.status == DiffFormat::ItemHeader::damaged)
         throw CMkPatchException(patchDamaged);
-    nLength = ((b0 & 3u) << 8) | m_pStream->GetByte();
-    return true;
+    return header;
 }
 
-CMkPatch::CItem CMkPatch::ReadItem(int nKind, unsigned nLength) {
-    const auto kind = static_cast<DiffFormat::ItemKind>(nKind >> 4);
-    const size_t fixed = DiffFormat::FixedFieldsSize(kind);
-    if (nLength > DiffFormat::kMaxRecordLength || nLength < fixed + 1)
-        throw CMkPatchException(patchDamaged);
+CMkPatch::CItem CMkPatch::ReadItem(const DiffFormat::ItemHeader& header) {
+    const DiffFormat::ItemKind nKind = header.kind;
     CItem item;
     item.nKind = nKind;
-    if (nKind == kDeletedFile || nKind == kChangedFile || nKind == kFileInfo)
+    if (nKind == kDeletedFile || nKind == kChangedFile || nKind == kChangedFileState)
         item.dwCrc = m_pStream->GetDword();
     if (nKind == kAddedFile || nKind == kChangedFile)
         item.dwNewCrc = m_pStream->GetDword();
@@ -188,7 +165,7 @@ CMkPatch::CItem CMkPatch::ReadItem(int nKind, unsigned nLength) {
         item.nAttributes = m_pStream->GetByte();
         item.ftWrite = m_pStream->GetQword();
     }
-    std::string strName(nLength - fixed, '\0');
+    std::string strName(header.length - DiffFormat::FixedFieldsSize(nKind), '\0');
     m_pStream->GetBytes(strName.data(), strName.size());
     item.strPath = RelativePath(strName);
     return item;
@@ -201,11 +178,10 @@ void CMkPatch::Prescan() {
         throw CUserException();
     CFile& file = m_pStream->GetFile();
     file.Seek(static_cast<int64_t>(m_nItemStart), CFile::begin);
-    int nKind;
-    unsigned nLength;
-    while (ReadItemHeader(nKind, nLength)) {
-        ReadItem(nKind, nLength);
-        if (nKind != kAddedFile && nKind != kChangedFile)
+    for (auto header = ReadItemHeader(); header.status == DiffFormat::ItemHeader::item;
+         header = ReadItemHeader()) {
+        ReadItem(header);
+        if (header.kind != kAddedFile && header.kind != kChangedFile)
             continue;
         const uint32_t nBlock = m_pStream->GetDword();
         if (nBlock > file.GetLength() - file.GetPosition())
@@ -216,10 +192,9 @@ void CMkPatch::Prescan() {
 
 void CMkPatch::ApplyItems() {
     m_pStream->GetFile().Seek(static_cast<int64_t>(m_nItemStart), CFile::begin);
-    int nKind;
-    unsigned nLength;
-    while (ReadItemHeader(nKind, nLength))
-        ProcessItem(ReadItem(nKind, nLength));
+    for (auto header = ReadItemHeader(); header.status == DiffFormat::ItemHeader::item;
+         header = ReadItemHeader())
+        ProcessItem(ReadItem(header));
 }
 
 void CMkPatch::ProcessItem(const CItem& item) {
@@ -234,7 +209,7 @@ void CMkPatch::ProcessItem(const CItem& item) {
         return ProcessAddedFile(item);
     case kChangedFile:
         return ProcessChangedFile(item);
-    case kFileInfo:
+    case kChangedFileState:
         return ProcessFileInfo(item);
     default:
         return ProcessFolderInfo(item);
@@ -310,13 +285,13 @@ void CMkPatch::ProcessChangedFile(const CItem& item) {
 
 void CMkPatch::ProcessFileInfo(const CItem& item) {
     RequireFile(item, item.dwCrc);
-    AddUndo(false, CUndoInfo(kFileInfo, item.strPath, item.nAttributes, item.ftWrite));
+    AddUndo(false, CUndoInfo(kChangedFileState, item.strPath, item.nAttributes, item.ftWrite));
 }
 
 void CMkPatch::ProcessFolderInfo(const CItem& item) {
     if (!IsKind(*m_pFolder, item.strPath, platform::EntryKind::folder))
         throw CMkPatchException(patchFolderMissing, FullPath(item.strPath));
-    AddUndo(false, CUndoInfo(kFolderInfo, item.strPath, item.nAttributes, item.ftWrite));
+    AddUndo(false, CUndoInfo(kChangedFolderState, item.strPath, item.nAttributes, item.ftWrite));
 }
 
 // Keeps the entry at the item's path under a "~KP" name (strTemp) and
@@ -374,7 +349,7 @@ bool CMkPatch::CreateFolderChain(const std::string& strFolder, const std::string
     strFirstCreated = strFolder.substr(0, end);
     // Folders get their read-only attribute at commit: here they still have
     // to take the entries that the following items put into them.
-    const int nNowAttributes = nAttributes & ~kPackedReadOnly;
+    const int nNowAttributes = nAttributes & ~packedReadOnly;
     for (;; end = NextPrefixEnd(strFolder, end)) {
         const std::string strPrefix = strFolder.substr(0, end);
         CreateChainFolder(strPrefix, strFirstCreated);
@@ -491,7 +466,7 @@ void CMkPatch::PutBack(const std::string& strPath, const std::string& strTemp,
 // Failures are ignored: the entry keeps its time or attributes.
 void CMkPatch::SetTimeAndAttributes(const std::string& strPath, int nAttributes, uint64_t ftWrite) {
     m_pFolder->SetLastWriteTime(strPath, ftWrite);
-    m_pFolder->SetAttributes(strPath, PlatformAttributes(nAttributes));
+    m_pFolder->SetAttributes(strPath, UnpackAttributes(static_cast<uint8_t>(nAttributes)));
 }
 
 void CMkPatch::SetCreatedFoldersState(const CUndoInfo& info) {
@@ -566,7 +541,7 @@ void CMkPatch::CommitDeletion(const CUndoInfo& info) {
 }
 
 void CMkPatch::CommitState(const CUndoInfo& info) {
-    if (info.m_nType == kFileInfo || info.m_nType == kFolderInfo)
+    if (info.m_nType == kChangedFileState || info.m_nType == kChangedFolderState)
         SetTimeAndAttributes(info.m_strPath, info.m_nAttributes, info.m_ftWrite);
     else
         SetCreatedFoldersState(info);

@@ -3,6 +3,7 @@
 // a target folder, keeping every replaced entry under a "~KP" name in its own
 // folder until the run either commits or rolls everything back.
 
+#include "format/ItemHeader.h"
 #include "platform/SafeFolder.h"
 
 #include <cstdint>
@@ -108,7 +109,7 @@ public:
             : m_nType(nType), m_strPath(std::move(strPath)), m_nAttributes(nAttributes),
               m_ftWrite(ftWrite) {}
 
-        int m_nType = 0;       // the item kind: 0x10 to 0x70
+        int m_nType = 0;       // the item kind (DiffFormat::ItemKind)
         std::string m_strPath; // the item's path
         // The kept copy of a replaced entry (m_bSetAside); for a deletion
         // whose entry had to make room for a new one, where it is now.
@@ -129,8 +130,8 @@ private:
     void Commit();
     void Rollback();
 
-    bool ReadItemHeader(int& nKind, unsigned& nLength);
-    CItem ReadItem(int nKind, unsigned nLength);
+    DiffFormat::ItemHeader ReadItemHeader();
+    CItem ReadItem(const DiffFormat::ItemHeader& header);
     void ProcessItem(const CItem& item);
     void ProcessDeletedFolder(const CItem& item);
     void ProcessDeletedFile(const CItem& item);

@@ -4,7 +4,7 @@
 #include "common/BlockMemFile.h"
 #include "common/BufferedFile.h"
 #include "common/Crc32.h"
-#include "diff/DiffFormat.h"
+#include "format/DiffFormat.h"
 #include "patch/MkPatch.h"
 #include "patch/TargetFiles.h"
 #include "platform/SafeFolder.h"

@@ -2,6 +2,7 @@
 
 #include "common/BigEndianStream.h"
 #include "common/BufferedFile.h"
+#include "image/CompareImage.h"
 #include "image/ImageFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
@@ -77,34 +78,27 @@ ImageOutcome StoreImage(const std::string& folder, const std::string& imageFile,
     return ImageOutcome::success;
 }
 
+unsigned MessageOf(ImageError error) {
+    switch (error) {
+    case ImageError::unknownFormat:
+        return IDS_UNKNOWN_FORMAT;
+    case ImageError::unsupportedVersion:
+        return IDS_UNSUPPORTED_VERSION;
+    case ImageError::broken:
+        return IDS_BROKEN_IMAGE;
+    }
+    return IDS_BROKEN_IMAGE;
+}
+
 // The reader's refusals go to the output box and a message box.
 class CImageErrorReport : public IImageReadOutput {
 public:
     explicit CImageErrorReport(IImageCommandSink& sink) : m_sink(sink) {}
-    void ReportImageError(ImageError error) override {
-        ReportFailure(m_sink, static_cast<unsigned>(error));
-    }
+    void ReportImageError(ImageError error) override { ReportFailure(m_sink, MessageOf(error)); }
 
 private:
     IImageCommandSink& m_sink;
 };
-
-// Names that differ only in case can stand side by side in a folder on this
-// system. The tree order leaves such a pair in the order of insertion, which
-// the reader and the scanner give in opposite ways, so the merge would pair
-// each entry with the other one. Ordering the pair by its bytes in both
-// trees lets each entry meet its namesake; no other order changes.
-void OrderEqualNames(DFSDir& folder) {
-    folder.m_children.sort([](const auto& a, const auto& b) {
-        if (a->IsBefore(*b) || b->IsBefore(*a))
-            return a->IsBefore(*b);
-        return a->m_strName < b->m_strName;
-    });
-    for (const auto& child : folder.m_children) {
-        if (child->GetType() == DFSEntry::typeFolder)
-            OrderEqualNames(static_cast<DFSDir&>(*child));
-    }
-}
 
 // "%d change(s) found." is filled in printf style, not as a message insert.
 std::string ChangeCountText(int count) {
@@ -127,9 +121,7 @@ ImageOutcome CheckImage(const std::string& folder, CBufferedFile& file, IImageCo
         return ImageOutcome::failed;
     OrderEqualNames(*image);
     OrderEqualNames(*tree);
-    // The roots' names are not compared: an image may be checked against
-    // any folder.
-    const int changes = CompareFolders(*image, *tree, sink);
+    const int changes = ListDifferences(*image, *tree, sink);
     if (changes == 0) {
         sink.AppendOutput(Text(IDS_NO_CHANGES));
         return ImageOutcome::success;
@@ -143,24 +135,30 @@ std::string_view KindWord(const DFSEntry& entry) {
                                                                        : IDS_KIND_FILE);
 }
 
-void ReportEntry(IImageCommandSink& sink, unsigned id, const DFSEntry& entry,
-                 const std::string& prefix) {
-    sink.AppendOutput(Text(id, {KindWord(entry), prefix + entry.m_strName}));
-}
+// Each difference as lines of the output box.
+class CDifferenceLines : public IImageCompareOutput {
+public:
+    explicit CDifferenceLines(IImageCommandSink& sink) : m_sink(sink) {}
 
-// Reports a matching pair of files that differ; the size decides first, so a
-// file of another size never shows a CRC line.
-int CompareFiles(const DFSFile& image, const DFSFile& file, IImageCommandSink& sink,
-                 const std::string& prefix) {
-    if (image.m_dwSize == file.m_dwSize && image.m_dwCrc == file.m_dwCrc)
-        return 0;
-    sink.AppendOutput(Text(IDS_FILE_CHANGED, {prefix + image.m_strName}));
-    if (image.m_dwSize != file.m_dwSize)
-        sink.AppendOutput(Text(IDS_SIZE_CHANGED, {image.m_dwSize, file.m_dwSize}));
-    else
-        sink.AppendOutput(Text(IDS_CRC_CHANGED, {image.m_dwCrc, file.m_dwCrc}));
-    return 1;
-}
+    void ReportDeleted(const DFSEntry& entry, const std::string& path) override {
+        m_sink.AppendOutput(Text(IDS_DELETED, {KindWord(entry), path}));
+    }
+    void ReportAdded(const DFSEntry& entry, const std::string& path) override {
+        m_sink.AppendOutput(Text(IDS_ADDED, {KindWord(entry), path}));
+    }
+    // The size decides first, so a file of another size never shows a CRC line.
+    void ReportChanged(const DFSFile& image, const DFSFile& file,
+                       const std::string& path) override {
+        m_sink.AppendOutput(Text(IDS_FILE_CHANGED, {path}));
+        if (image.m_dwSize != file.m_dwSize)
+            m_sink.AppendOutput(Text(IDS_SIZE_CHANGED, {image.m_dwSize, file.m_dwSize}));
+        else
+            m_sink.AppendOutput(Text(IDS_CRC_CHANGED, {image.m_dwCrc, file.m_dwCrc}));
+    }
+
+private:
+    IImageCommandSink& m_sink;
+};
 
 } // namespace
 
@@ -199,41 +197,7 @@ ImageOutcome OnVerifyImage(const std::string& folder, const std::string& imageFi
     return outcome;
 }
 
-int CompareFolders(const DFSDir& image, const DFSDir& folder, IImageCommandSink& sink,
-                   const std::string& prefix) {
-    int changes = 0;
-    auto i = image.m_children.begin();
-    auto f = folder.m_children.begin();
-    while (i != image.m_children.end()) {
-        const DFSEntry& old = **i;
-        if (f == folder.m_children.end() || old.IsBefore(**f)) {
-            ReportEntry(sink, IDS_DELETED, old, prefix);
-            ++changes;
-            ++i;
-            continue;
-        }
-        const DFSEntry& now = **f;
-        if (old.IsAfter(now)) {
-            ReportEntry(sink, IDS_ADDED, now, prefix);
-            ++changes;
-            ++f;
-            continue;
-        }
-        // The same kind and the same name without regard to case; the
-        // image's spelling names the entry.
-        if (old.GetType() == DFSEntry::typeFolder)
-            changes +=
-                CompareFolders(static_cast<const DFSDir&>(old), static_cast<const DFSDir&>(now),
-                               sink, prefix + old.m_strName + platform::kPathSeparator);
-        else
-            changes += CompareFiles(static_cast<const DFSFile&>(old),
-                                    static_cast<const DFSFile&>(now), sink, prefix);
-        ++i;
-        ++f;
-    }
-    for (; f != folder.m_children.end(); ++f) {
-        ReportEntry(sink, IDS_ADDED, **f, prefix);
-        ++changes;
-    }
-    return changes;
+int ListDifferences(const DFSDir& image, const DFSDir& folder, IImageCommandSink& sink) {
+    CDifferenceLines lines(sink);
+    return CompareFolders(image, folder, lines);
 }

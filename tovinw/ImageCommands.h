@@ -40,9 +40,6 @@ ImageOutcome OnCreateImage(const std::string& folder, const std::string& imageFi
 ImageOutcome OnVerifyImage(const std::string& folder, const std::string& imageFile,
                            IImageCommandSink& sink);
 
-// Merges the sorted children of the two nodes, reports every difference
-// with paths relative to the compared folders (`prefix` ends with a
-// separator or is empty) and returns the number of differences, those of
-// all sub-folders included. The image is "Old", the folder "New".
-int CompareFolders(const DFSDir& image, const DFSDir& folder, IImageCommandSink& sink,
-                   const std::string& prefix = {});
+// Lists every difference between the image ("Old") and the folder ("New")
+// in the output box and returns their number.
+int ListDifferences(const DFSDir& image, const DFSDir& folder, IImageCommandSink& sink);

@@ -5,55 +5,49 @@
 #include "common/BlockMemFile.h"
 #include "common/Crc32.h"
 #include "common/FolderTree.h"
-#include "diff/DiffFormat.h"
 #include "diff/MkDiff.h"
+#include "format/DiffFormat.h"
+#include "format/DiffHeader.h"
 #include "zorvelw/DiffRun.h"
 
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kBodyBlockSize = 4096;
-constexpr size_t kCopyPiece = 1024;
+constexpr uint32_t kHeaderBlockSize = 1024;
+// Pieces this large pass the diff file's small buffer straight to the disk.
+constexpr size_t kCopyPiece = 256 * 1024;
 // The format's offsets are 32-bit and its compressed body stays below 2^31.
 constexpr uint64_t kMaxBodyLength = 0x7FFFFFFF;
 constexpr uint64_t kMaxTrailerOffset = std::numeric_limits<uint32_t>::max();
 
-// Copies `count` bytes, or everything up to the end of `from` when `count`
-// is unlimited, in pieces that pass the diff file's small buffer.
-void CopyBytes(CFile& from, CFile& to, uint64_t count) {
-    uint8_t piece[kCopyPiece];
+// Copies `count` bytes from the position of `from` into the diff file and
+// adds them to the file's checksum. A source that ends early would leave
+// the trailer position wrong, so it is a failure.
+void CopyBytes(CFile& from, CFile& to, uint64_t count, CCrc32& crc) {
+    const auto piece = std::make_unique_for_overwrite<uint8_t[]>(kCopyPiece);
     while (count > 0) {
         const size_t wanted = count < kCopyPiece ? static_cast<size_t>(count) : kCopyPiece;
-        const size_t got = from.Read(piece, wanted);
-        if (got == 0)
-            break;
-        to.Write(piece, got);
+        const size_t got = from.Read(piece.get(), wanted);
+        if (got != wanted)
+            throw CFileException(CFileException::endOfFile);
+        crc.Update(piece.get(), got);
+        to.Write(piece.get(), got);
         count -= got;
     }
 }
 
-constexpr uint64_t kToTheEnd = std::numeric_limits<uint64_t>::max();
-
-void WriteOption(CBigEndianStream& out, DiffFormat::OptionTag tag, const std::string& text) {
-    if (text.empty())
-        return;
+void CheckOption(const std::string& text) {
     if (text.size() > std::numeric_limits<uint16_t>::max())
         throw std::length_error("Diff file option too long (" + std::to_string(text.size()) +
                                 " bytes, at most 65535): " + text.substr(0, 64) + "...");
-    out.PutByte(tag);
-    out.PutWord(static_cast<uint32_t>(text.size()));
-    out.GetFile().Write(text.data(), text.size());
-}
-
-void WriteHeader(CBigEndianStream& out) {
-    out.GetFile().Write(DiffFormat::kMagic, DiffFormat::kMagicSize);
-    out.PutByte(DiffFormat::kVersionMajor);
-    out.PutByte(DiffFormat::kVersionMinor);
-    out.PutByte(DiffFormat::kVersionThird);
 }
 
 // The uncompressed body through the diff engine into the compressor, which
@@ -80,6 +74,21 @@ void WriteBody(DiffRun& run, CBlockMemFile& body, DFSDir& deleted, DFSDir& added
     }
 }
 
+// The header and options as they stand in the file, then the body's length
+// once it is known.
+std::vector<uint8_t> HeaderBytes(uint32_t trailer, const DiffFormat::DiffOptions& options,
+                                 std::optional<uint32_t> bodyLength = std::nullopt) {
+    CBlockMemFile file(kHeaderBlockSize);
+    CBigEndianStream stream(file);
+    DiffFormat::WriteDiffHeader(stream, trailer, options);
+    if (bodyLength)
+        stream.PutDword(*bodyLength);
+    std::vector<uint8_t> bytes(file.GetLength());
+    file.SeekToBegin();
+    file.Read(bytes.data(), bytes.size());
+    return bytes;
+}
+
 void CheckLength(uint64_t length, uint64_t limit, const char* what) {
     if (length > limit)
         throw std::length_error(std::string(what) + " too large for the diff format (" +
@@ -88,36 +97,45 @@ void CheckLength(uint64_t length, uint64_t limit, const char* what) {
 
 } // namespace
 
+// One pass over the data: the body's length gives the trailer position, so
+// only that field is written again, and the checksum grows with every byte
+// instead of being read back from the file. The header goes out before the
+// body is compressed, with a zero in place of the trailer position, so that
+// a run stopped meanwhile leaves the module, the header and the options.
 void WriteDiff(DiffRun& run, CFile& diffFile, CFile* sfxModule, DFSDir& deleted, DFSDir& added,
                DFSDir& changed) {
-    CBigEndianStream out(diffFile);
+    const DiffFormat::DiffOptions options{run.pszTitle, run.pszRegPath};
+    CheckOption(options.title);
+    CheckOption(options.registryPath);
+    CCrc32 crc;
+    uint64_t moduleLength = 0;
     if (sfxModule != nullptr) {
+        moduleLength = sfxModule->GetLength();
         sfxModule->SeekToBegin();
-        CopyBytes(*sfxModule, diffFile, kToTheEnd);
+        CopyBytes(*sfxModule, diffFile, moduleLength, crc);
     }
-    WriteHeader(out);
-    const uint64_t trailerOffsetPos = diffFile.GetPosition();
-    out.PutDword(0);
-    WriteOption(out, DiffFormat::kOptionWindowTitle, run.pszTitle);
-    WriteOption(out, DiffFormat::kOptionRegistryPath, run.pszRegPath);
-    out.PutByte(DiffFormat::kOptionEnd);
+    const std::vector<uint8_t> placeholder = HeaderBytes(0, options);
+    diffFile.Write(placeholder.data(), placeholder.size());
 
     CBlockMemFile body(kBodyBlockSize);
     WriteBody(run, body, deleted, added, changed);
     const uint64_t bodyLength = body.GetLength();
     CheckLength(bodyLength, kMaxBodyLength, "Compressed diff body");
-    out.PutDword(static_cast<uint32_t>(bodyLength));
-    body.SeekToBegin();
-    CopyBytes(body, diffFile, bodyLength);
-    body.Close();
-
-    const uint64_t trailerOffset = diffFile.GetPosition();
+    const uint64_t trailerOffset =
+        moduleLength + placeholder.size() + DiffFormat::kBlockLengthSize + bodyLength;
     CheckLength(trailerOffset, kMaxTrailerOffset - DiffFormat::kChecksumSize, "Diff file");
-    diffFile.Seek(static_cast<int64_t>(trailerOffsetPos), CFile::begin);
+
+    const std::vector<uint8_t> header = HeaderBytes(static_cast<uint32_t>(trailerOffset), options,
+                                                    static_cast<uint32_t>(bodyLength));
+    crc.Update(header.data(), header.size());
+    CBigEndianStream out(diffFile);
+    diffFile.Seek(static_cast<int64_t>(moduleLength + DiffFormat::kTrailerOffsetPos), CFile::begin);
     out.PutDword(static_cast<uint32_t>(trailerOffset));
-    diffFile.SeekToBegin();
-    const uint32_t checksum = StreamCrc32(diffFile, kCrcToEnd);
-    diffFile.Seek(static_cast<int64_t>(trailerOffset), CFile::begin);
-    out.PutDword(checksum);
+    diffFile.Seek(0, CFile::end);
+    diffFile.Write(header.data() + placeholder.size(), header.size() - placeholder.size());
+    body.SeekToBegin();
+    CopyBytes(body, diffFile, bodyLength, crc);
+    body.Close();
+    out.PutDword(crc.Result());
     diffFile.Flush();
 }

@@ -2,6 +2,7 @@
 
 #include "common/BlockMemFile.h"
 #include "common/Crc32.h"
+#include "format/ImageFormat.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -140,13 +141,13 @@ TEST(ImageWrite, OnlyTheRootNameGetsTheStoredSeparator) {
 
 TEST(ImageWrite, NameLengthIsLimitedToFourteenBits) {
     DFSDir longest("r", 0, 0);
-    longest.InsertSorted(MakeFile(std::string(kMaxImageNameLength, 'n'), 1, 2));
+    longest.InsertSorted(MakeFile(std::string(ImageFormat::kMaxNameLength, 'n'), 1, 2));
     const ReadResult read = ReadFromBytes(WriteToBytes(longest));
     ASSERT_NE(read.root, nullptr);
     EXPECT_EQ(Dump(*read.root), Dump(longest));
 
     DFSDir tooLong("r", 0, 0);
-    tooLong.InsertSorted(MakeFile(std::string(kMaxImageNameLength + 1, 'n'), 1, 2));
+    tooLong.InsertSorted(MakeFile(std::string(ImageFormat::kMaxNameLength + 1, 'n'), 1, 2));
     CBlockMemFile file;
     CBigEndianStream stream(file);
     EXPECT_THROW(WriteImage(stream, tooLong), CFileException);

@@ -3,7 +3,7 @@
 #include "codec/LHACompressFile.h"
 #include "common/BlockMemFile.h"
 #include "common/Crc32.h"
-#include "diff/DiffFormat.h"
+#include "format/DiffFormat.h"
 
 #include <algorithm>
 

@@ -157,6 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
                        return f;
                    },
                    runDamaged},
+        // The options' end byte must come first; a checksum right behind the
+        // trailer position's field is not a trailer.
+        DamageCase{"TrailerRightBehindItsField",
+                   [](Bytes f) {
+                       const uint8_t offset15[] = {0, 0, 0, 15};
+                       std::copy(std::begin(offset15), std::end(offset15), f.begin() + 11);
+                       f.resize(19);
+                       FixChecksum(f);
+                       return f;
+                   },
+                   runDamaged},
         DamageCase{"EndsInsideHeader", [](Bytes f) { return Bytes(f.begin(), f.begin() + 12); },
                    runUnexpectedEnd},
         DamageCase{"UnknownOption", [](Bytes f) { return Set(f, 15, 3, true); }, runDamaged},

@@ -1,7 +1,7 @@
 // Symbolic links inside the target are never followed: whatever they point
 // to stays as it was, and the item ends as if the entry were not there.
 
-#include "diff/DiffFormat.h"
+#include "format/DiffFormat.h"
 #include "patch/MkPatch.h"
 #include "tests/patch/PatchFixture.h"
 

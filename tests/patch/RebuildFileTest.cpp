@@ -1,7 +1,7 @@
 #include "patch/RebuildFile.h"
 
 #include "common/File.h"
-#include "diff/DiffFormat.h"
+#include "format/DiffFormat.h"
 #include "patch/MkPatch.h"
 #include "platform/SafeFolder.h"
 #include "tests/patch/TestFolder.h"

@@ -1,7 +1,7 @@
 #include "tests/support/DiffBody.h"
 
 #include "common/Crc32.h"
-#include "diff/DiffFormat.h"
+#include "format/DiffFormat.h"
 
 namespace testsupport {
 

@@ -48,8 +48,8 @@ CompareResult Compare(std::vector<Node> image, std::vector<Node> folder) {
     const auto imageRoot = Build(Folder("image root", std::move(image)));
     const auto folderRoot = Build(Folder("another root", std::move(folder)));
     CRecordingSink sink;
-    const int changes = CompareFolders(static_cast<const DFSDir&>(*imageRoot),
-                                       static_cast<const DFSDir&>(*folderRoot), sink);
+    const int changes = ListDifferences(static_cast<const DFSDir&>(*imageRoot),
+                                        static_cast<const DFSDir&>(*folderRoot), sink);
     std::vector<std::string> lines;
     for (const std::string& event : sink.events) {
         EXPECT_TRUE(event.starts_with("out: ")) << event;

@@ -1,5 +1,5 @@
 #pragma once
-// Constants of the diff file: its header, the option records, the item records
+// The diff file: its header, the option records, the item records
 // of the body and the data blocks that rebuild a file. The maker writes and the
 // patcher reads with these same values; all integers are big-endian.
 
@@ -48,6 +48,15 @@ inline constexpr size_t kMaxRecordLength = 273; // readers refuse longer records
 
 inline constexpr uint16_t MakeHeaderWord(ItemKind kind, size_t length) {
     return static_cast<uint16_t>((unsigned{kind} << kKindShift) | (length & kLengthMask));
+}
+// The kind stands in the high four bits of a record's first byte, so a reader
+// tells a record from the end mark before it reads the second byte. Readers
+// ignore the reserved bits.
+inline constexpr unsigned KindOfFirstByte(uint8_t firstByte) {
+    return firstByte >> (kKindShift - 8);
+}
+inline constexpr size_t LengthOfHeaderWord(uint16_t word) {
+    return word & kLengthMask;
 }
 
 // Fixed fields in front of the path, per kind (sizes: CRC 4, attributes 1, time 8).
