@@ -8,6 +8,9 @@ set(zv_programs ZorvelW KelpaW TovinW)
 set(ZorvelW_summary "make one diff file from an old and a new version folder")
 set(KelpaW_summary "apply a diff file to a folder as one transaction")
 set(TovinW_summary "store a checksum image of a folder and list what changed since")
+set(ZorvelW_summary_ru "создать один файл обновления из старой и новой версии папки")
+set(KelpaW_summary_ru "применить файл обновления к папке как одно целое")
+set(TovinW_summary_ru "сохранить контрольный образ папки и показать, что изменилось с тех пор")
 
 # ZorvelW copies the self-extracting module from its own folder and accepts it
 # only when its CRC-32 is the one built into it, so the module is installed
@@ -21,28 +24,35 @@ if(NOT Python3_Interpreter_FOUND)
                   "are not made (scripts/install-deps.sh installs it).")
 endif()
 
-# The manual page and the bash completion of one program, made from what the
-# built program prints for --help, so that neither can drift from it.
+# The manual pages (English and Russian) and the bash completion of one
+# program, made from what the built program prints for --help, so that none
+# of them can drift from it.
 function(zv_help_pages program)
   set(script ${PROJECT_SOURCE_DIR}/scripts/help_pages.py)
-  set(man ${CMAKE_BINARY_DIR}/share/man/man1/${program}.1)
+  set(man_root ${CMAKE_BINARY_DIR}/share/man)
+  set(man ${man_root}/man1/${program}.1)
+  set(man_ru ${man_root}/ru/man1/${program}.1)
   set(completion ${CMAKE_BINARY_DIR}/share/bash-completion/completions/${program})
   list(REMOVE_ITEM ARGN ${program})
   string(REPLACE ";" "," see_also "${ARGN}")
+  set(make_page Python3::Interpreter ${script} man --name ${program}
+                --version ${PROJECT_VERSION} --see-also "${see_also}")
   add_custom_command(
-    OUTPUT ${man} ${completion}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/man/man1
+    OUTPUT ${man} ${man_ru} ${completion}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${man_root}/man1 ${man_root}/ru/man1
             ${CMAKE_BINARY_DIR}/share/bash-completion/completions
-    COMMAND Python3::Interpreter ${script} man --name ${program}
-            --summary ${${program}_summary} --version ${PROJECT_VERSION}
-            --see-also "${see_also}" --output ${man} -- $<TARGET_FILE:${program}> --help
+    COMMAND ${make_page} --summary ${${program}_summary} --output ${man}
+            -- $<TARGET_FILE:${program}> --help
+    COMMAND ${make_page} --language ru --summary ${${program}_summary_ru} --output ${man_ru}
+            -- $<TARGET_FILE:${program}> --help
     COMMAND Python3::Interpreter ${script} bash-completion --name ${program}
             --output ${completion} -- $<TARGET_FILE:${program}> --help
     DEPENDS ${program} ${script}
-    COMMENT "Making the manual page and the bash completion of ${program} from its help"
+    COMMENT "Making the manual pages and the bash completion of ${program} from its help"
     VERBATIM)
-  add_custom_target(${program}_help_pages ALL DEPENDS ${man} ${completion})
+  add_custom_target(${program}_help_pages ALL DEPENDS ${man} ${man_ru} ${completion})
   install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${man_ru} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
   install(FILES ${completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endfunction()
 

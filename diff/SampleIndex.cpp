@@ -122,21 +122,6 @@ struct Side {
     }
 };
 
-// The slice of a large bucket ordered by `side` whose first `depth` bytes
-// outwards equal those of the key at `a` in `probe`.
-std::pair<uint32_t, uint32_t> EqualSlice(const std::vector<int32_t>& order, uint32_t first,
-                                         uint32_t last, const Side& side, const Side& probe,
-                                         int32_t a, int32_t depth) {
-    const auto begin = order.begin() + first;
-    const auto end = order.begin() + last;
-    const auto low = std::partition_point(
-        begin, end, [&](int32_t j) { return side.Compare(j, probe, a, depth) < 0; });
-    const auto high = std::partition_point(
-        low, end, [&](int32_t j) { return side.Compare(j, probe, a, depth) == 0; });
-    return {static_cast<uint32_t>(low - order.begin()),
-            static_cast<uint32_t>(high - order.begin())};
-}
-
 // std::byteswap is C++23.
 uint64_t ByteSwap(uint64_t v) {
     v = (v & 0x00FF00FF00FF00FFull) << 8 | ((v >> 8) & 0x00FF00FF00FF00FFull);
@@ -229,6 +214,68 @@ void OrderLargeBuckets(const std::vector<uint32_t>& starts, const std::vector<ui
     }
 }
 
+// The candidates of a large bucket in the order of their bytes on one side,
+// visited outwards from where the probe sorts: the bytes each shares with the
+// probe on that side never grow from one visit to the next. Offsets at or
+// beyond the limit are passed over, a group of equal kDepth bytes at a time.
+class Walk {
+public:
+    Walk(const CSampleIndex::Order& order, uint32_t first, uint32_t last, const Side& bytes,
+         const Side& probe, int32_t a, int32_t limit)
+        : m_positions(order), m_order(order.slots), m_first(first), m_last(last), m_bytes(bytes),
+          m_probe(probe), m_a(a), m_limit(limit) {
+        const auto split =
+            std::partition_point(m_order.begin() + first, m_order.begin() + last,
+                                 [&](int32_t j) { return bytes.Compare(j, probe, a, kDepth) < 0; });
+        m_left = m_right = static_cast<uint32_t>(split - m_order.begin());
+        SkipLeft();
+        SkipRight();
+    }
+
+    // The bytes the next candidate shares with the probe (at most kDepth),
+    // -1 when none is left.
+    int32_t Frontier() const { return std::max(m_leftCommon, m_rightCommon); }
+
+    // The next candidate's offset; only while Frontier() >= 0.
+    int32_t Next() {
+        if (m_rightCommon >= m_leftCommon) {
+            const int32_t j = m_order[m_right++];
+            SkipRight();
+            return j;
+        }
+        const int32_t j = m_order[--m_left];
+        SkipLeft();
+        return j;
+    }
+
+private:
+    int32_t Common(int32_t j) const {
+        const int32_t room = std::min({m_bytes.Room(j), m_probe.Room(m_a), kDepth});
+        return m_bytes.Common(j, m_probe, m_a, room);
+    }
+    void SkipRight() {
+        m_right = m_positions.NextBelow(m_right, m_last, m_limit);
+        m_rightCommon = m_right != m_last ? Common(m_order[m_right]) : -1;
+    }
+    void SkipLeft() {
+        m_left = m_positions.EndBelow(m_first, m_left, m_limit);
+        m_leftCommon = m_left != m_first ? Common(m_order[m_left - 1]) : -1;
+    }
+
+    const CSampleIndex::Order& m_positions;
+    const std::vector<int32_t>& m_order;
+    uint32_t m_first;
+    uint32_t m_last;
+    Side m_bytes;
+    Side m_probe;
+    int32_t m_a;
+    int32_t m_limit;
+    uint32_t m_left = 0;
+    uint32_t m_right = 0;
+    int32_t m_leftCommon = -1;
+    int32_t m_rightCommon = -1;
+};
+
 } // namespace
 
 CSampleIndex::CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
@@ -263,16 +310,72 @@ void CSampleIndex::BuildTable(Table& table, const uint8_t* data, int32_t size) {
         const uint32_t first = table.starts[k];
         const uint32_t last = table.starts[k + 1];
         if (last - first > kSmallBucket) {
-            table.largeStart[k] = static_cast<uint32_t>(table.ahead.size());
-            table.ahead.insert(table.ahead.end(), table.offsets.begin() + first,
-                               table.offsets.begin() + last);
+            table.largeStart[k] = static_cast<uint32_t>(table.ahead.slots.size());
+            table.ahead.slots.insert(table.ahead.slots.end(), table.offsets.begin() + first,
+                                     table.offsets.begin() + last);
         }
     }
-    if (table.ahead.empty())
+    if (table.ahead.slots.empty())
         return;
-    table.behind = table.ahead;
-    OrderLargeBuckets(table.starts, table.largeStart, table.ahead, Side{data, size, true});
-    OrderLargeBuckets(table.starts, table.largeStart, table.behind, Side{data, size, false});
+    table.behind.slots = table.ahead.slots;
+    OrderLargeBuckets(table.starts, table.largeStart, table.ahead.slots, Side{data, size, true});
+    OrderLargeBuckets(table.starts, table.largeStart, table.behind.slots, Side{data, size, false});
+    table.ahead.BuildMinima();
+    table.behind.BuildMinima();
+}
+
+namespace {
+constexpr uint32_t kLadderBits = 5; // 32 slots per block, 32 blocks per next block
+} // namespace
+
+void CSampleIndex::Order::BuildMinima() {
+    minima.clear();
+    const std::vector<int32_t>* below = &slots;
+    while (below->size() > 1u << kLadderBits) {
+        std::vector<int32_t> level((below->size() >> kLadderBits) + 1, INT32_MAX);
+        for (size_t k = 0; k < below->size(); ++k)
+            level[k >> kLadderBits] = std::min(level[k >> kLadderBits], (*below)[k]);
+        minima.push_back(std::move(level));
+        below = &minima.back();
+    }
+}
+
+// Climbs while whole blocks lie at or beyond the limit, and steps down again
+// where a block holds an offset below it.
+uint32_t CSampleIndex::Order::NextBelow(uint32_t from, uint32_t last, int32_t limit) const {
+    uint32_t slot = from;
+    while (slot != last && slots[slot] >= limit) {
+        ++slot;
+        size_t level = 0;
+        for (; level < minima.size(); ++level) {
+            const uint32_t shift = kLadderBits * static_cast<uint32_t>(level + 1);
+            const uint32_t size = 1u << shift;
+            if ((slot & (size - 1)) != 0 || slot + size > last ||
+                minima[level][slot >> shift] < limit)
+                break;
+        }
+        if (level != 0)
+            slot += 1u << (kLadderBits * level);
+    }
+    return slot;
+}
+
+uint32_t CSampleIndex::Order::EndBelow(uint32_t first, uint32_t to, int32_t limit) const {
+    uint32_t end = to;
+    while (end != first && slots[end - 1] >= limit) {
+        --end;
+        size_t level = 0;
+        for (; level < minima.size(); ++level) {
+            const uint32_t shift = kLadderBits * static_cast<uint32_t>(level + 1);
+            const uint32_t size = 1u << shift;
+            if ((end & (size - 1)) != 0 || end < first + size ||
+                minima[level][(end >> shift) - 1] < limit)
+                break;
+        }
+        if (level != 0)
+            end -= 1u << (kLadderBits * level);
+    }
+    return end;
 }
 
 void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best) const {
@@ -317,55 +420,53 @@ void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, in
                 TryCandidate(search, table.offsets[slot]);
         return;
     }
-    const uint32_t large = table.largeStart[key];
-    while (SearchLarge(search, large, large + (last - first), limit)) {
-    }
+    SearchLarge(search, key, limit);
 }
 
-// A candidate of length L grows d bytes backwards and f forwards with
-// d + f = L - 2. With thresholds hb + hf = L - 1, one that reaches L has
-// d >= hb or f >= hf, and those are two slices of the ordered bucket. Returns
-// true when the best grew so far that narrower slices are worth taking.
-bool CSampleIndex::SearchLarge(Search& search, uint32_t first, uint32_t last, int32_t limit) const {
+// Every candidate is in both orders, and a walk visits its candidates in
+// falling order of the bytes they share with the probe. So a candidate that
+// neither walk has reached yet is no longer than 2 plus both frontiers (a
+// frontier of kDepth bounds nothing). Once that bound is down to the best,
+// only an equal length at a lower offset than the best's can still win: the
+// walks go on until the bound falls below the best, and side by side the
+// bucket is read in ascending order up to the best's offset, where the first
+// equal one wins. Whichever ends first ends the search.
+void CSampleIndex::SearchLarge(Search& search, unsigned key, int32_t limit) const {
     const Table& table = search.table;
     const int32_t a = search.a;
-    const int32_t reach = search.best.nLength + (search.jBest >= 0 ? 0 : 1);
     const int32_t maxBack = a - search.lowerBound - 1;
-    const int32_t hb = std::min((reach - 1 + 1) / 2, maxBack + 1);
-    const int32_t hf = reach - 1 - hb;
-    const Side probeForward{m_new.pData, m_new.nSize, true};
-    const Side probeBackward{m_new.pData, m_new.nSize, false};
-    std::pair<uint32_t, uint32_t> slices[2]{{0, 0}, {0, 0}};
-    if (a + 2 + std::min(hf, kDepth) <= m_new.nSize)
-        slices[0] = EqualSlice(table.ahead, first, last, Side{table.pData, table.nSize, true},
-                               probeForward, a, std::min(hf, kDepth));
-    if (hb <= maxBack)
-        slices[1] = EqualSlice(table.behind, first, last, Side{table.pData, table.nSize, false},
-                               probeBackward, a, std::min(hb, kDepth));
-    for (int side = 0; side < 2; ++side) {
-        const std::vector<int32_t>& order = side == 0 ? table.ahead : table.behind;
-        const Side bytes{table.pData, table.nSize, side == 0};
-        const auto end = order.begin() + slices[side].second;
-        for (uint32_t slot = slices[side].first; slot != slices[side].second; ++slot) {
-            const int32_t j = order[slot];
-            if (j >= limit && slot + 1 != slices[side].second &&
-                bytes.Compare(order[slot + 1], bytes, j, kDepth) == 0) {
-                // The offsets with the same kDepth bytes follow in ascending
-                // order: all of them are beyond the limit too.
-                const auto same = std::partition_point(order.begin() + slot, end, [&](int32_t i) {
-                    return bytes.Compare(i, bytes, j, kDepth) == 0;
-                });
-                slot = static_cast<uint32_t>(same - order.begin()) - 1;
-                continue;
-            }
-            if (j >= limit)
-                continue;
-            if (TryCandidate(search, j) &&
-                std::min(search.best.nLength / 2, kDepth) > std::min(hb, kDepth))
-                return true;
-        }
+    const int32_t maxForward = m_new.nSize - a - 2;
+    const uint32_t first = table.largeStart[key];
+    const uint32_t last = first + (table.starts[key + 1] - table.starts[key]);
+    Walk ahead(table.ahead, first, last, Side{table.pData, table.nSize, true},
+               Side{m_new.pData, m_new.nSize, true}, a, limit);
+    Walk behind(table.behind, first, last, Side{table.pData, table.nSize, false},
+                Side{m_new.pData, m_new.nSize, false}, a, limit);
+    const auto bound = [&] {
+        const auto open = [](int32_t frontier, int32_t room) {
+            return frontier >= kDepth ? room : std::min(frontier, room);
+        };
+        return 2 + open(ahead.Frontier(), maxForward) + open(behind.Frontier(), maxBack);
+    };
+    // Both walks hold the same candidates: when one is done, all are seen.
+    const auto step = [&] {
+        if (ahead.Frontier() < 0 || behind.Frontier() < 0)
+            return false;
+        TryCandidate(search, ahead.Next());
+        if (behind.Frontier() >= 0)
+            TryCandidate(search, behind.Next());
+        return true;
+    };
+    while (bound() > search.best.nLength)
+        if (!step())
+            return;
+    if (search.jBest < 0)
+        return;
+    for (uint32_t slot = table.starts[key]; bound() == search.best.nLength; ++slot) {
+        const int32_t j = table.offsets[slot];
+        if (j >= search.jBest || TryCandidate(search, j) || !step())
+            return;
     }
-    return false;
 }
 
 // The candidate wins when 2 + back + forward reaches the length it needs.

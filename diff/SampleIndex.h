@@ -18,6 +18,20 @@ public:
         uint8_t nSource; // CMkDiff::sourceOld or sourceNew
     };
 
+    // Offsets in some order, with the least offset of every block of 32,
+    // 1024, 32768 ... slots, so that the next offset below a limit is found
+    // without reading every offset at or beyond it.
+    struct Order {
+        std::vector<int32_t> slots;
+        std::vector<std::vector<int32_t>> minima;
+
+        void BuildMinima();
+        // The first slot in [from, last) holding an offset below `limit`, or last.
+        uint32_t NextBelow(uint32_t from, uint32_t last, int32_t limit) const;
+        // The slot after the last one in [first, to) holding an offset below
+        // `limit`, or first.
+        uint32_t EndBelow(uint32_t first, uint32_t to, int32_t limit) const;
+    };
     // Both buffers must outlive the index; `oldData` may be null (size 0).
     CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData, int32_t newSize);
 
@@ -44,8 +58,8 @@ private:
         std::vector<int32_t> offsets;
         std::vector<uint32_t> sides;
         std::vector<uint32_t> largeStart;
-        std::vector<int32_t> ahead;
-        std::vector<int32_t> behind;
+        Order ahead;
+        Order behind;
     };
     // One bucket's search at position a; `jBest` is the offset whose
     // candidate this bucket made the best, -1 while it made none.
@@ -65,7 +79,7 @@ private:
     void Prefetch(const Table& table, int32_t a) const;
     void SearchBucket(const Table& table, int32_t limit, int32_t a, int32_t lowerBound, Match& best,
                       uint8_t source) const;
-    bool SearchLarge(Search& search, uint32_t first, uint32_t last, int32_t limit) const;
+    void SearchLarge(Search& search, unsigned key, int32_t limit) const;
     bool TryCandidate(Search& search, int32_t j) const;
 
     Table m_old;

@@ -2,6 +2,8 @@
 
 #include "kelpaw/KelpaWStrings.h"
 #include "kelpaw/PatcherTexts.h"
+#include "patch/MkPatch.h"
+#include "shell/PrintableName.h"
 
 #include <algorithm>
 #include <ostream>
@@ -19,14 +21,14 @@ std::string LoadText(unsigned id) {
 void CConsolePatchObserver::OnRunDone(int code, const std::string& path) {
     m_progress.Clear();
     m_nCode = code;
-    const auto message = RunDoneMessage(code, path, m_run.bCancel, m_bWarnings);
+    const auto message = RunDoneMessage(code, PrintableName(path), m_run.bCancel, m_bWarnings);
     m_io.out.flush();
     if (message)
         m_io.err << message->text << std::endl;
 }
 
 void CConsolePatchObserver::OnRunStatus(const char* path) {
-    PrintLine(CurrentFileStatus(path));
+    PrintLine(CurrentFileStatus(PrintableName(path)));
 }
 
 void CConsolePatchObserver::OnChecking() {
@@ -34,16 +36,31 @@ void CConsolePatchObserver::OnChecking() {
 }
 
 void CConsolePatchObserver::OnWarning(const PatchNotify& notify) {
-    PrintLine(WarningText(notify));
+    const std::string name = notify.pszName ? PrintableName(notify.pszName) : std::string();
+    const std::string name2 = notify.pszName2 ? PrintableName(notify.pszName2) : std::string();
+    PatchNotify printable = notify;
+    if (notify.pszName != nullptr)
+        printable.pszName = name.c_str();
+    if (notify.pszName2 != nullptr)
+        printable.pszName2 = name2.c_str();
+    PrintLine(WarningText(printable));
     m_bWarnings = true;
 }
 
 void CConsolePatchObserver::OnCommitting() {
+    HoldSignals(IDS_CONSOLE_FINISHING_COMMIT);
     PrintLine(LoadText(IDS_COMMITTING));
 }
 
 void CConsolePatchObserver::OnRollingBack() {
+    HoldSignals(IDS_CONSOLE_FINISHING_UNDO);
     PrintLine(LoadText(IDS_ROLLING_BACK));
+}
+
+// Breaking off a commit or a rollback would leave a mixed tree.
+void CConsolePatchObserver::HoldSignals(unsigned noticeId) {
+    if (m_pInterrupt != nullptr)
+        m_pInterrupt->Hold(LoadText(noticeId));
 }
 
 void CConsolePatchObserver::OnUnpackProgress(int position) {

@@ -5,6 +5,7 @@
 // terminal.
 
 #include "kelpaw/PatchRun.h"
+#include "platform/Interrupt.h"
 #include "shell/ConsoleIo.h"
 #include "shell/TerminalLine.h"
 
@@ -12,9 +13,12 @@
 
 class CConsolePatchObserver : public PatchRunObserver {
 public:
-    // `run` is the run being reported: its cancel flag decides the final message.
-    CConsolePatchObserver(const ConsoleIo& io, const PatchRun& run)
-        : m_io(io), m_run(run), m_progress(io.err) {}
+    // `run` is the run being reported: its cancel flag decides the final
+    // message. Signals caught by `interrupt`, if given, are held from the
+    // start of the commit or the rollback on.
+    CConsolePatchObserver(const ConsoleIo& io, const PatchRun& run,
+                          platform::InterruptFlag* interrupt = nullptr)
+        : m_io(io), m_run(run), m_pInterrupt(interrupt), m_progress(io.err) {}
 
     void OnRunDone(int code, const std::string& path) override;
     void OnRunStatus(const char* path) override;
@@ -29,9 +33,11 @@ public:
 
 private:
     void PrintLine(const std::string& line);
+    void HoldSignals(unsigned noticeId);
 
     const ConsoleIo& m_io;
     const PatchRun& m_run;
+    platform::InterruptFlag* m_pInterrupt;
     CTerminalStatusLine m_progress;
     bool m_bWarnings = false;
     int m_nCode = runUnknownError;

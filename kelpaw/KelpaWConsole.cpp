@@ -5,6 +5,7 @@
 #include "kelpaw/PatcherTexts.h"
 #include "kelpaw/SelfExtract.h"
 #include "shell/ConsoleFrontEnd.h"
+#include "shell/PrintableName.h"
 
 #include <ostream>
 
@@ -28,7 +29,7 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
     }
     const bool selfExtracting = self.nSfxOffset != 0;
     if (selfExtracting || !self.strTitle.empty())
-        io.out << PatcherTitle(self.strTitle) << std::endl;
+        io.out << PrintableName(PatcherTitle(self.strTitle)) << std::endl;
     const std::string target = self.targetFolder
                                    ? *self.targetFolder
                                    : GivenPathOr(commandLine.m_strTargetFolder,
@@ -39,8 +40,13 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
             : GivenPathOr(commandLine.m_strDiffFile, DefaultDiffFile(currentFolder), currentFolder);
 
     PatchRun run;
-    CConsolePatchObserver observer(io, run);
+    // A signal after the first one would break off the rollback it asked for.
+    platform::InterruptFlag interrupt(
+        run.bCancel, std::string(KelpaWStrings().Load(IDS_CONSOLE_FINISHING_UNDO)));
+    CConsolePatchObserver observer(io, run, &interrupt);
     run.Set(&observer, target, diff, kProgressRange, self.nSfxOffset);
-    RunInterruptible(run, PatchThreadProc);
+    run.bRunning = true;
+    PatchThreadProc(&run);
+    run.bRunning = false;
     return observer.Code();
 }

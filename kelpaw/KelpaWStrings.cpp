@@ -83,8 +83,9 @@ constexpr StringEntry kEntries[] = {
      "\n"
      "Exit status: the code of the run's message: 0 patched, 1 to 18 the run\n"
      "failed and what it had changed was undone; 64 for a bad command line,\n"
-     "255 when the data of a self-extracting diff is damaged. Ctrl+C stops the run\n"
-     "at its next check and undoes it (status 3); a second Ctrl+C ends the program.",
+     "255 when the data of a self-extracting diff is damaged. Ctrl+C, a closed\n"
+     "terminal or a termination request stops the run at its next check and undoes it\n"
+     "(status 3); once the undo or the commit has begun, further ones wait for it.",
      "Использование: KelpaW [-d файл] [-t папка] [--console] [-h]\n"
      " -d, --diff файл\tприменяемый файл обновления (по умолчанию default.zv в текущей "
      "папке)\n"
@@ -97,9 +98,10 @@ constexpr StringEntry kEntries[] = {
      "\n"
      "Код завершения: код сообщения о результате: 0 обновление выполнено, от 1 до 18\n"
      "обновление не выполнено, внесенные изменения отменены; 64 при ошибке в командной\n"
-     "строке, 255, если данные самораспаковывающегося обновления повреждены. Ctrl+C\n"
-     "прерывает обновление при следующей проверке и отменяет его (код 3); повторное\n"
-     "нажатие Ctrl+C завершает программу."},
+     "строке, 255, если данные самораспаковывающегося обновления повреждены. Ctrl+C,\n"
+     "закрытие терминала или запрос завершения прерывают обновление при следующей\n"
+     "проверке и отменяют его (код 3); когда отмена или закрепление уже начаты,\n"
+     "повторные сигналы ждут их окончания."},
     {IDS_CONSOLE_UNKNOWN_SWITCH, "Unknown command line switch: %1!s!",
      "Неизвестный ключ командной строки: %1!s!"},
     {IDS_CONSOLE_TOO_FEW_ARGUMENTS, "Too few arguments for the switch %1!s!",
@@ -109,6 +111,12 @@ constexpr StringEntry kEntries[] = {
     {IDS_CONSOLE_INVALID_ARGUMENT, "Invalid argument for the switch %1!s!",
      "Недопустимый аргумент ключа %1!s!"},
     {IDS_CONSOLE_PROGRESS, "Unpacking progress:", "Распаковка:"},
+    {IDS_CONSOLE_FINISHING_UNDO,
+     "Interrupted: the changes made so far are being undone, please wait...\n",
+     "Прерывание: сделанные изменения отменяются, подождите...\n"},
+    {IDS_CONSOLE_FINISHING_COMMIT,
+     "Interrupted: the patch is being committed and cannot be stopped now, please wait...\n",
+     "Прерывание: обновление уже закрепляется и не может быть остановлено, подождите...\n"},
 };
 static_assert(IsValidStringTable(kEntries));
 

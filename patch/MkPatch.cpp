@@ -47,9 +47,9 @@ platform::EntryKind KindOfItem(int nAttributes) {
 // The CRC-32 a file item's record gives for the entry: of a file's content
 // or of a link's text.
 uint32_t EntryCrc32(const platform::SafeFolder& folder, const std::string& strPath,
-                    platform::EntryKind kind) {
+                    platform::EntryKind kind, const StopCheck& checkStop) {
     return kind == platform::EntryKind::link ? TargetLinkCrc32(folder, strPath)
-                                             : TargetFileCrc32(folder, strPath);
+                                             : TargetFileCrc32(folder, strPath, checkStop);
 }
 
 bool IsDrive(const std::string& component) {
@@ -236,7 +236,8 @@ void CMkPatch::ProcessDeletedFile(const CItem& item) {
         return Warn(warnFileToDeleteIsFolder, item.strPath);
     if (!Notify(notifyCurrentFile, 0, FullPath(item.strPath)))
         throw CUserException();
-    if (EntryCrc32(*m_pFolder, item.strPath, info.kind) != item.dwCrc)
+    if (EntryCrc32(*m_pFolder, item.strPath, info.kind, [this] { StopIfCancelled(); }) !=
+        item.dwCrc)
         throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
     m_pendingDeletions.emplace(item.strPath, AddUndo(false, CUndoInfo(kDeletedFile, item.strPath)));
 }
@@ -321,7 +322,8 @@ void CMkPatch::RebuildEntry(const CItem& item, const std::string* pstrOld) {
     if (KindOfItem(item.nAttributes) == platform::EntryKind::link)
         RebuildLink(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld);
     else
-        RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld);
+        RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld,
+                    [this] { StopIfCancelled(); });
 }
 
 // The item's entry must be there as the kind its attributes tell (a file
@@ -331,7 +333,7 @@ void CMkPatch::RequireFile(const CItem& item, uint32_t dwCrc) {
     const platform::EntryKind kind = KindOfItem(item.nAttributes);
     if (!IsKind(*m_pFolder, item.strPath, kind))
         throw CMkPatchException(patchFileMissing, FullPath(item.strPath));
-    if (EntryCrc32(*m_pFolder, item.strPath, kind) != dwCrc)
+    if (EntryCrc32(*m_pFolder, item.strPath, kind, [this] { StopIfCancelled(); }) != dwCrc)
         throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
 }
 
@@ -651,6 +653,13 @@ bool CMkPatch::Notify(int nKind, int nCode, const std::string& strName,
     notify.pszName = strName.c_str();
     notify.pszName2 = strName2.c_str();
     return m_pfnObserver(&notify, m_pUserData);
+}
+
+// Large files are read and rebuilt in many steps; a cancellation is noticed
+// between them, not only between items.
+void CMkPatch::StopIfCancelled() {
+    if (!Notify(notifyBusy))
+        throw CUserException();
 }
 
 // While the items are applied, an observer that answers false cancels the

@@ -54,6 +54,8 @@ enum PatchNotifyKind : int {
     notifyCurrentFile = 3, // pszName: a file about to be checked for deletion
     notifyCommitting = 4,
     notifyRollingBack = 5,
+    // Nothing to show: a long step on one file asks whether to go on.
+    notifyBusy = 6,
 };
 
 // The texts point into the engine and stay valid only during the call.
@@ -173,6 +175,7 @@ private:
 
     bool Notify(int nKind, int nCode = 0, const std::string& strName = {},
                 const std::string& strName2 = {});
+    void StopIfCancelled();
     void Warn(int nCode, const std::string& strPath, const std::string& strPath2 = {});
     std::string FullPath(const std::string& strRelative) const;
 

@@ -18,11 +18,17 @@ namespace {
 // file. Larger than the files' own buffers, so bulk copies go straight to disk.
 constexpr uint32_t kPieceSize = 4096;
 
+// Output between two questions whether to stop: small enough that a stop
+// comes within a fraction of a second, large enough to cost nothing.
+constexpr uint64_t kStopCheckInterval = 256 * 1024;
+
 // Carries out the commands of one data block.
 class CRebuilder {
 public:
-    CRebuilder(CBigEndianStream& stream, CFile& output, CFile* pOld, int64_t nRemaining)
-        : m_stream(stream), m_output(output), m_pOld(pOld), m_nRemaining(nRemaining) {}
+    CRebuilder(CBigEndianStream& stream, CFile& output, CFile* pOld, int64_t nRemaining,
+               const StopCheck& checkStop)
+        : m_stream(stream), m_output(output), m_pOld(pOld), m_nRemaining(nRemaining),
+          m_checkStop(checkStop) {}
 
     // Reads the flags and the old size and checks the size against the old
     // version's length (0 without one); false when they do not fit.
@@ -71,6 +77,11 @@ private:
         m_output.Write(data, count);
         m_crc.Update(data, count);
         m_nWritten += count;
+        m_nSinceStopCheck += count;
+        if (m_nSinceStopCheck >= kStopCheckInterval && m_checkStop) {
+            m_nSinceStopCheck = 0;
+            m_checkStop();
+        }
     }
 
     void Literal(uint32_t count) {
@@ -152,6 +163,8 @@ private:
     bool m_bWideOffsets = false;
     bool m_bWordHeaders = false;
     uint64_t m_nWritten = 0;
+    const StopCheck& m_checkStop;
+    uint64_t m_nSinceStopCheck = 0;
     CCrc32 m_crc;
     uint8_t m_buffer[kPieceSize];
 };
@@ -159,8 +172,9 @@ private:
 // Runs the commands of the block into `output`; `oldPath` names the old
 // version in a failure about its size.
 void RunBlock(CBigEndianStream& stream, CFile& output, CFile* old, uint64_t oldLength,
-              int64_t nRemaining, uint32_t dwExpectedCrc, const std::string& oldPath) {
-    CRebuilder rebuilder(stream, output, old, nRemaining);
+              int64_t nRemaining, uint32_t dwExpectedCrc, const std::string& oldPath,
+              const StopCheck& checkStop) {
+    CRebuilder rebuilder(stream, output, old, nRemaining, checkStop);
     if (!rebuilder.ReadHeader(oldLength))
         throw CMkPatchException(patchOldSize, oldPath);
     rebuilder.Run();
@@ -169,7 +183,8 @@ void RunBlock(CBigEndianStream& stream, CFile& output, CFile* old, uint64_t oldL
 }
 
 void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder, CBufferedFile& output,
-                 int64_t nRemaining, uint32_t dwExpectedCrc, const std::string* pstrOld) {
+                 int64_t nRemaining, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                 const StopCheck& checkStop) {
     std::unique_ptr<CBufferedFile> old;
     if (pstrOld) {
         try {
@@ -181,7 +196,7 @@ void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder, CBuffer
     // The length as the file knows it: asking through seeks would cost two
     // more system calls per changed file.
     RunBlock(stream, output, old.get(), old ? old->GetFileLength() : 0, nRemaining, dwExpectedCrc,
-             pstrOld ? folder.FullPath(*pstrOld) : std::string());
+             pstrOld ? folder.FullPath(*pstrOld) : std::string(), checkStop);
     old.reset();
     output.Close();
 }
@@ -209,7 +224,8 @@ public:
 } // namespace
 
 void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
-                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld) {
+                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                 const StopCheck& checkStop) {
     // The length is signed, as the format's readers have always taken it: a
     // block of 2 GiB or more is damaged.
     const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
@@ -223,7 +239,7 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
         throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput));
     }
     try {
-        RebuildInto(stream, folder, *output, nRemaining, dwExpectedCrc, pstrOld);
+        RebuildInto(stream, folder, *output, nRemaining, dwExpectedCrc, pstrOld, checkStop);
     } catch (...) {
         output.reset();
         folder.DeleteFile(strOutput);
@@ -243,7 +259,7 @@ void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
     }
     CLinkTextFile output;
     RunBlock(stream, output, pstrOld ? &old : nullptr, pstrOld ? old.GetLength() : 0, nRemaining,
-             dwExpectedCrc, pstrOld ? folder.FullPath(*pstrOld) : std::string());
+             dwExpectedCrc, pstrOld ? folder.FullPath(*pstrOld) : std::string(), {});
     // A text with a zero byte cannot be a link's: the diff was not made by
     // scanning one.
     const std::string text = output.Text();

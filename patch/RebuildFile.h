@@ -3,14 +3,12 @@
 // follows its item: literal bytes, copies from the old version and repeats of
 // the output written so far, checked against the CRC-32 the item announces.
 
+#include "patch/TargetFiles.h"
+
 #include <cstdint>
 #include <string>
 
 class CBigEndianStream;
-
-namespace platform {
-class SafeFolder;
-}
 
 // Reads the data block at the stream's position and writes the new file
 // strOutput (relative to folder; it must not exist yet). pstrOld names the
@@ -19,9 +17,11 @@ class SafeFolder;
 // closed; on failure the output has been removed and the exception
 // (CMkPatchException with a full path, CFileException) is thrown on. The new
 // version of a changed file is created for its owner alone: the caller gives
-// it its permissions.
+// it its permissions. `checkStop` is asked between pieces of output; what it
+// throws ends the rebuild like any failure.
 void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
-                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld);
+                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                 const StopCheck& checkStop = {});
 
 // The same for a symbolic link: rebuilds the link's text (from the text of
 // the link pstrOld) and creates the link strOutput holding it. Nothing is

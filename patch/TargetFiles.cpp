@@ -4,11 +4,16 @@
 #include "common/DiskFile.h"
 #include "platform/SafeFolder.h"
 
+#include <vector>
+
 namespace {
 
 // Large enough that the copies of a data block, which mostly go forward
 // through the old version, rarely leave the buffer and cost a system call.
 constexpr uint32_t kBufferSize = 64 * 1024;
+
+// Large reads for the checksum; also how often it asks whether to stop.
+constexpr size_t kCrcPieceSize = 256 * 1024;
 
 std::unique_ptr<CDiskFile> OpenDiskFile(const platform::SafeFolder& folder,
                                         const std::string& relative, platform::OpenMode mode,
@@ -31,10 +36,19 @@ std::unique_ptr<CBufferedFile> OpenTargetFile(const platform::SafeFolder& folder
                                            mode, kBufferSize);
 }
 
-uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& relative) {
+uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& relative,
+                         const StopCheck& checkStop) {
     try {
         auto file = OpenDiskFile(folder, relative, platform::OpenMode::read);
-        return StreamCrc32(*file, kCrcToEnd);
+        std::vector<uint8_t> buffer(kCrcPieceSize);
+        CCrc32 crc;
+        while (const size_t got = file->Read(buffer.data(), buffer.size())) {
+            crc.Update(buffer.data(), got);
+            // Only a full piece can have more behind it.
+            if (got == buffer.size() && checkStop)
+                checkStop();
+        }
+        return crc.Result();
     } catch (const CFileException&) {
         return 0xFFFFFFFFu;
     }

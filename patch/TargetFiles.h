@@ -5,6 +5,7 @@
 #include "common/BufferedFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,9 +21,16 @@ std::unique_ptr<CBufferedFile> OpenTargetFile(const platform::SafeFolder& folder
                                               const std::string& relative, int mode,
                                               bool ownerOnly = false);
 
+// Called every few hundred kilobytes while one file is read or written, so
+// that a request to stop is noticed however large the file; it throws to
+// stop the work. An empty one is never called.
+using StopCheck = std::function<void()>;
+
 // CRC-32 of a whole file of the target; 0xFFFFFFFF when it cannot be opened
-// or read (also for a link or anything that is not a regular file).
-uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& relative);
+// or read (also for a link or anything that is not a regular file). What
+// `checkStop` throws passes through.
+uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& relative,
+                         const StopCheck& checkStop = {});
 
 // CRC-32 of the text of a link of the target, the link never followed;
 // 0xFFFFFFFF when it cannot be read (also for anything but a link).

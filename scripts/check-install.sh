@@ -30,7 +30,8 @@ check_files() {
   local prefix=$1 file
   local expected=(bin/ZorvelW bin/KelpaW bin/TovinW share/mime/packages/zorvel.xml)
   for program in ZorvelW KelpaW TovinW; do
-    expected+=("share/man/man1/$program.1" "share/bash-completion/completions/$program")
+    expected+=("share/man/man1/$program.1" "share/man/ru/man1/$program.1"
+               "share/bash-completion/completions/$program")
   done
   if [ "$dialogs" = ON ]; then
     expected+=(share/applications/zorvelw.desktop share/applications/kelpaw.desktop
@@ -47,13 +48,14 @@ check_files() {
 check_help_pages() {
   local prefix=$1 program page completion warnings candidates
   for program in ZorvelW KelpaW TovinW; do
-    page=$prefix/share/man/man1/$program.1
+    for page in "$prefix/share/man/man1/$program.1" "$prefix/share/man/ru/man1/$program.1"; do
+      if command -v groff > /dev/null; then
+        warnings=$(groff -k -Tutf8 -man -ww -z "$page" 2>&1) || true
+        [ -z "$warnings" ] || fail "$page: groff warns: $warnings"
+      fi
+      grep -q "^$program \\\\- ." "$page" || fail "$page has no NAME line"
+    done
     completion=$prefix/share/bash-completion/completions/$program
-    if command -v groff > /dev/null; then
-      warnings=$(groff -man -ww -z "$page" 2>&1) || true
-      [ -z "$warnings" ] || fail "$page: groff warns: $warnings"
-    fi
-    grep -q "^$program \\\\- ." "$page" || fail "$page has no NAME line"
     # Every switch the completion offers is one the program's help names
     # ("--pl[ain]" names --plain).
     candidates=$(bash -c 'source "$1"; COMP_WORDS=("$2" -); COMP_CWORD=1

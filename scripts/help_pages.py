@@ -29,7 +29,11 @@ from dataclasses import dataclass, field
 
 SWITCH_LINE = re.compile(r"^\s+(-\S.*?)(?:\t+|\s{2,})(\S.*)$")
 BARE_SWITCH_LINE = re.compile(r"^\s+(-\S+(?:, -\S+)*(?: \w+)?)\s*$")
-HEADING_LINE = re.compile(r"^(\w[^:]{0,48}):(?:\s+(.*))?$")
+HEADING_LINE = re.compile(r"^([^\W\d_a-zа-я][^:]{0,40}):(?:\s+(.*))?$")
+# A heading followed by text on its line ("Exit status: 0 when ...") is a short
+# name; a longer sentence that happens to hold a colon is text.
+HEADING_WORDS_WITH_TEXT = 3
+HEADING_WORDS_ALONE = 6
 USAGE_LINE = re.compile(r"^(?:Usage|usage|Использование):\s*(.*)$")
 
 # Argument names that stand for a folder or a file, for the completion.
@@ -66,6 +70,11 @@ def parse_switch(left, description):
     return Switch(spellings, argument, description)
 
 
+def is_heading(label, text_after):
+    limit = HEADING_WORDS_WITH_TEXT if text_after else HEADING_WORDS_ALONE
+    return len(label.split()) <= limit
+
+
 def parse_help(text):
     """The help text as a synopsis and a list of blocks."""
     synopsis, blocks = [], []
@@ -82,7 +91,8 @@ def parse_help(text):
             continue
         in_usage = False
         if not line.strip():
-            blocks.append(Block("break"))
+            if blocks and blocks[-1].kind != "break":
+                blocks.append(Block("break"))
             continue
         switch = SWITCH_LINE.match(line) or BARE_SWITCH_LINE.match(line)
         if switch:
@@ -100,7 +110,7 @@ def parse_help(text):
             continue
         heading = HEADING_LINE.match(line)
         starts_paragraph = not blocks or blocks[-1].kind in ("break", "heading")
-        if heading and starts_paragraph:
+        if heading and starts_paragraph and is_heading(*heading.groups()):
             blocks.append(Block("heading", text=heading.group(1)))
             if heading.group(2):
                 blocks.append(Block("text", text=heading.group(2)))
@@ -142,17 +152,41 @@ def render_synopsis_line(line):
     return "".join(out)
 
 
-def render_man(name, summary, version, see_also, synopsis, blocks):
-    out = [f'.TH {name.upper()} 1 "" "zorvel {version}" "User Commands"',
-           ".SH NAME", f"{roff_escape(name)} \\- {roff_escape(summary)}", ".SH SYNOPSIS"]
+# The page's own words in each language the programs speak; the locale that
+# makes a program speak it.
+LANGUAGES = {
+    "en": {"locale": "C", "manual": "User Commands", "name": "NAME", "synopsis": "SYNOPSIS",
+           "description": "DESCRIPTION", "see also": "SEE ALSO", "switches": "switches"},
+    "ru": {"locale": "ru_RU.UTF-8", "manual": "Команды пользователя", "name": "ИМЯ",
+           "synopsis": "ОБЗОР", "description": "ОПИСАНИЕ", "see also": "СМОТРИТЕ ТАКЖЕ",
+           "switches": "ключи"},
+}
+
+
+def render_man(name, summary, version, see_also, synopsis, blocks, language="en"):
+    words = LANGUAGES[language]
+    # the coding line lets man's preprocessor read the page as UTF-8
+    out = ["'\\\" -*- coding: UTF-8 -*-",
+           f'.TH {name.upper()} 1 "" "zorvel {version}" "{words["manual"]}"',
+           f'.SH {words["name"]}', f"{roff_escape(name)} \\- {roff_escape(summary)}",
+           f'.SH {words["synopsis"]}']
     if synopsis:
         out += [".nf", *(render_synopsis_line(line) for line in synopsis), ".fi"]
     else:
-        out.append(f"\\fB{roff_escape(name)}\\fR [\\fIswitches\\fR]")
-    blocks = [b for b in blocks if b.kind != "break"]
-    if blocks and blocks[0].kind != "heading":
-        out.append(".SH DESCRIPTION")
-    for block in blocks:
+        out.append(f"\\fB{roff_escape(name)}\\fR [\\fI{words['switches']}\\fR]")
+    # The program's own words open the DESCRIPTION section (once): text before
+    # any heading, or the first paragraph after a list of switches.
+    described = False
+    content = [b for b in blocks if b.kind != "break"]
+    for index, block in enumerate(blocks):
+        if block.kind == "break":
+            continue
+        after_switches = index >= 2 and blocks[index - 1].kind == "break" and \
+            blocks[index - 2].kind == "switch"
+        if not described and block.kind != "heading" and \
+                (block is content[0] or block.kind == "text" and after_switches):
+            out.append(f'.SH {words["description"]}')
+            described = True
         if block.kind == "heading":
             out.append(".SH " + roff_escape(block.text.upper()))
         elif block.kind == "text":
@@ -167,7 +201,7 @@ def render_man(name, summary, version, see_also, synopsis, blocks):
                     *(roff_escape(line.strip()).replace("-", "\\-") for line in block.lines),
                     ".fi", ".RE"]
     if see_also:
-        out += [".SH SEE ALSO", ", ".join(f"\\fB{roff_escape(n)}\\fR(1)" for n in see_also)]
+        out += [f'.SH {words["see also"]}', ", ".join(f"\\fB{roff_escape(n)}\\fR(1)" for n in see_also)]
     return "\n".join(out) + "\n"
 
 
@@ -219,11 +253,11 @@ def render_completion(name, blocks):
         ""])
 
 
-def program_help(command):
+def program_help(command, language):
     """What the program prints for its help, in English and never as a dialog."""
     environment = {k: v for k, v in os.environ.items()
                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LANGUAGE")}
-    environment["LC_ALL"] = "C"
+    environment["LC_ALL"] = LANGUAGES[language]["locale"]
     run = subprocess.run(command, capture_output=True, text=True, env=environment,
                          stdin=subprocess.DEVNULL, timeout=60, check=False)
     text = run.stdout if run.stdout.strip() else run.stderr
@@ -241,6 +275,7 @@ def main(argv):
     parser.add_argument("--version", default="")
     parser.add_argument("--see-also", default="")
     parser.add_argument("--output", required=True)
+    parser.add_argument("--language", choices=sorted(LANGUAGES), default="en")
     parser.add_argument("--help-file", help="read the help from this file instead")
     command = []
     if "--" in argv:
@@ -252,14 +287,14 @@ def main(argv):
         with open(options.help_file, encoding="utf-8") as f:
             text = f.read()
     elif options.command:
-        text = program_help(options.command)
+        text = program_help(options.command, options.language)
     else:
         parser.error("give the program to run after --, or --help-file")
     synopsis, blocks = parse_help(text)
     if options.what == "man":
         see_also = [n for n in options.see_also.split(",") if n]
         result = render_man(options.name, options.summary, options.version, see_also,
-                            synopsis, blocks)
+                            synopsis, blocks, options.language)
     else:
         result = render_completion(options.name, blocks)
     with open(options.output, "w", encoding="utf-8") as f:

@@ -1,5 +1,6 @@
 #include "tovinw/ConsoleSink.h"
 
+#include "shell/PrintableName.h"
 #include "tovinw/TovinStrings.h"
 
 #include <ostream>
@@ -56,5 +57,5 @@ void CConsoleImageSink::EnableControls(bool enable) {
 void CConsoleImageSink::ShowScanProgress(const std::string& path, int) {
     if (!m_io.bErrorIsTerminal)
         return;
-    m_status.Show(ShortenPath(path, kStatusWidth));
+    m_status.Show(ShortenPath(PrintableName(path), kStatusWidth));
 }

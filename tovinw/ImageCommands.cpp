@@ -6,6 +6,7 @@
 #include "image/ImageFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "shell/PrintableName.h"
 #include "tovinw/TovinStrings.h"
 
 #include <initializer_list>
@@ -135,21 +136,22 @@ std::string_view KindWord(const DFSEntry& entry) {
                                                                        : IDS_KIND_FILE);
 }
 
-// Each difference as lines of the output box.
+// Each difference as lines of the output box; the output box may end up in
+// a terminal or a log, so the names are shown printable.
 class CDifferenceLines : public IImageCompareOutput {
 public:
     explicit CDifferenceLines(IImageCommandSink& sink) : m_sink(sink) {}
 
     void ReportDeleted(const DFSEntry& entry, const std::string& path) override {
-        m_sink.AppendOutput(Text(IDS_DELETED, {KindWord(entry), path}));
+        m_sink.AppendOutput(Text(IDS_DELETED, {KindWord(entry), PrintableName(path)}));
     }
     void ReportAdded(const DFSEntry& entry, const std::string& path) override {
-        m_sink.AppendOutput(Text(IDS_ADDED, {KindWord(entry), path}));
+        m_sink.AppendOutput(Text(IDS_ADDED, {KindWord(entry), PrintableName(path)}));
     }
     // The size decides first, so a file of another size never shows a CRC line.
     void ReportChanged(const DFSFile& image, const DFSFile& file,
                        const std::string& path) override {
-        m_sink.AppendOutput(Text(IDS_FILE_CHANGED, {path}));
+        m_sink.AppendOutput(Text(IDS_FILE_CHANGED, {PrintableName(path)}));
         if (image.m_dwSize != file.m_dwSize)
             m_sink.AppendOutput(Text(IDS_SIZE_CHANGED, {image.m_dwSize, file.m_dwSize}));
         else

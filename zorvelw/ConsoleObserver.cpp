@@ -1,5 +1,6 @@
 #include "zorvelw/ConsoleObserver.h"
 
+#include "shell/PrintableName.h"
 #include "shell/TerminalLine.h"
 #include "zorvelw/ZorvelStrings.h"
 
@@ -60,7 +61,7 @@ void ConsoleObserver::OnRunStatus(const char* path, int kind) {
     const unsigned message = StatusMessage(kind);
     if (message == 0)
         return;
-    m_strStatus = StatusText(message, path);
+    m_strStatus = StatusText(message, PrintableName(path).c_str());
     Redraw();
 }
 
@@ -79,7 +80,7 @@ void ConsoleObserver::OnRunStat(const CDiffProgress& record) {
 }
 
 void ConsoleObserver::OnRunError(const std::string& reason) {
-    m_strReason = reason;
+    m_strReason = PrintableName(reason);
 }
 
 void ConsoleObserver::OnLinkLeaving(const std::string& path, const std::string& text) {

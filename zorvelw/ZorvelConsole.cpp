@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "shell/ConsoleFrontEnd.h"
+#include "shell/PrintableName.h"
 #include "zorvelw/ConsoleObserver.h"
 #include "zorvelw/RunOutcome.h"
 #include "zorvelw/ZorvelCommandLine.h"
@@ -56,7 +57,9 @@ int CheckDiffFile(const std::string& diffFile, bool yesGiven, const ConsoleIo& i
 // String 121 per file, with the terminal's line ends.
 void PrintStatistics(const std::vector<CStatItem>& items, std::ostream& out) {
     for (const CStatItem* item : SortStatItems(items, StatSortKey::eliminatedSize)) {
-        std::string entry = FormatStatEntry(*item);
+        CStatItem printable = *item;
+        printable.strName = PrintableName(item->strName);
+        std::string entry = FormatStatEntry(printable);
         for (size_t at = entry.find("\r\n"); at != std::string::npos; at = entry.find("\r\n", at))
             entry.erase(at, 1);
         out << entry;

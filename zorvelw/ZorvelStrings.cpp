@@ -95,13 +95,15 @@ constexpr StringEntry kEntries[] = {
      "\n\n"
      "Exit status: 0 when the diff file is complete, 1 to 7 when the run failed\n"
      "(the code of its message), 64 for a bad command line or critical size,\n"
-     "65 when an existing diff file was not to be overwritten. Ctrl+C stops the\n"
-     "run (status 5); a second Ctrl+C ends the program.",
+     "65 when an existing diff file was not to be overwritten. Ctrl+C, a closed\n"
+     "terminal or a termination request stops the run (status 5); a second one ends\n"
+     "the program.",
      "\n\n"
      "Код завершения: 0, если файл обновления создан, от 1 до 7 при ошибке\n"
      "(код её сообщения), 64 при ошибке в командной строке или пороговом размере,\n"
-     "65, если существующий файл обновления не разрешено переписать. Ctrl+C\n"
-     "прерывает работу (код 5); второе нажатие Ctrl+C завершает программу."},
+     "65, если существующий файл обновления не разрешено переписать. Ctrl+C,\n"
+     "закрытие терминала или запрос завершения прерывают работу (код 5); повторный\n"
+     "сигнал завершает программу."},
     {IDS_CONSOLE_CRITICAL_RANGE, "Please enter an integer between 0 and 1024.",
      "Введите целое число от 0 до 1024."},
     {IDS_CONSOLE_YES_NO, " (y/n) ", " (д/н) "},

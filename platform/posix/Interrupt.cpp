@@ -1,36 +1,80 @@
 #include "platform/Interrupt.h"
 
+#include <cerrno>
 #include <iterator>
 #include <signal.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only store lock-free");
+static_assert(std::atomic<const std::string*>::is_always_lock_free,
+              "a signal handler may only load lock-free");
 
 std::atomic<bool>* g_pFlag = nullptr;
+std::atomic<const std::string*> g_pNotice{nullptr};
+std::atomic<bool> g_bHolding{false};
 
-constexpr int kSignals[] = {SIGINT, SIGTERM};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void SetInterruptFlag(int) {
-    if (g_pFlag != nullptr)
-        g_pFlag->store(true);
+// Nothing can be done about a notice that cannot be written: the terminal
+// may be the very thing that went away.
+void WriteNotice(const std::string& notice) {
+    const char* data = notice.data();
+    size_t left = notice.size();
+    while (left > 0) {
+        const ssize_t written = write(STDERR_FILENO, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
+extern "C" void OnInterruptSignal(int signal) {
+    const int savedErrno = errno;
+    const bool alreadyAsked = g_pFlag != nullptr && g_pFlag->exchange(true);
+    if (alreadyAsked || g_bHolding.load()) {
+        if (const std::string* notice = g_pNotice.load()) {
+            WriteNotice(*notice);
+        } else {
+            // Pending until the handler returns, then it ends the program.
+            ::signal(signal, SIG_DFL);
+            raise(signal);
+        }
+    }
+    errno = savedErrno;
 }
 
 } // namespace
+
+void IgnoreBrokenPipe() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
 
 struct InterruptFlag::Saved {
     struct sigaction previous[std::size(kSignals)];
 };
 
-InterruptFlag::InterruptFlag(std::atomic<bool>& flag) : m_pSaved(std::make_unique<Saved>()) {
+InterruptFlag::InterruptFlag(std::atomic<bool>& flag, std::string notice)
+    : m_pSaved(std::make_unique<Saved>()) {
     g_pFlag = &flag;
+    g_bHolding = false;
+    g_pNotice = notice.empty() ? nullptr : &m_notices.emplace_back(std::move(notice));
     struct sigaction action {};
-    action.sa_handler = SetInterruptFlag;
+    action.sa_handler = OnInterruptSignal;
     sigemptyset(&action.sa_mask);
-    // The handler is used once: the next signal of the kind gets the default handling.
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    // One handler at a time: a burst of different signals is told apart in order.
+    for (const int signal : kSignals)
+        sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size(kSignals); ++i)
         sigaction(kSignals[i], &action, &m_pSaved->previous[i]);
 }
@@ -39,6 +83,13 @@ InterruptFlag::~InterruptFlag() {
     for (size_t i = 0; i < std::size(kSignals); ++i)
         sigaction(kSignals[i], &m_pSaved->previous[i], nullptr);
     g_pFlag = nullptr;
+    g_pNotice = nullptr;
+    g_bHolding = false;
+}
+
+void InterruptFlag::Hold(std::string notice) {
+    g_pNotice = &m_notices.emplace_back(std::move(notice));
+    g_bHolding = true;
 }
 
 } // namespace platform

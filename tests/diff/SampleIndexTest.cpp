@@ -66,6 +66,22 @@ Bytes Edited(std::mt19937& random, const Bytes& base, size_t size) {
     return out;
 }
 
+// 24-byte records (offset, kind, target; little-endian 64-bit) whose offsets
+// step by 8 and whose targets point into a few regions: nearly every sample
+// shares its key and many bytes around it with hundreds of others.
+Bytes Relocations(std::mt19937& random, int count, uint64_t shift) {
+    Bytes out;
+    uint64_t offset = 0x3D0000 + shift;
+    for (int k = 0; k < count; ++k) {
+        offset += random() % 32 == 0 ? 8 * (2 + random() % 8) : 8;
+        const uint64_t target = (random() % 2 ? 0x200000 : 0x10000) + 16 * (random() % 300) + shift;
+        for (const uint64_t word : {offset, uint64_t{8}, target})
+            for (int byte = 0; byte < 8; ++byte)
+                out.push_back(static_cast<uint8_t>(word >> (8 * byte)));
+    }
+    return out;
+}
+
 struct Case {
     const char* name;
     Bytes oldData;
@@ -88,6 +104,7 @@ std::vector<Case> Cases() {
         {"NoOldVersion", {}, Edited(random, text, 400)},
         {"OldShorterThanAContext", {1, 2, 3, 4, 5, 6, 7}, {9, 1, 2, 3, 4, 5, 6, 7, 8}},
         {"NewOfTwoBytes", text, {'a', 'b'}},
+        {"RelocationRecordsShifted", Relocations(random, 300, 0), Relocations(random, 300, 0x1040)},
         {"MatchesAtBothEnds", Bytes(text.begin(), text.begin() + 60),
          Bytes(text.begin() + 3, text.begin() + 60)},
     };
@@ -107,5 +124,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, SampleIndexSearch, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case>& param) {
                              return param.param.name;
                          });
+
+// The next offset below a limit, found through the block minima, against a
+// look at every slot: limits that skip nothing, whole blocks, whole levels.
+TEST(SampleIndexOrder, FindsTheOffsetsBelowALimitAsAScanDoes) {
+    std::mt19937 random(5);
+    CSampleIndex::Order order;
+    for (int k = 0; k < 40000; ++k)
+        order.slots.push_back(static_cast<int32_t>(random() % 100000));
+    // A long stretch of high offsets, so that whole upper blocks are skipped.
+    std::fill(order.slots.begin() + 1000, order.slots.begin() + 36000, 99999);
+    order.BuildMinima();
+    const auto size = static_cast<uint32_t>(order.slots.size());
+    for (const int32_t limit : {0, 50, 5000, 99999, 100000}) {
+        for (int trial = 0; trial < 300; ++trial) {
+            uint32_t first = random() % size;
+            uint32_t last = random() % (size + 1);
+            if (first > last)
+                std::swap(first, last);
+            const uint32_t from = first + (last > first ? random() % (last - first) : 0);
+            uint32_t next = from;
+            while (next < last && order.slots[next] >= limit)
+                ++next;
+            uint32_t end = from;
+            while (end > first && order.slots[end - 1] >= limit)
+                --end;
+            ASSERT_EQ(order.NextBelow(from, last, limit), next)
+                << "from " << from << " to " << last << ", limit " << limit;
+            ASSERT_EQ(order.EndBelow(first, from, limit), end)
+                << "from " << first << " to " << from << ", limit " << limit;
+        }
+    }
+}
 
 } // namespace

@@ -74,8 +74,11 @@ protected:
     fs::path Outside() const { return m_tmp.Path() / "outside"; }
 
     RunOutcome Run(const std::string& program, std::vector<std::string> arguments) {
-        return testsupport::RunProgram(
-            ProgramRun{BuiltProgram(program), std::move(arguments), m_tmp.Path(), {}, {}});
+        ProgramRun run;
+        run.program = BuiltProgram(program);
+        run.arguments = std::move(arguments);
+        run.folder = m_tmp.Path();
+        return testsupport::RunProgram(run);
     }
 
     TempFolder m_tmp;

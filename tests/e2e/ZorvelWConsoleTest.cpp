@@ -372,4 +372,14 @@ TEST_F(ZorvelWSfxTest, PatcherAppliesWhatTheDiffMakerWrites) {
     }
 }
 
+// Names come from the version folders: an escape sequence in one must reach
+// the terminal as text.
+TEST_F(ZorvelWTest, NamesWithControlCharactersArePrintedEscaped) {
+    MakeTree(Work() / "new", {{{"e\x1b[2J.txt", Lines(50, "hostile")}}, {}});
+    const Outcome outcome = Run({"--plain", "-o", "old", "-n", "new", "-d", "d.zv"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("e\\x1B[2J.txt"), std::string::npos) << outcome.out;
+}
+
 } // namespace

@@ -77,7 +77,7 @@ class ManualPageTest(unittest.TestCase):
         self.assertIn("HKCU\\eKey\\eValue", self.page)
         self.assertIn("\\&.dotted line", self.page)
         self.assertIn("\\&'quoted line", self.page)
-        for line in self.page.splitlines():
+        for line in self.page.splitlines()[1:]:  # after the coding comment
             if line.startswith(".") or line.startswith("'"):
                 self.assertRegex(line, r"^\.(TH|SH|TP|PP|RS|RE|nf|fi)\b")
 
@@ -90,6 +90,40 @@ class ManualPageTest(unittest.TestCase):
         self.assertIn(".SH EXIT STATUS\n.PP\n0 done, 64 bad command line.", self.page)
         self.assertIn(".nf\nTool \\-o old \\-d upd.zv\n.fi", self.page)
         self.assertIn(".SH SEE ALSO\n\\fBOther\\fR(1)", self.page)
+
+    def test_which_lines_are_headings(self):
+        cases = [
+            ("Exit status: 0 done, 64 bad command line.", True),
+            ("Additional switches for SFX diff:", True),
+            ("In the terminal the run starts at once: -a changes nothing there", False),
+            ("see the README: it has more", False),
+            ("2 failures: the rest", False),
+        ]
+        for line, heading in cases:
+            with self.subTest(line=line):
+                _, blocks = help_pages.parse_help(line + "\n")
+                self.assertEqual(blocks[0].kind == "heading", heading)
+
+    def test_the_programs_own_words_open_the_description(self):
+        cases = [
+            # text first: the description starts the page
+            ("Does a thing.\n\nSwitches:\n -x\tan x\n", 0),
+            # the first paragraph after a list of switches, blank lines and a
+            # usage block between
+            ("Switches:\n -x\tan x\n\nUsage: T [-x]\n\nDoes a thing.\n\nMore.\n", 1),
+            # no text of its own
+            ("Switches:\n -x\tan x\n", None),
+        ]
+        for text, sections_before in cases:
+            with self.subTest(text=text.splitlines()[0]):
+                page = help_pages.render_man("T", "s", "1", [], *help_pages.parse_help(text))
+                sections = [line for line in page.splitlines() if line.startswith(".SH")]
+                sections = sections[2:]  # NAME, SYNOPSIS
+                if sections_before is None:
+                    self.assertNotIn(".SH DESCRIPTION", sections)
+                else:
+                    self.assertEqual(sections.index(".SH DESCRIPTION"), sections_before)
+                    self.assertEqual(sections.count(".SH DESCRIPTION"), 1)
 
     @unittest.skipUnless(shutil.which("groff"), "groff is not installed")
     def test_groff_renders_it_without_warnings(self):

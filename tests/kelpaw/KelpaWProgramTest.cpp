@@ -230,4 +230,26 @@ TEST_F(KelpaWProgramTest, DamagedSelfExtractingDataEndsWithMinusOne) {
     EXPECT_EQ(Snapshot(target), before);
 }
 
+// Names come from the diff: an escape sequence in one must reach the
+// terminal as text.
+TEST_F(KelpaWProgramTest, NamesWithControlCharactersArePrintedEscaped) {
+    const std::string clear = "c\x1b[2J.txt", title = "t\x1b]0;owned\x07.txt";
+    WriteWholeFile(target / clear, ToBytes("x"));
+    WriteWholeFile(temp.Path() / "u.zv", MakeDiff(DiffBody()
+                                                      .DeletedFile(clear, "x")
+                                                      .DeletedFile(title, "y")
+                                                      .ChangedFile("keep.txt", "wrong", "z")
+                                                      .End()
+                                                      .Bytes()));
+    const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
+    EXPECT_EQ(outcome.status, 9);
+    for (const std::string& printed : {outcome.out, outcome.err})
+        EXPECT_EQ(printed.find_first_of("\x1b\x07"), std::string::npos) << printed;
+    EXPECT_NE(outcome.out.find("Current: " + (work / "../target/c\\x1B[2J.txt").string()),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("t\\x1B]0;owned\\x07.txt"), std::string::npos) << outcome.out;
+    EXPECT_TRUE(fs::exists(target / clear)) << "the failed run is rolled back";
+}
+
 } // namespace

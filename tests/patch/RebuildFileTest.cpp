@@ -3,6 +3,7 @@
 #include "common/File.h"
 #include "format/DiffFormat.h"
 #include "patch/MkPatch.h"
+#include "patch/TargetFiles.h"
 #include "platform/SafeFolder.h"
 #include "tests/patch/TestFolder.h"
 #include "tests/support/DiffBody.h"
@@ -254,6 +255,34 @@ TEST_F(RebuildFileTest, AMissingOldVersionFailsWithItsPath) {
         EXPECT_EQ(e.m_strName, m_scratch / "old");
     }
     EXPECT_FALSE(OutputExists());
+}
+
+// A stop is asked for while a large file is read or written, not only
+// between files; what the check throws ends the work, and a rebuilt file
+// stops half-way is removed.
+TEST_F(RebuildFileTest, ALargeFileAsksWhetherToStopAndStopsWhenTold) {
+    struct Stop {};
+    int asked = 0;
+    const StopCheck stopAtTheThirdQuestion = [&asked] {
+        if (++asked == 3)
+            throw Stop();
+    };
+    const std::string large(4 << 20, 'x');
+    WriteFile(m_scratch / "old", large);
+    EXPECT_THROW(TargetFileCrc32(m_folder, "old", stopAtTheThirdQuestion), Stop);
+
+    asked = 0;
+    const std::string oldName = "old";
+    const std::vector<Command> copies(100, Old(32767, 0));
+    BodyStream body(EncodeBlock(Blk(kWide | kWords, large.size(), copies)));
+    EXPECT_THROW(RebuildFile(body.stream, m_folder, "new", 0, &oldName, stopAtTheThirdQuestion),
+                 Stop);
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(OutputExists());
+
+    asked = 0;
+    EXPECT_EQ(TargetFileCrc32(m_folder, "old", [&asked] { ++asked; }), CrcOf(large));
+    EXPECT_GT(asked, 0);
 }
 
 } // namespace

@@ -66,6 +66,11 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 // In the child between fork and exec: only calls that are safe there.
 [[noreturn]] void StartChild(const ProgramRun& run, const char* folder, char* const* argv,
                              char* const* envp, int out, int err) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const int input = open("/dev/null", O_RDONLY);
     if (input < 0 || dup2(input, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
         _exit(127);
@@ -88,29 +93,62 @@ std::filesystem::path BuiltProgram(const std::string& name) {
     return std::filesystem::path(folder != nullptr ? folder : ".") / name;
 }
 
-RunOutcome RunProgram(const ProgramRun& run) {
+struct StartedProgram::Outputs {
+    Capture out, err;
+};
+
+StartedProgram::StartedProgram(const ProgramRun& run) : m_pOutputs(std::make_unique<Outputs>()) {
     std::vector<std::string> arguments = {run.program.string()};
     arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
     std::vector<std::string> environment = EnvironmentOf(run);
     const std::vector<char*> argv = Pointers(arguments), envp = Pointers(environment);
     const std::string folder = run.folder.string();
-    const Capture out, err;
+    const int out = run.outputDescriptor.value_or(m_pOutputs->out.Fd());
     std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
+    m_pid = fork();
+    if (m_pid == 0)
+        StartChild(run, folder.c_str(), argv.data(), envp.data(), out, m_pOutputs->err.Fd());
+    if (m_pid < 0)
         throw std::runtime_error("cannot start " + arguments[0]);
-    if (child == 0)
-        StartChild(run, folder.c_str(), argv.data(), envp.data(), out.Fd(), err.Fd());
+}
+
+StartedProgram::~StartedProgram() {
+    if (!HasEnded()) {
+        kill(m_pid, SIGKILL);
+        Wait();
+    }
+}
+
+void StartedProgram::Signal(int signal) const {
+    kill(m_pid, signal);
+}
+
+bool StartedProgram::HasEnded() {
+    if (m_status)
+        return true;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            throw std::runtime_error("lost the child running " + arguments[0]);
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+        m_status = status;
+    return m_status.has_value();
+}
+
+RunOutcome StartedProgram::Wait() {
+    while (!m_status) {
+        int status = 0;
+        if (waitpid(m_pid, &status, 0) == m_pid)
+            m_status = status;
+        else if (errno != EINTR)
+            throw std::runtime_error("lost a started program");
     }
     RunOutcome outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = out.Content();
-    outcome.err = err.Content();
+    outcome.status = WIFEXITED(*m_status) ? WEXITSTATUS(*m_status) : -1;
+    outcome.out = m_pOutputs->out.Content();
+    outcome.err = m_pOutputs->err.Content();
     return outcome;
+}
+
+RunOutcome RunProgram(const ProgramRun& run) {
+    return StartedProgram(run).Wait();
 }
 
 } // namespace testsupport

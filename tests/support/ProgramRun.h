@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct ProgramRun {
     // The largest file the program may write, in bytes; a write beyond it
     // fails (the signal that would end the program is ignored).
     std::optional<uint64_t> fileSizeLimit;
+    // Where standard output goes instead of being kept (a pipe the test
+    // holds, say); the test keeps its own copy of the descriptor.
+    std::optional<int> outputDescriptor;
 };
 
 struct RunOutcome {
@@ -39,5 +43,27 @@ struct RunOutcome {
 // Runs the program to its end, standard input from /dev/null (no terminal
 // anywhere).
 RunOutcome RunProgram(const ProgramRun& run);
+
+// The same program started in the background, for tests that act on it
+// while it runs. It starts with the default handling of every signal.
+class StartedProgram {
+public:
+    explicit StartedProgram(const ProgramRun& run);
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+    // A program still running is killed.
+    ~StartedProgram();
+
+    void Signal(int signal) const;
+    // True once the program has ended (then Wait returns at once).
+    bool HasEnded();
+    RunOutcome Wait();
+
+private:
+    struct Outputs;
+    std::unique_ptr<Outputs> m_pOutputs;
+    int m_pid = -1;
+    std::optional<int> m_status; // as waitpid gave it
+};
 
 } // namespace testsupport

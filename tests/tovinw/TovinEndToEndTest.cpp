@@ -157,4 +157,18 @@ TEST_F(TovinEndToEndTest, BadCommandLineShowsMessageAndUsage) {
     EXPECT_FALSE(fs::exists(m_temp.Path() / "default.crc"));
 }
 
+// Names come from the folder and the image: an escape sequence in one must
+// reach the terminal as text.
+TEST_F(TovinEndToEndTest, NamesWithControlCharactersArePrintedEscaped) {
+    ASSERT_EQ(Run("-c").status, 0);
+    WriteFile(m_temp.Path() / "Check/a\x1b[2J", "new");
+    WriteFile(m_temp.Path() / "Check/m.txt", "changed");
+    fs::rename(m_temp.Path() / "Check/A", m_temp.Path() / "Check/\x1b]0;owned\x07");
+    const RunResult verified = Run("-v");
+    EXPECT_EQ(verified.status, 1);
+    EXPECT_EQ(verified.out.find_first_of("\x1b\x07"), std::string::npos) << verified.out;
+    EXPECT_NE(verified.out.find("a\\x1B[2J"), std::string::npos) << verified.out;
+    EXPECT_NE(verified.out.find("\\x1B]0;owned\\x07"), std::string::npos) << verified.out;
+}
+
 } // namespace
