@@ -41,10 +41,11 @@ asan:
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure --no-tests=error -j $(JOBS)
 
+# No fuzz target reads a dialog, so the instrumented build leaves the Qt views out.
 fuzz:
 	./scripts/install-deps.sh --fuzz
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DZV_FUZZ=ON -DZV_TESTS=OFF
+	    -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_DIALOGS=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	./scripts/run-fuzzers.sh build-fuzz/fuzz $${FUZZ_SECONDS:-30}
 

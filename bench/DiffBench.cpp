@@ -62,13 +62,14 @@ void BM_FindBlocksInMemory(benchmark::State& state) {
     CBlockMemFile sink;
     CBigEndianStream output(sink);
     CMkDiff diff(output, 0, nullptr, nullptr);
+    std::vector<CMkDiff::CEqBlock> blocks;
     for (auto _ : state) {
-        diff.FindBlocksInMemory(
+        blocks = diff.FindBlocksInMemory(
             pair.oldContent.data(), static_cast<int32_t>(pair.oldContent.size()),
             pair.newContent.data(), static_cast<int32_t>(pair.newContent.size()));
-        benchmark::DoNotOptimize(diff.GetBlocks().data());
+        benchmark::DoNotOptimize(blocks.data());
     }
-    Report(state, pair, diff.GetBlocks().size());
+    Report(state, pair, blocks.size());
 }
 // MiB, edits, text-like
 BENCHMARK(BM_FindBlocksInMemory)
@@ -111,12 +112,13 @@ void BM_FindBlocksInMemorySkewed(benchmark::State& state) {
     CBlockMemFile sink;
     CBigEndianStream output(sink);
     CMkDiff diff(output, 0, nullptr, nullptr);
+    std::vector<CMkDiff::CEqBlock> blocks;
     for (auto _ : state) {
-        diff.FindBlocksInMemory(nullptr, 0, pair.newContent.data(),
-                                static_cast<int32_t>(pair.newContent.size()));
-        benchmark::DoNotOptimize(diff.GetBlocks().data());
+        blocks = diff.FindBlocksInMemory(nullptr, 0, pair.newContent.data(),
+                                         static_cast<int32_t>(pair.newContent.size()));
+        benchmark::DoNotOptimize(blocks.data());
     }
-    Report(state, pair, diff.GetBlocks().size());
+    Report(state, pair, blocks.size());
 }
 // KiB of the added file, text
 BENCHMARK(BM_FindBlocksInMemorySkewed)
@@ -136,12 +138,13 @@ void BM_FindBlocksInMemoryWithCallback(benchmark::State& state) {
     CBigEndianStream output(sink);
     int64_t sum = 0;
     CMkDiff diff(output, 0, CountingCallback, &sum);
+    std::vector<CMkDiff::CEqBlock> blocks;
     for (auto _ : state)
-        diff.FindBlocksInMemory(
+        blocks = diff.FindBlocksInMemory(
             pair.oldContent.data(), static_cast<int32_t>(pair.oldContent.size()),
             pair.newContent.data(), static_cast<int32_t>(pair.newContent.size()));
     benchmark::DoNotOptimize(sum);
-    Report(state, pair, diff.GetBlocks().size());
+    Report(state, pair, blocks.size());
 }
 BENCHMARK(BM_FindBlocksInMemoryWithCallback)->Unit(benchmark::kMillisecond);
 
@@ -156,10 +159,12 @@ void BM_FindBlocksStreaming(benchmark::State& state) {
     CBlockMemFile sink;
     CBigEndianStream output(sink);
     CMkDiff diff(output, 0, nullptr, nullptr);
+    std::vector<CMkDiff::CEqBlock> blocks;
     for (auto _ : state)
-        diff.FindBlocksStreaming(&oldStream, static_cast<int32_t>(pair.oldContent.size()),
-                                 newStream, static_cast<int32_t>(pair.newContent.size()));
-    Report(state, pair, diff.GetBlocks().size());
+        blocks = diff.FindBlocksStreaming(&oldStream, static_cast<int32_t>(pair.oldContent.size()),
+                                          newStream, static_cast<int32_t>(pair.newContent.size()))
+                     .blocks;
+    Report(state, pair, blocks.size());
 }
 BENCHMARK(BM_FindBlocksStreaming)->Unit(benchmark::kMillisecond);
 

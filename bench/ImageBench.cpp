@@ -3,8 +3,8 @@
 // the image holds them in (repeated sorted insertion would be quadratic).
 
 #include "common/BlockMemFile.h"
+#include "image/CompareImage.h"
 #include "image/ImageFile.h"
-#include "tovinw/ImageCommands.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -18,15 +18,12 @@ public:
     void ReportImageError(ImageError) override { std::abort(); }
 };
 
-class CCountingSink : public IImageCommandSink {
+class CCountingOutput : public IImageCompareOutput {
 public:
-    void ClearOutput() override {}
-    void AppendOutput(const std::string&) override { ++lines; }
-    void ShowMessage(const std::string&) override {}
-    bool AskYesNo(const std::string&) override { return false; }
-    void EnableControls(bool) override {}
-    void ShowScanProgress(const std::string&, int) override {}
-    int lines = 0;
+    void ReportDeleted(const DFSEntry&, const std::string&) override { ++reports; }
+    void ReportAdded(const DFSEntry&, const std::string&) override { ++reports; }
+    void ReportChanged(const DFSFile&, const DFSFile&, const std::string&) override { ++reports; }
+    int reports = 0;
 };
 
 // One folder of `count` files named so that the tree order is their number
@@ -82,8 +79,8 @@ void BM_CompareFolders(benchmark::State& state) {
     const std::unique_ptr<DFSDir> image = ReadBack(file);
     const std::unique_ptr<DFSDir> folder = ReadBack(file);
     for (auto _ : state) {
-        CCountingSink sink;
-        benchmark::DoNotOptimize(CompareFolders(*image, *folder, sink));
+        CCountingOutput output;
+        benchmark::DoNotOptimize(CompareFolders(*image, *folder, output));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -85,9 +85,17 @@ endif()
 set(zv_share ${PROJECT_SOURCE_DIR}/share)
 if(ZV_DIALOGS)
   install(DIRECTORY ${zv_share}/applications/ DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  if(EXISTS ${zv_share}/icons)
-    install(DIRECTORY ${zv_share}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  # Icons by theme folder as they stand, or loose: a scalable one into the
+  # default theme, a bitmap among the pixmaps. A desktop entry names its icon
+  # by the file name without the extension.
+  if(EXISTS ${zv_share}/icons/hicolor)
+    install(DIRECTORY ${zv_share}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
   endif()
+  file(GLOB zv_scalable_icons ${zv_share}/icons/*.svg)
+  file(GLOB zv_bitmap_icons ${zv_share}/icons/*.png)
+  install(FILES ${zv_scalable_icons}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(FILES ${zv_bitmap_icons} DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps)
 endif()
 install(FILES ${zv_share}/mime/packages/zorvel.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)

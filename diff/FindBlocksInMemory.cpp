@@ -16,12 +16,11 @@ constexpr int64_t kProgressSteps = 4096;
 
 } // namespace
 
-void CMkDiff::FindBlocksInMemory(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
-                                 int32_t newSize) {
-    m_blocks.clear();
-    m_nOldSize = oldData ? oldSize : 0;
-    m_nNewSize = newSize;
-    const CSampleIndex index(oldData, m_nOldSize, newData, newSize);
+std::vector<CMkDiff::CEqBlock> CMkDiff::FindBlocksInMemory(const uint8_t* oldData, int32_t oldSize,
+                                                           const uint8_t* newData,
+                                                           int32_t newSize) const {
+    std::vector<CEqBlock> blocks;
+    const CSampleIndex index(oldData, oldData ? oldSize : 0, newData, newSize);
     const int32_t last = newSize - 2;
     const int64_t progressStep = std::max<int64_t>(1, last / kProgressSteps);
     int64_t nextReport = 0;
@@ -29,7 +28,7 @@ void CMkDiff::FindBlocksInMemory(const uint8_t* oldData, int32_t oldSize, const 
     CSampleIndex::Match best{0, 0, kMinBlock - 1, sourceOld};
     int32_t lowerBound = -1;
     const auto append = [&] {
-        m_blocks.push_back({best.nNewStart, best.nSourceStart, best.nLength, best.nSource});
+        blocks.push_back({best.nNewStart, best.nSourceStart, best.nLength, best.nSource});
     };
     for (int32_t i = 0; i <= last;) {
         if (i >= nextReport) {
@@ -48,4 +47,5 @@ void CMkDiff::FindBlocksInMemory(const uint8_t* oldData, int32_t oldSize, const 
     }
     if (best.nLength >= kMinBlock)
         append();
+    return blocks;
 }

@@ -116,12 +116,12 @@ void SortItems(std::vector<Item>& items) {
 } // namespace
 
 struct CMkDiff::CAnchorScan {
-    CAnchorScan(CMkDiff& owner, CBigEndianStream& stream, int32_t oldSize, int32_t newSize)
+    CAnchorScan(const CMkDiff& owner, CBigEndianStream& stream, int32_t oldSize, int32_t newSize)
         : diff(owner), newStream(stream), nOldSize(oldSize), nNewSize(newSize) {}
     CAnchorScan(const CAnchorScan&) = delete;
     CAnchorScan& operator=(const CAnchorScan&) = delete;
 
-    CMkDiff& diff;
+    const CMkDiff& diff;
     CBigEndianStream& newStream;
     int32_t nOldSize;
     int32_t nNewSize;
@@ -148,7 +148,7 @@ struct CMkDiff::CAnchorScan {
                      bool scanningNew);
     void SettleNode(Node& node);
     void SettleCovered(const Node& node, int64_t start, int64_t end);
-    void Finish();
+    std::vector<CEqBlock> Finish();
 };
 
 // For each probe block the window, among those starting from a quarter into
@@ -318,8 +318,8 @@ void CMkDiff::CAnchorScan::SettleCovered(const Node& settling, int64_t start, in
 }
 
 // Settles what is still open, trims matches where they overlap in the new
-// version and appends the blocks.
-void CMkDiff::CAnchorScan::Finish() {
+// version and gives the blocks.
+std::vector<CMkDiff::CEqBlock> CMkDiff::CAnchorScan::Finish() {
     for (Item& item : items)
         if (item.nState == 0) {
             if (item.nBestLength < kMinOpenMatch)
@@ -345,30 +345,32 @@ void CMkDiff::CAnchorScan::Finish() {
             end = item.nMatchNewOffset + item.nState;
     }
     SortItems(items);
+    std::vector<CEqBlock> blocks;
     for (size_t k = 0; k < settled && items[k].nState >= 1; ++k) {
         const Item& item = items[k];
-        diff.m_blocks.push_back({item.nMatchNewOffset, item.nMatchSourceOffset, item.nState,
-                                 static_cast<uint8_t>(item.bFromNew ? sourceNew : sourceOld)});
+        blocks.push_back({item.nMatchNewOffset, item.nMatchSourceOffset, item.nState,
+                          static_cast<uint8_t>(item.bFromNew ? sourceNew : sourceOld)});
     }
+    return blocks;
 }
 
-CMkDiff::CReadCrc CMkDiff::FindBlocksStreaming(CBigEndianStream* oldStream, int32_t oldSize,
-                                               CBigEndianStream& newStream, int32_t newSize) {
-    CReadCrc read;
-    m_blocks.clear();
-    m_nOldSize = oldStream ? oldSize : 0;
-    m_nNewSize = newSize;
-    CAnchorScan scan(*this, newStream, m_nOldSize, newSize);
+CMkDiff::CStreamedBlocks CMkDiff::FindBlocksStreaming(CBigEndianStream* oldStream, int32_t oldSize,
+                                                      CBigEndianStream& newStream,
+                                                      int32_t newSize) const {
+    CStreamedBlocks found;
+    if (!oldStream)
+        oldSize = 0;
+    CAnchorScan scan(*this, newStream, oldSize, newSize);
     if (oldStream)
-        read.dwOld = CountPairs(*oldStream, scan.counters);
-    read.dwNew = CountPairs(newStream, scan.counters);
+        found.dwOldCrc = CountPairs(*oldStream, scan.counters);
+    found.dwNewCrc = CountPairs(newStream, scan.counters);
     scan.ChooseAnchors();
     if (oldStream)
-        scan.ScanForAnchors(*oldStream, m_nOldSize, 0);
+        scan.ScanForAnchors(*oldStream, oldSize, 0);
     if (scan.trie.m_nCount != 0)
-        scan.ScanForAnchors(newStream, newSize, m_nOldSize);
+        scan.ScanForAnchors(newStream, newSize, oldSize);
     if (scan.trie.m_pRoot)
         DeleteSubtree(scan.trie, scan.trie.m_pRoot.get());
-    scan.Finish();
-    return read;
+    found.blocks = scan.Finish();
+    return found;
 }

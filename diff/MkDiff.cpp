@@ -36,12 +36,23 @@ int32_t CheckedLength(CBufferedFile& file, const std::string& path) {
 
 // Reads the first `size` bytes of the file and checks them against the CRC-32
 // the folder scan recorded for it.
-void ReadWhole(CBufferedFile& file, int32_t size, std::vector<uint8_t>& data, uint32_t scannedCrc,
-               const std::string& path) {
-    data.resize(static_cast<size_t>(size));
+std::vector<uint8_t> ReadWhole(CBufferedFile& file, int32_t size, uint32_t scannedCrc,
+                               const std::string& path) {
+    std::vector<uint8_t> data(static_cast<size_t>(size));
     file.SeekToBegin();
     CBigEndianStream(file).GetBytes(data.data(), data.size());
     CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
+    return data;
+}
+
+// A link's text, checked against the CRC-32 the folder scan recorded for it.
+std::vector<uint8_t> ReadLink(const std::string& path, uint32_t scannedCrc) {
+    std::string text;
+    if (const platform::OsError error = platform::ReadLinkText(path, text))
+        throw MakeFileException(error, path);
+    std::vector<uint8_t> data(text.begin(), text.end());
+    CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
+    return data;
 }
 
 } // namespace
@@ -64,24 +75,9 @@ void CMkDiff::ReportProgress(int64_t done, int64_t total) const {
     Report(progress);
 }
 
-// Whatever way a diff of one file is left, no buffer or block list stays
-// behind.
-struct CMkDiff::CCleanup {
-    CMkDiff& diff;
-    ~CCleanup() {
-        diff.m_blocks = {};
-        diff.m_oldData = {};
-        diff.m_newData = {};
-        diff.m_nOldSize = diff.m_nNewSize = 0;
-        diff.m_nStatedOldSize = 0;
-    }
-};
-
 void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
                        uint32_t newCrc) {
     const uint64_t start = m_pOutput->GetFile().GetPosition();
-    CCleanup cleanup{*this};
-
     CBufferedFile newFile(newPath, CBufferedFile::modeRead, kFileBufferSize);
     std::optional<CBufferedFile> oldFile;
     int32_t oldSize = 0;
@@ -97,32 +93,19 @@ void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::s
 
     Announce(oldFile ? &oldPath : nullptr, newPath);
 
-    m_nStatedOldSize = static_cast<uint32_t>(oldSize);
+    const auto statedOldSize = static_cast<uint32_t>(oldSize);
+    const CVersion newVersion{&newFile, newPath, newCrc, newSize};
     const bool aboveCritical = int64_t{oldSize} + newSize >= m_nCriticalSize;
     if (aboveCritical && newSize > kMaxUnstreamedSize) {
-        if (oldSize < kMinStreamedOldSize)
-            oldFile.reset();
-        std::optional<CBigEndianStream> oldStream;
-        if (oldFile)
-            oldStream.emplace(*oldFile);
-        CBigEndianStream newStream(newFile);
-        const CReadCrc read = FindBlocksStreaming(oldStream ? &*oldStream : nullptr,
-                                                  oldFile ? oldSize : 0, newStream, newSize);
-        if (oldStream)
-            CheckUnchanged(read.dwOld, oldCrc, oldPath);
-        CheckUnchanged(read.dwNew, newCrc, newPath);
-        WriteDataBlock(&newStream, newPath);
+        const bool useOld = oldFile && oldSize >= kMinStreamedOldSize;
+        DiffStreaming({useOld ? &*oldFile : nullptr, oldPath, oldCrc, useOld ? oldSize : 0},
+                      newVersion, statedOldSize);
     } else {
         // Above the critical size a small new version is stored without the
         // old one; the block still states the old version's length.
-        if (aboveCritical || newSize < kMinDiffSize)
-            oldFile.reset();
-        m_nOldSize = oldFile ? oldSize : 0;
-        m_nNewSize = newSize;
-        if (oldFile)
-            ReadWhole(*oldFile, oldSize, m_oldData, oldCrc, oldPath);
-        ReadWhole(newFile, newSize, m_newData, newCrc, newPath);
-        WriteLoadedBlock(newPath);
+        const bool useOld = oldFile && !aboveCritical && newSize >= kMinDiffSize;
+        DiffInMemory({useOld ? &*oldFile : nullptr, oldPath, oldCrc, useOld ? oldSize : 0},
+                     newVersion, statedOldSize);
     }
     ReportDone(newPath, newSize, start);
 }
@@ -130,29 +113,17 @@ void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::s
 void CMkDiff::DiffLink(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
                        uint32_t newCrc) {
     const uint64_t start = m_pOutput->GetFile().GetPosition();
-    CCleanup cleanup{*this};
-    ReadLink(newPath, newCrc, m_newData);
-    m_nNewSize = static_cast<int32_t>(m_newData.size());
-    if (!oldPath.empty()) {
-        ReadLink(oldPath, oldCrc, m_oldData);
-        m_nStatedOldSize = static_cast<uint32_t>(m_oldData.size());
-    }
-    // The same rules as for a file: a short version takes no part.
-    if (m_nStatedOldSize < kMinDiffSize)
-        m_nStatedOldSize = 0;
-    m_nOldSize = m_nNewSize < kMinDiffSize ? 0 : static_cast<int32_t>(m_nStatedOldSize);
-    Announce(m_nStatedOldSize != 0 ? &oldPath : nullptr, newPath);
-    WriteLoadedBlock(newPath);
-    ReportDone(newPath, m_nNewSize, start);
-}
-
-// A link's text, checked against the CRC-32 the folder scan recorded for it.
-void CMkDiff::ReadLink(const std::string& path, uint32_t scannedCrc, std::vector<uint8_t>& data) {
-    std::string text;
-    if (const platform::OsError error = platform::ReadLinkText(path, text))
-        throw MakeFileException(error, path);
-    data.assign(text.begin(), text.end());
-    CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
+    const std::vector<uint8_t> newData = ReadLink(newPath, newCrc);
+    std::vector<uint8_t> oldData;
+    if (!oldPath.empty())
+        oldData = ReadLink(oldPath, oldCrc);
+    // The rules of a file: a version shorter than the shortest block takes
+    // no part.
+    const bool hasOld = oldData.size() >= static_cast<size_t>(kMinDiffSize);
+    Announce(hasOld ? &oldPath : nullptr, newPath);
+    WriteFromMemory(hasOld ? &oldData : nullptr, newData,
+                    hasOld ? static_cast<uint32_t>(oldData.size()) : 0, newPath);
+    ReportDone(newPath, static_cast<int32_t>(newData.size()), start);
 }
 
 void CMkDiff::Announce(const std::string* oldPath, const std::string& newPath) const {
@@ -162,16 +133,6 @@ void CMkDiff::Announce(const std::string* oldPath, const std::string& newPath) c
     Report(announce);
 }
 
-// Both versions are in m_oldData and m_newData.
-void CMkDiff::WriteLoadedBlock(const std::string& newPath) {
-    if (m_nNewSize < kMinDiffSize) {
-        WriteShortBlock(newPath);
-    } else {
-        FindBlocksInMemory(m_oldData.data(), m_nOldSize, m_newData.data(), m_nNewSize);
-        WriteDataBlock(nullptr, newPath);
-    }
-}
-
 void CMkDiff::ReportDone(const std::string& newPath, int32_t newSize, uint64_t start) const {
     CDiffProgress done;
     done.nKind = CDiffProgress::kindFileDone;
@@ -179,4 +140,42 @@ void CMkDiff::ReportDone(const std::string& newPath, int32_t newSize, uint64_t s
     done.nFileSize = newSize;
     done.nDiffSize = static_cast<int32_t>(m_pOutput->GetFile().GetPosition() - start);
     Report(done);
+}
+
+void CMkDiff::DiffStreaming(const CVersion& oldVersion, const CVersion& newVersion,
+                            uint32_t statedOldSize) {
+    std::optional<CBigEndianStream> oldStream;
+    if (oldVersion.pFile)
+        oldStream.emplace(*oldVersion.pFile);
+    CBigEndianStream newStream(*newVersion.pFile);
+    const CStreamedBlocks found = FindBlocksStreaming(
+        oldStream ? &*oldStream : nullptr, oldVersion.nSize, newStream, newVersion.nSize);
+    if (oldStream)
+        CheckUnchanged(found.dwOldCrc, oldVersion.dwScannedCrc, oldVersion.path);
+    CheckUnchanged(found.dwNewCrc, newVersion.dwScannedCrc, newVersion.path);
+    WriteDataBlock({found.blocks, newVersion.nSize, statedOldSize, &newStream, nullptr},
+                   newVersion.path);
+}
+
+void CMkDiff::DiffInMemory(const CVersion& oldVersion, const CVersion& newVersion,
+                           uint32_t statedOldSize) {
+    std::vector<uint8_t> oldData;
+    if (oldVersion.pFile)
+        oldData = ReadWhole(*oldVersion.pFile, oldVersion.nSize, oldVersion.dwScannedCrc,
+                            oldVersion.path);
+    const std::vector<uint8_t> newData =
+        ReadWhole(*newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc, newVersion.path);
+    WriteFromMemory(oldVersion.pFile ? &oldData : nullptr, newData, statedOldSize, newVersion.path);
+}
+
+void CMkDiff::WriteFromMemory(const std::vector<uint8_t>* oldData,
+                              const std::vector<uint8_t>& newData, uint32_t statedOldSize,
+                              const std::string& newPath) {
+    const auto newSize = static_cast<int32_t>(newData.size());
+    if (newSize < kMinDiffSize)
+        return WriteShortBlock(newData, newPath);
+    const std::vector<CEqBlock> blocks = FindBlocksInMemory(
+        oldData ? oldData->data() : nullptr, oldData ? static_cast<int32_t>(oldData->size()) : 0,
+        newData.data(), newSize);
+    WriteDataBlock({blocks, newSize, statedOldSize, nullptr, newData.data()}, newPath);
 }

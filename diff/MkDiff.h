@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class CBufferedFile;
 class CItemPath;
 
 // What the engine tells its callback. It lives for the time of the call only.
@@ -92,23 +93,23 @@ public:
     // The end mark of the item list.
     void WriteEnd();
 
-    // The two matchers. Each replaces the block list with the equal blocks of
-    // the new version in ascending order. The in-memory search keeps blocks
-    // of 6 bytes or more; the streaming one reads both files through their
-    // streams, holds neither in memory and keeps blocks of 8 bytes or more.
-    // `oldData`/`oldStream` may be null (no old version). The streaming one is
-    // meant for new versions above 32767 bytes, as DiffFile uses it, and
-    // returns the CRC-32 of each version as it read it whole (that of the
-    // old one 0 when there is none).
-    void FindBlocksInMemory(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
-                            int32_t newSize);
-    struct CReadCrc {
-        uint32_t dwOld = 0;
-        uint32_t dwNew = 0;
+    // The two matchers return the equal blocks of the new version in
+    // ascending order. The in-memory search keeps blocks of 6 bytes or more;
+    // the streaming one reads both files through their streams, holds
+    // neither in memory and keeps blocks of 8 bytes or more. `oldData`/
+    // `oldStream` may be null (no old version). The streaming one is meant
+    // for new versions above 32767 bytes, as DiffFile uses it, and also gives
+    // the CRC-32 of each version as it read it whole (that of the old one 0
+    // when there is none).
+    std::vector<CEqBlock> FindBlocksInMemory(const uint8_t* oldData, int32_t oldSize,
+                                             const uint8_t* newData, int32_t newSize) const;
+    struct CStreamedBlocks {
+        std::vector<CEqBlock> blocks;
+        uint32_t dwOldCrc = 0;
+        uint32_t dwNewCrc = 0;
     };
-    CReadCrc FindBlocksStreaming(CBigEndianStream* oldStream, int32_t oldSize,
-                                 CBigEndianStream& newStream, int32_t newSize);
-    const std::vector<CEqBlock>& GetBlocks() const { return m_blocks; }
+    CStreamedBlocks FindBlocksStreaming(CBigEndianStream* oldStream, int32_t oldSize,
+                                        CBigEndianStream& newStream, int32_t newSize) const;
 
 private:
     struct CAnchorScan;
@@ -124,16 +125,37 @@ private:
     void DiffContent(bool link, const std::string& oldPath, uint32_t oldCrc,
                      const std::string& newPath, uint32_t newCrc);
 
-    // `newStream` is the source of literal bytes; null: the new data in memory.
-    void WriteDataBlock(CBigEndianStream* newStream, const std::string& newPath);
-    void WriteShortBlock(const std::string& newPath);
-    void WriteLiteralRun(CBigEndianStream* newStream, int32_t start, int32_t count, bool wordForm);
+    // What one data block is written from: the equal blocks and where the
+    // literal bytes come from (the new version's stream, or its data in
+    // memory when the stream is null).
+    struct CBlockSource {
+        const std::vector<CEqBlock>& blocks;
+        int32_t nNewSize;
+        uint32_t nStatedOldSize; // the old size the data block records
+        CBigEndianStream* pNewStream;
+        const uint8_t* pNewData;
+    };
+    // One version of a file as DiffFile works on it; no file for an old
+    // version that is not used.
+    struct CVersion {
+        CBufferedFile* pFile;
+        const std::string& path;
+        uint32_t dwScannedCrc;
+        int32_t nSize;
+    };
+    void DiffInMemory(const CVersion& oldVersion, const CVersion& newVersion,
+                      uint32_t statedOldSize);
+    void DiffStreaming(const CVersion& oldVersion, const CVersion& newVersion,
+                       uint32_t statedOldSize);
+    void WriteDataBlock(const CBlockSource& source, const std::string& newPath);
+    void WriteShortBlock(const std::vector<uint8_t>& newData, const std::string& newPath);
+    void WriteLiteralRun(const CBlockSource& source, int32_t start, int32_t count, bool wordForm);
     void WriteCopies(const CEqBlock& block, bool wordForm, bool wideOffsets);
 
-    struct CCleanup;
-    static void ReadLink(const std::string& path, uint32_t scannedCrc, std::vector<uint8_t>& data);
+    // Both versions in memory; no old data when the old version takes no part.
+    void WriteFromMemory(const std::vector<uint8_t>* oldData, const std::vector<uint8_t>& newData,
+                         uint32_t statedOldSize, const std::string& newPath);
     void Announce(const std::string* oldPath, const std::string& newPath) const;
-    void WriteLoadedBlock(const std::string& newPath);
     void ReportDone(const std::string& newPath, int32_t newSize, uint64_t start) const;
 
     void Report(const CDiffProgress& progress) const;
@@ -143,11 +165,4 @@ private:
     int32_t m_nCriticalSize;
     DiffCallback m_pCallback;
     void* m_pUserData;
-
-    std::vector<CEqBlock> m_blocks;
-    int32_t m_nOldSize = 0; // of the old version in use; 0 when none
-    int32_t m_nNewSize = 0;
-    uint32_t m_nStatedOldSize = 0; // the old size the data block records
-    std::vector<uint8_t> m_oldData;
-    std::vector<uint8_t> m_newData;
 };

@@ -57,24 +57,24 @@ void PutHeader(CBigEndianStream& output, bool wordForm, uint32_t header) {
 
 } // namespace
 
-void CMkDiff::WriteShortBlock(const std::string& newPath) {
-    const auto size = static_cast<uint32_t>(m_nNewSize);
+void CMkDiff::WriteShortBlock(const std::vector<uint8_t>& newData, const std::string& newPath) {
+    const auto size = static_cast<uint32_t>(newData.size());
     CheckBodyRoom(2 * sizeof(uint32_t) + (size ? 1 + size : 0), newPath);
     m_pOutput->PutDword(size ? size + 5 : DiffFormat::kEmptyBlockLength);
     m_pOutput->PutDword(0); // flags 0 and a 3-byte old size 0
     if (size) {
         m_pOutput->PutByte(size);
-        m_pOutput->GetFile().Write(m_newData.data(), size);
+        m_pOutput->GetFile().Write(newData.data(), size);
     }
 }
 
-void CMkDiff::WriteDataBlock(CBigEndianStream* newStream, const std::string& newPath) {
-    const bool wideOffsets = m_nStatedOldSize > DiffFormat::kMaxNarrowValue ||
-                             static_cast<uint32_t>(m_nNewSize) > DiffFormat::kMaxNarrowValue;
+void CMkDiff::WriteDataBlock(const CBlockSource& source, const std::string& newPath) {
+    const bool wideOffsets = source.nStatedOldSize > DiffFormat::kMaxNarrowValue ||
+                             static_cast<uint32_t>(source.nNewSize) > DiffFormat::kMaxNarrowValue;
     const uint64_t byteEstimate =
-        CommandsSize(m_blocks, m_nNewSize, DiffFormat::kByteCommands, kEstimatedCopySize);
+        CommandsSize(source.blocks, source.nNewSize, DiffFormat::kByteCommands, kEstimatedCopySize);
     const uint64_t wordEstimate =
-        CommandsSize(m_blocks, m_nNewSize, DiffFormat::kWordCommands, kEstimatedCopySize);
+        CommandsSize(source.blocks, source.nNewSize, DiffFormat::kWordCommands, kEstimatedCopySize);
     const bool wordForm = wordEstimate < byteEstimate;
     const CommandEncoding& encoding = EncodingOf(wordForm);
     const size_t offsetSize =
@@ -84,27 +84,28 @@ void CMkDiff::WriteDataBlock(CBigEndianStream* newStream, const std::string& new
     // is written straight through, without seeking back to its start.
     const uint64_t length =
         1 + offsetSize +
-        CommandsSize(m_blocks, m_nNewSize, encoding, encoding.headerSize + offsetSize);
+        CommandsSize(source.blocks, source.nNewSize, encoding, encoding.headerSize + offsetSize);
     CheckBodyRoom(DiffFormat::kBlockLengthSize + length, newPath);
     m_pOutput->PutDword(static_cast<uint32_t>(length));
     m_pOutput->PutByte((wideOffsets ? DiffFormat::kFlagWideOffsets : 0) |
                        (wordForm ? DiffFormat::kFlagWordHeaders : 0));
     if (wideOffsets)
-        m_pOutput->PutDword(m_nStatedOldSize);
+        m_pOutput->PutDword(source.nStatedOldSize);
     else
-        m_pOutput->PutTriple(m_nStatedOldSize);
+        m_pOutput->PutTriple(source.nStatedOldSize);
 
     int32_t cursor = 0;
-    for (const CEqBlock& block : m_blocks) {
-        WriteLiteralRun(newStream, cursor, block.nNewOffset - cursor, wordForm);
+    for (const CEqBlock& block : source.blocks) {
+        WriteLiteralRun(source, cursor, block.nNewOffset - cursor, wordForm);
         WriteCopies(block, wordForm, wideOffsets);
         cursor = block.nNewOffset + block.nLength;
     }
-    WriteLiteralRun(newStream, cursor, m_nNewSize - cursor, wordForm);
+    WriteLiteralRun(source, cursor, source.nNewSize - cursor, wordForm);
 }
 
-void CMkDiff::WriteLiteralRun(CBigEndianStream* newStream, int32_t start, int32_t count,
+void CMkDiff::WriteLiteralRun(const CBlockSource& source, int32_t start, int32_t count,
                               bool wordForm) {
+    CBigEndianStream* newStream = source.pNewStream;
     const CommandEncoding& encoding = EncodingOf(wordForm);
     CFile& output = m_pOutput->GetFile();
     if (newStream && count > 0)
@@ -121,7 +122,7 @@ void CMkDiff::WriteLiteralRun(CBigEndianStream* newStream, int32_t start, int32_
                 done += size;
             }
         } else {
-            output.Write(m_newData.data() + start, static_cast<size_t>(command));
+            output.Write(source.pNewData + start, static_cast<size_t>(command));
         }
         start += command;
         count -= command;

@@ -72,6 +72,14 @@ check_help_pages() {
     desktop-file-validate "$prefix"/share/applications/*.desktop ||
       fail "a desktop entry does not validate"
   fi
+  # Once the product has icons, every desktop entry finds its own.
+  if [ "$dialogs" = ON ] && [ -n "$(find "$prefix/share" -path '*/icons/*' -o -path '*/pixmaps/*' 2> /dev/null)" ]; then
+    for entry in "$prefix"/share/applications/*.desktop; do
+      icon=$(sed -n 's/^Icon=//p' "$entry")
+      [ -n "$(find "$prefix/share/icons" "$prefix/share/pixmaps" -name "$icon.*" 2> /dev/null)" ] ||
+        fail "$entry names the icon $icon, which is not installed"
+    done
+  fi
 }
 
 # Two small version folders: a change, an addition, a deletion, a new folder,

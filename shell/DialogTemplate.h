@@ -30,6 +30,7 @@ enum class ControlKind {
     groupBox,
     dropList, // a combo box without an edit part
     tree,
+    icon, // the program's icon
 };
 
 enum ControlFlags : unsigned {

@@ -9,6 +9,7 @@ constexpr StringEntry kEntries[] = {
     {IDS_FRAME_HELP_FAILED, "Failed to launch help.", "Не удается открыть справку."},
     {IDS_FRAME_NO_DISPLAY, "%1!s!: the window system cannot be reached; working in the terminal.",
      "%1!s!: оконная система недоступна; работа продолжается в терминале."},
+    {IDS_FRAME_ABOUT_NOTICE, "Folder updates as binary diffs.", "Обновление папок разностями."},
 };
 static_assert(IsValidStringTable(kEntries));
 

@@ -38,12 +38,14 @@ constexpr ControlTemplate kMainControls[] = {
      "Самораспаковывающийся",
      {145, 50, 47, 10},
      {145, 50, 105, 10}},
+    // In Russian one unit less high than drawn first: the full height
+    // reached into the registry browse button below it.
     {IDC_REGISTRY_LOOKUP,
      checkBox,
      "Registry Lookup",
      "Брать путь к папке обновления из реестра",
      {195, 50, 65, 10},
-     {100, 80, 165, 10}},
+     {100, 80, 165, 9}},
     {IDC_REGISTRY_LABEL,
      label,
      "Registry Path:",

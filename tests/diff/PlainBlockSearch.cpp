@@ -67,8 +67,7 @@ std::vector<CMkDiff::CEqBlock> IndexedBlocks(const PlainBytes& oldData, const Pl
     CBlockMemFile sink;
     CBigEndianStream output(sink);
     CMkDiff diff(output, 0, nullptr, nullptr);
-    diff.FindBlocksInMemory(oldData.empty() ? nullptr : oldData.data(),
-                            static_cast<int32_t>(oldData.size()), newData.data(),
-                            static_cast<int32_t>(newData.size()));
-    return diff.GetBlocks();
+    return diff.FindBlocksInMemory(oldData.empty() ? nullptr : oldData.data(),
+                                   static_cast<int32_t>(oldData.size()), newData.data(),
+                                   static_cast<int32_t>(newData.size()));
 }

@@ -27,10 +27,11 @@ std::vector<CMkDiff::CEqBlock> Stream(const Bytes* oldContent, const Bytes& newC
     if (oldContent)
         oldStream = std::make_unique<MemoryStream>(*oldContent);
     MemoryStream newStream(newContent);
-    diff.FindBlocksStreaming(oldStream ? &oldStream->stream : nullptr,
+    return diff
+        .FindBlocksStreaming(oldStream ? &oldStream->stream : nullptr,
                              oldContent ? static_cast<int32_t>(oldContent->size()) : 0,
-                             newStream.stream, static_cast<int32_t>(newContent.size()));
-    return diff.GetBlocks();
+                             newStream.stream, static_cast<int32_t>(newContent.size()))
+        .blocks;
 }
 
 // Ascending, not overlapping, at least 8 bytes, inside both files, self

@@ -5,8 +5,8 @@
 // round trips give the first tree back, byte for byte and in comparison.
 
 #include "common/BlockMemFile.h"
+#include "image/CompareImage.h"
 #include "image/ImageFile.h"
-#include "tovinw/ImageCommands.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,14 +28,13 @@ public:
 };
 
 // Any report of a comparison between equal trees is a fault.
-class CSilentSink : public IImageCommandSink {
+class CSilentOutput : public IImageCompareOutput {
 public:
-    void ClearOutput() override {}
-    void AppendOutput(const std::string&) override { std::abort(); }
-    void ShowMessage(const std::string&) override { std::abort(); }
-    bool AskYesNo(const std::string&) override { std::abort(); }
-    void EnableControls(bool) override {}
-    void ShowScanProgress(const std::string&, int) override {}
+    void ReportDeleted(const DFSEntry&, const std::string&) override { std::abort(); }
+    void ReportAdded(const DFSEntry&, const std::string&) override { std::abort(); }
+    void ReportChanged(const DFSFile&, const DFSFile&, const std::string&) override {
+        std::abort();
+    }
 };
 
 std::unique_ptr<DFSDir> Read(CBlockMemFile& file, CErrorCount& errors) {
@@ -87,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Write(*restored, third);
     if (Contents(first) != Contents(third))
         std::abort();
-    CSilentSink sink;
-    if (CompareFolders(*tree, *restored, sink) != 0)
+    CSilentOutput output;
+    if (CompareFolders(*tree, *restored, output) != 0)
         std::abort();
     return 0;
 }

@@ -1,0 +1,85 @@
+// Writes a picture of every dialog in both languages into the build folder
+// (dialog-pictures/), for a look at the layouts and for the documentation.
+
+#include "shell/AboutTemplate.h"
+#include "tests/dialogs/QtTestSupport.h"
+#include "tests/shell/LocaleGuard.h"
+#include "tests/zorvelw/RegistryFixture.h"
+#include "zorvelw/ZorvelIdentity.h"
+#include "zorvelw/qt/RegistryBrowserView.h"
+#include "zorvelw/qt/StatisticsView.h"
+#include "zorvelw/qt/ZorvelIcon.h"
+#include "zorvelw/qt/ZorvelMainView.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+int NoRun(DiffRun*) {
+    return 0;
+}
+
+const std::vector<CStatItem> kEntries = {
+    {"/home/me/release/1.1/bin/app", 2483200, 18211},
+    {"/home/me/release/1.1/share/app/help.pdf", 912384, 915002},
+    {"/home/me/release/1.1/lib/libcore.so", 1048576, 4410},
+    {"/home/me/release/1.1/README", 0, 5},
+};
+
+std::unique_ptr<QWidget> MainDialog() {
+    auto view = std::make_unique<ZorvelMainView>("/home/me/", 4ull << 30, NoRun);
+    view->Init(std::vector<std::string>{"ZorvelW", "-o", "/home/me/release/1.0", "-n",
+                                        "/home/me/release/1.1", "-d", "/home/me/updates/app-1.1",
+                                        "-t", "App 1.1", "-r", "HKCU\\Software\\App\\Dir"});
+    return view;
+}
+
+std::unique_ptr<QWidget> Statistics() {
+    return std::make_unique<StatisticsView>(kEntries, nullptr);
+}
+
+std::unique_ptr<QWidget> RegistryBrowser() {
+    return std::make_unique<RegistryBrowserView>("HKLM\\Software\\Vendor\\App\\InstallDir",
+                                                 nullptr);
+}
+
+std::unique_ptr<QWidget> About() {
+    static const AboutTemplate about(ZorvelIdentity());
+    return std::make_unique<TemplateDialog>(about.Dialog(), nullptr);
+}
+
+struct Picture {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+TEST(DialogPicturesTest, WritesEveryDialogInBothLanguages) {
+    qttest::Application();
+    QApplication::setWindowIcon(ProgramIcon(ZorvelIconStyle()));
+    RegistryFixture store;
+    const QString folder = QApplication::applicationDirPath() + "/../dialog-pictures";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const Picture pictures[] = {{"zorvelw-main", MainDialog},
+                                {"zorvelw-statistics", Statistics},
+                                {"zorvelw-registry", RegistryBrowser},
+                                {"zorvelw-about", About}};
+    for (const auto& [language, locale] : {std::pair{"en", "C"}, {"ru", "ru_RU.UTF-8"}}) {
+        LocaleGuard guard(locale);
+        for (const Picture& picture : pictures) {
+            const std::unique_ptr<QWidget> dialog = picture.make();
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+            const QImage image = dialog->grab().toImage();
+            EXPECT_FALSE(image.isNull());
+            const QString path = folder + '/' + picture.name + '-' + language + ".png";
+            EXPECT_TRUE(image.save(path)) << path.toStdString();
+        }
+    }
+}
+
+} // namespace
