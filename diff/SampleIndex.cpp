@@ -340,40 +340,43 @@ void CSampleIndex::Order::BuildMinima() {
     }
 }
 
-// Climbs while whole blocks lie at or beyond the limit, and steps down again
-// where a block holds an offset below it.
+// Steps over the largest aligned block that lies wholly at or beyond the
+// limit, or over one slot; a block that holds an offset below the limit
+// lies inside every larger one, so the climb stops at the first of them.
 uint32_t CSampleIndex::Order::NextBelow(uint32_t from, uint32_t last, int32_t limit) const {
     uint32_t slot = from;
-    while (slot != last && slots[slot] >= limit) {
-        ++slot;
-        size_t level = 0;
-        for (; level < minima.size(); ++level) {
+    while (slot != last) {
+        uint32_t skip = 0;
+        for (size_t level = 0; level < minima.size(); ++level) {
             const uint32_t shift = kLadderBits * static_cast<uint32_t>(level + 1);
             const uint32_t size = 1u << shift;
-            if ((slot & (size - 1)) != 0 || slot + size > last ||
+            if ((slot & (size - 1)) != 0 || last - slot < size ||
                 minima[level][slot >> shift] < limit)
                 break;
+            skip = size;
         }
-        if (level != 0)
-            slot += 1u << (kLadderBits * level);
+        if (skip == 0 && slots[slot] < limit)
+            return slot;
+        slot += std::max(skip, 1u);
     }
     return slot;
 }
 
 uint32_t CSampleIndex::Order::EndBelow(uint32_t first, uint32_t to, int32_t limit) const {
     uint32_t end = to;
-    while (end != first && slots[end - 1] >= limit) {
-        --end;
-        size_t level = 0;
-        for (; level < minima.size(); ++level) {
+    while (end != first) {
+        uint32_t skip = 0;
+        for (size_t level = 0; level < minima.size(); ++level) {
             const uint32_t shift = kLadderBits * static_cast<uint32_t>(level + 1);
             const uint32_t size = 1u << shift;
-            if ((end & (size - 1)) != 0 || end < first + size ||
+            if ((end & (size - 1)) != 0 || end - first < size ||
                 minima[level][(end >> shift) - 1] < limit)
                 break;
+            skip = size;
         }
-        if (level != 0)
-            end -= 1u << (kLadderBits * level);
+        if (skip == 0 && slots[end - 1] < limit)
+            return end;
+        end -= std::max(skip, 1u);
     }
     return end;
 }

@@ -71,6 +71,21 @@ constexpr StringEntry kEntries[] = {
      "процессе обновления."},
     {IDS_SFX_TOO_SHORT, "Broken SFX file\nThe length of file is too short.",
      "Файл самораспаковывающегося обновления поврежден\nДлина файла меньше требуемой."},
+    {IDS_JOURNAL_DAMAGED,
+     "The record of an interrupted update is damaged: %1!s!\nNothing was changed. Check the "
+     "folder, then delete that file.",
+     "Журнал прерванного обновления поврежден: %1!s!\nНичего не изменено. Проверьте папку, "
+     "затем удалите этот файл."},
+    {IDS_TARGET_BUSY, "Another update is running on this folder: %1!s!",
+     "Эта папка сейчас обновляется другим процессом: %1!s!"},
+    {IDS_RECOVERED_ROLLED_BACK,
+     "Warning: an interrupted update had left %1!s! half done; its changes were undone",
+     "Предупреждение: прерванное обновление оставило папку %1!s! обновленной не полностью; его "
+     "изменения отменены"},
+    {IDS_RECOVERED_COMMITTED,
+     "Warning: an interrupted update had left %1!s! half done; it was completed",
+     "Предупреждение: прерванное обновление оставило папку %1!s! обновленной не полностью; оно "
+     "завершено"},
     {IDS_CONSOLE_USAGE,
      "Usage: KelpaW [-d file] [-t folder] [--console] [-h]\n"
      " -d, --diff file\tdiff file to apply (default: default.zv in the current folder)\n"
@@ -81,7 +96,7 @@ constexpr StringEntry kEntries[] = {
      "A self-extracting diff applies its own data and ignores -d; when it names a\n"
      "registry value that holds a folder, that folder is patched instead of -t.\n"
      "\n"
-     "Exit status: the code of the run's message: 0 patched, 1 to 18 the run\n"
+     "Exit status: the code of the run's message: 0 patched, 1 to 20 the run\n"
      "failed and what it had changed was undone; 64 for a bad command line,\n"
      "255 when the data of a self-extracting diff is damaged. Ctrl+C, a closed\n"
      "terminal or a termination request stops the run at its next check and undoes it\n"
@@ -96,7 +111,7 @@ constexpr StringEntry kEntries[] = {
      "Самораспаковывающееся обновление применяет свои данные и не учитывает -d; если\n"
      "оно указывает параметр реестра с папкой, обновляется эта папка вместо -t.\n"
      "\n"
-     "Код завершения: код сообщения о результате: 0 обновление выполнено, от 1 до 18\n"
+     "Код завершения: код сообщения о результате: 0 обновление выполнено, от 1 до 20\n"
      "обновление не выполнено, внесенные изменения отменены; 64 при ошибке в командной\n"
      "строке, 255, если данные самораспаковывающегося обновления повреждены. Ctrl+C,\n"
      "закрытие терминала или запрос завершения прерывают обновление при следующей\n"

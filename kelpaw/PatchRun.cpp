@@ -44,6 +44,10 @@ void ApplyDiff(PatchRun& run, CFile& file) {
     const uint64_t bodyLengthPos = run.nSfxOffset != 0 ? run.nSfxOffset : CheckPlainHeader(file);
     file.Seek(static_cast<int64_t>(bodyLengthPos), CFile::begin);
     CBigEndianStream stream(file);
+    // A run that died on this target is finished first, so that the diff
+    // meets the old version.
+    CMkPatch(std::make_unique<platform::SafeFolder>(run.pszTarget), PatchObserver, &run)
+        .RecoverInterruptedRun();
     stream.GetDword(); // the compressed length; the decompressor finds its own end
     CLHAExtractFile body(file, ProgressObserver, &run);
     CBigEndianStream bodyStream(body);
@@ -77,6 +81,10 @@ int CodeOfEngineFailure(int engineCode) {
         return runOldSize;
     case patchFileInUse:
         return runFileInUse;
+    case patchJournalDamaged:
+        return runJournalDamaged;
+    case patchTargetBusy:
+        return runTargetBusy;
     }
     return runUnknownError; // a code the engine does not give
 }

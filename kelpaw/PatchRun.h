@@ -29,12 +29,15 @@ enum PatchRunCode : int {
     runOldOpen = 16,
     runOldSize = 17,
     runFileInUse = 18,
+    // Not given by other patchers: what a run that died left in the target.
+    runJournalDamaged = 19, // its journal cannot be read; nothing was changed
+    runTargetBusy = 20,     // another run is patching the target now
 };
 
 // True for the codes that carry a path; the run waits until their report
 // has been handled (the user has seen the message).
 constexpr bool RunCodeHasPath(int code) {
-    return code >= runCrcMismatch && code <= runFileInUse;
+    return code >= runCrcMismatch && code <= runTargetBusy;
 }
 
 // What a run reports, in the order it happens, one call per message of the

@@ -30,6 +30,8 @@ constexpr unsigned kFailureMessages[] = {
     IDS_CANNOT_OPEN_FILE,     // 16
     IDS_WRONG_SIZE,           // 17
     IDS_FILE_IN_USE,          // 18
+    IDS_JOURNAL_DAMAGED,      // 19
+    IDS_TARGET_BUSY,          // 20
 };
 
 // The line of each warning code, by code.
@@ -45,6 +47,8 @@ constexpr unsigned kWarningTexts[] = {
     0,                           // 8
     IDS_WARN_ADDED_FILE,         // 9
     IDS_WARN_ADDED_FOLDER,       // 10
+    IDS_RECOVERED_ROLLED_BACK,   // 11
+    IDS_RECOVERED_COMMITTED,     // 12
 };
 
 template <size_t N> unsigned LookUp(const unsigned (&table)[N], int code) {

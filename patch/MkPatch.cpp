@@ -7,6 +7,7 @@
 #include "patch/RebuildFile.h"
 #include "patch/TargetFiles.h"
 #include "platform/Path.h"
+#include "platform/Process.h"
 #include "platform/SafeFolder.h"
 
 #include <algorithm>
@@ -105,6 +106,38 @@ size_t NextPrefixEnd(const std::string& strPath, size_t end) {
 
 } // namespace
 
+namespace {
+
+JournalRecord ToJournalRecord(const CMkPatch::CUndoInfo& info, bool bAtHead) {
+    JournalRecord record;
+    record.nKind = info.m_nType;
+    record.bAtHead = bAtHead;
+    record.bSetAside = info.m_bSetAside;
+    record.bCreatedFolders = info.m_bCreatedFolders;
+    record.nAttributes = info.m_nAttributes;
+    record.ftWrite = info.m_ftWrite;
+    record.strPath = info.m_strPath;
+    record.strPath2 = info.m_strPath2;
+    record.strFirstCreated = info.m_strFirstCreated;
+    record.permissions = info.m_permissions;
+    record.entryId = info.m_entryId;
+    return record;
+}
+
+CMkPatch::CUndoInfo FromJournalRecord(const JournalRecord& record, size_t nJournal) {
+    CMkPatch::CUndoInfo info(record.nKind, record.strPath, record.nAttributes, record.ftWrite);
+    info.m_bSetAside = record.bSetAside;
+    info.m_bCreatedFolders = record.bCreatedFolders;
+    info.m_strPath2 = record.strPath2;
+    info.m_strFirstCreated = record.strFirstCreated;
+    info.m_permissions = record.permissions;
+    info.m_entryId = record.entryId;
+    info.m_nJournal = nJournal;
+    return info;
+}
+
+} // namespace
+
 struct CMkPatch::CItem {
     DiffFormat::ItemKind nKind = kDeletedFolder;
     uint32_t dwCrc = 0;    // of the old file (deleted, changed) or of the file (state)
@@ -122,7 +155,13 @@ CMkPatch::CMkPatch(CBigEndianStream* pStream, const std::string& strTarget,
 CMkPatch::CMkPatch(CBigEndianStream* pStream, std::unique_ptr<platform::SafeFolder> pFolder,
                    PatchObserverFn pfnObserver, void* pUserData)
     : m_pStream(pStream), m_pfnObserver(pfnObserver), m_pUserData(pUserData),
-      m_nItemStart(pStream->GetFile().GetPosition()), m_pFolder(std::move(pFolder)) {}
+      m_nItemStart(pStream->GetFile().GetPosition()), m_pFolder(std::move(pFolder)),
+      m_journal(*m_pFolder) {}
+
+CMkPatch::CMkPatch(std::unique_ptr<platform::SafeFolder> pFolder, PatchObserverFn pfnObserver,
+                   void* pUserData)
+    : m_pStream(nullptr), m_pfnObserver(pfnObserver), m_pUserData(pUserData), m_nItemStart(0),
+      m_pFolder(std::move(pFolder)), m_journal(*m_pFolder) {}
 
 CMkPatch::~CMkPatch() = default;
 
@@ -136,12 +175,33 @@ void CMkPatch::Apply() {
     m_pendingDeletions.clear();
     m_touchedFolders.clear();
     try {
+        StartJournal();
         ApplyItems();
+        platform::StopPoint("applied");
+        m_journal.MarkCommitted();
+        platform::StopPoint("commit-marked");
         Commit();
+        platform::StopPoint("committed");
     } catch (...) {
         Rollback();
         throw;
     }
+    m_journal.Remove();
+    // A run that changed nothing at the root leaves its time as it was.
+    const auto root = m_touchedFolders.find(std::string());
+    if (!m_bRootChanged && root != m_touchedFolders.end() && root->second)
+        m_pFolder->SetExactWriteTime(root->first, *root->second);
+}
+
+// The journal goes into the target before its first change; a target that
+// does not exist yet gets it as soon as the run has created it.
+void CMkPatch::StartJournal() {
+    // The root's time, before the journal changes it, is what a rollback
+    // gives back.
+    TouchFolder(std::string());
+    m_bRootChanged = false;
+    if (IsKind(*m_pFolder, std::string(), platform::EntryKind::folder))
+        m_journal.Create();
 }
 
 // ---- reading the item list
@@ -197,7 +257,22 @@ void CMkPatch::ApplyItems() {
         ProcessItem(ReadItem(header));
 }
 
+// A handler that fails has undone its own change: the journal says so, so
+// that a later recovery does not undo it again.
 void CMkPatch::ProcessItem(const CItem& item) {
+    const size_t nFirstRecord = m_journal.RecordCount();
+    try {
+        ProcessItemKind(item);
+    } catch (...) {
+        for (size_t n = nFirstRecord; n < m_journal.RecordCount(); ++n)
+            m_journal.Undone(n);
+        m_journal.FlushQuietly();
+        throw;
+    }
+    platform::StopPoint("item");
+}
+
+void CMkPatch::ProcessItemKind(const CItem& item) {
     switch (item.nKind) {
     case kDeletedFolder:
         return ProcessDeletedFolder(item);
@@ -244,10 +319,8 @@ void CMkPatch::ProcessDeletedFile(const CItem& item) {
 
 void CMkPatch::ProcessAddedFolder(const CItem& item) {
     CUndoInfo info(kAddedFolder, item.strPath, item.nAttributes, item.ftWrite);
-    if (!CreateFolderChain(item.strPath, item.strPath, item.nAttributes, item.ftWrite,
-                           patchFolderCreate, info.m_strFirstCreated))
+    if (!CreateFolderChain(item.strPath, patchFolderCreate, info))
         return;
-    info.m_bCreatedFolders = true;
     AddUndo(true, std::move(info));
 }
 
@@ -256,15 +329,15 @@ void CMkPatch::ProcessAddedFile(const CItem& item) {
     CUndoInfo info(kAddedFile, strPath, item.nAttributes, item.ftWrite);
     platform::FileInfo existing;
     if (Exists(*m_pFolder, strPath, existing) && !SetAsidePendingDeletion(strPath)) {
-        ReplaceFile(item, false, info.m_strPath2);
-        info.m_bSetAside = true;
+        ReplaceFile(item, false, info, true);
         AddUndo(true, std::move(info));
         return;
     }
     const std::string strFolder(platform::ParentOf(strPath));
-    info.m_bCreatedFolders = CreateFolderChain(strFolder, strPath, item.nAttributes, item.ftWrite,
-                                               patchFileCreate, info.m_strFirstCreated);
+    CreateFolderChain(strFolder, patchFileCreate, info);
     TouchFolder(strFolder);
+    if (info.m_nJournal == CUndoInfo::kNotJournaled)
+        JournalIntent(info, true);
     try {
         RebuildEntry(item, nullptr);
     } catch (...) {
@@ -280,7 +353,7 @@ void CMkPatch::ProcessAddedFile(const CItem& item) {
 void CMkPatch::ProcessChangedFile(const CItem& item) {
     RequireFile(item, item.dwCrc);
     CUndoInfo info(kChangedFile, item.strPath);
-    ReplaceFile(item, true, info.m_strPath2);
+    ReplaceFile(item, true, info, false);
     AddUndo(false, std::move(info));
 }
 
@@ -299,9 +372,18 @@ void CMkPatch::ProcessFolderInfo(const CItem& item) {
 // rebuilds the new file in its place, from the kept copy when bFromOld. A
 // changed file keeps the permission bits of its old version but for what
 // the item's attributes say (read-only, execute).
-void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, std::string& strTemp) {
+void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bool bAtHead) {
+    std::string& strTemp = info.m_strPath2;
     std::optional<uint32_t> permissions;
-    SetAsideFile(item.strPath, strTemp, permissions);
+    SetAsideFile(item.strPath, strTemp, permissions,
+                 [&](const std::string& strKept, std::optional<uint32_t> before,
+                     std::optional<uint64_t> entryId) {
+                     info.m_bSetAside = true;
+                     info.m_strPath2 = strKept;
+                     info.m_permissions = before;
+                     info.m_entryId = entryId;
+                     JournalIntent(info, bAtHead);
+                 });
     try {
         RebuildEntry(item, bFromOld ? &strTemp : nullptr);
     } catch (...) {
@@ -342,13 +424,15 @@ void CMkPatch::RequireFile(const CItem& item, uint32_t dwCrc) {
 // Makes sure strFolder is a folder, creating what is missing of it. True
 // when something was created; strFirstCreated then names the topmost
 // created folder (the target folder itself when it was missing).
-bool CMkPatch::CreateFolderChain(const std::string& strFolder, const std::string& strItem,
-                                 int nAttributes, uint64_t ftWrite, int nCodeForFile,
-                                 std::string& strFirstCreated) {
-    size_t end = FirstMissingFolder(strFolder, strItem, nCodeForFile);
+bool CMkPatch::CreateFolderChain(const std::string& strFolder, int nCodeForFile, CUndoInfo& info) {
+    size_t end = FirstMissingFolder(strFolder, info.m_strPath, nCodeForFile);
     if (end == std::string::npos)
         return false;
-    strFirstCreated = strFolder.substr(0, end);
+    const std::string& strFirstCreated = info.m_strFirstCreated = strFolder.substr(0, end);
+    info.m_bCreatedFolders = true;
+    JournalIntent(info, true);
+    const int nAttributes = info.m_nAttributes;
+    const uint64_t ftWrite = info.m_ftWrite;
     // Folders get their read-only attribute at commit: here they still have
     // to take the entries that the following items put into them.
     const int nNowAttributes = nAttributes & ~packedReadOnly;
@@ -387,8 +471,13 @@ void CMkPatch::CreateChainFolder(const std::string& strFolder, const std::string
     // Noted as missing, so that a rollback never gives this folder's time to
     // an entry that comes back to its path.
     TouchFolder(strFolder);
-    if (m_pFolder->CreateFolder(strFolder) == 0)
+    m_journal.Flush();
+    if (m_pFolder->CreateFolder(strFolder) == 0) {
+        // A target that the run had to create holds the journal from now on.
+        if (strFolder.empty())
+            m_journal.Create();
         return;
+    }
     std::string strFailed;
     if (strFolder != strFirstCreated)
         RemoveCreatedFolders(std::string(platform::ParentOf(strFolder)), strFirstCreated,
@@ -407,7 +496,14 @@ bool CMkPatch::SetAsidePendingDeletion(const std::string& strPath) {
     CUndoInfo& owner = *found->second;
     std::string strTemp;
     std::optional<uint32_t> permissions;
-    SetAsideFile(strPath, strTemp, permissions);
+    SetAsideFile(strPath, strTemp, permissions,
+                 [&](const std::string& strKept, std::optional<uint32_t> before,
+                     std::optional<uint64_t> entryId) {
+                     owner.m_permissions = before;
+                     owner.m_entryId = entryId;
+                     m_journal.SetAside(owner.m_nJournal, strKept, before, entryId);
+                     m_journal.Flush();
+                 });
     owner.m_bSetAside = true;
     if (permissions)
         m_pFolder->SetPermissions(strTemp, *permissions);
@@ -431,22 +527,37 @@ void CMkPatch::MovePendingDeletions(const std::string& strFrom, const std::strin
          m_pendingDeletions.lower_bound(strFrom + char(platform::kPathSeparator + 1)));
     for (auto& [strNow, info] : moved) {
         info->m_strPath2 = strNow;
+        m_journal.Moved(info->m_nJournal, strNow);
         m_pendingDeletions.emplace(std::move(strNow), info);
     }
 }
 
-// Renames the entry at strPath to a free "~KP" name in its own folder.
+// Renames the entry at strPath to a free "~KP" name in its own folder. The
+// name is noted (with the entry's permissions and identity, which tell a
+// later recovery whether the entry had moved yet) while the platform still
+// holds it as an empty file, and before anything else changes.
 void CMkPatch::SetAsideFile(const std::string& strPath, std::string& strTemp,
-                            std::optional<uint32_t>& permissions) {
+                            std::optional<uint32_t>& permissions, const SetAsideNote& note) {
     const std::string strFolder(platform::ParentOf(strPath));
     TouchFolder(strFolder);
+    m_journal.Flush();
     if (m_pFolder->CreateTempFile(strFolder, kKeptCopyPrefix, strTemp) != 0)
         throw CMkPatchException(patchNoTempFile, FullPath(strFolder));
-    m_pFolder->DeleteFile(strTemp);
     uint32_t nPermissions = 0;
     permissions.reset();
     if (m_pFolder->GetPermissions(strPath, nPermissions) == 0)
         permissions = nPermissions;
+    platform::FileInfo info;
+    std::optional<uint64_t> entryId;
+    if (Exists(*m_pFolder, strPath, info))
+        entryId = info.fileId;
+    try {
+        note(strTemp, permissions, entryId);
+    } catch (...) {
+        m_pFolder->DeleteFile(strTemp);
+        throw;
+    }
+    m_pFolder->DeleteFile(strTemp);
     if (m_pFolder->ClearReadOnly(strPath) != 0)
         throw CMkPatchException(patchFileInUse, FullPath(strPath));
     if (m_pFolder->Rename(strPath, strTemp) != 0) {
@@ -491,8 +602,12 @@ bool CMkPatch::RemoveCreatedFolders(const std::string& strDeepest, const std::st
                                     std::string& strFailed) {
     std::string strFolder = strDeepest;
     for (;;) {
+        // A target that the run created goes with the journal in it.
+        if (strFolder.empty())
+            m_journal.Remove();
         m_pFolder->ClearReadOnly(strFolder);
-        if (m_pFolder->RemoveFolder(strFolder) != 0) {
+        const platform::OsError error = m_pFolder->RemoveFolder(strFolder);
+        if (error != 0 && !AlreadyGone(error)) {
             strFailed = strFolder;
             return false;
         }
@@ -521,10 +636,12 @@ void CMkPatch::Commit() {
 
 void CMkPatch::CommitDeletion(const CUndoInfo& info) {
     const std::string& strNow = info.m_strPath2.empty() ? info.m_strPath : info.m_strPath2;
+    platform::OsError error = 0;
     switch (info.m_nType) {
     case kDeletedFolder:
         m_pFolder->ClearReadOnly(strNow);
-        if (m_pFolder->RemoveFolder(strNow) != 0)
+        error = m_pFolder->RemoveFolder(strNow);
+        if (error != 0 && !AlreadyGone(error))
             Warn(warnFolderNotRemoved, strNow);
         return;
     case kAddedFile:
@@ -534,8 +651,10 @@ void CMkPatch::CommitDeletion(const CUndoInfo& info) {
     case kDeletedFile:
     case kChangedFile:
         m_pFolder->ClearReadOnly(strNow);
-        if (m_pFolder->DeleteFile(strNow) != 0)
+        error = m_pFolder->DeleteFile(strNow);
+        if (error != 0 && !AlreadyGone(error))
             Warn(warnFileNotDeleted, strNow);
+        platform::StopPoint("commit-step");
         return;
     default:
         return;
@@ -549,16 +668,27 @@ void CMkPatch::CommitState(const CUndoInfo& info) {
         SetCreatedFoldersState(info);
 }
 
+// Each record undone is noted in the journal before the next one is undone,
+// so that a recovery after a kill here never undoes a record twice.
 void CMkPatch::Rollback() {
     m_bFinishing = true;
     m_pFolder->ForgetOpenFolders();
-    Notify(notifyRollingBack);
-    for (auto it = m_appliedOrder.rbegin(); it != m_appliedOrder.rend(); ++it)
+    if (!m_bRecovering)
+        Notify(notifyRollingBack);
+    for (auto it = m_appliedOrder.rbegin(); it != m_appliedOrder.rend(); ++it) {
         RollbackRecord(**it);
+        m_journal.Undone((*it)->m_nJournal);
+        m_journal.FlushQuietly();
+        platform::StopPoint("rollback-step");
+    }
+    // The journal goes first: removing it changes the root's time.
+    m_journal.Remove();
     RestoreFolderTimes();
 }
 
 void CMkPatch::RollbackRecord(const CUndoInfo& info) {
+    if (m_bRecovering)
+        return RecoverRecord(info);
     const std::string& strPath = info.m_strPath;
     std::string strFailed;
     switch (info.m_nType) {
@@ -611,9 +741,119 @@ bool CMkPatch::RestoreKeptCopy(const std::string& strPath, const std::string& st
     return true;
 }
 
+// ---- finishing a run that died
+
+bool CMkPatch::RecoverInterruptedRun() {
+    if (m_pFolder->OpenRoot() != 0)
+        return false;
+    platform::NativeFile held;
+    const std::optional<JournalContents> contents = ReadLeftJournal(*m_pFolder, held);
+    if (!contents)
+        return false;
+    TakeJournal(*contents);
+    m_journal.Continue(std::move(held), *contents);
+    m_bRecovering = true;
+    m_bFinishing = true;
+    Warn(contents->bCommitted ? warnInterruptedCommitted : warnInterruptedRolledBack,
+         std::string());
+    if (contents->bCommitted) {
+        Commit();
+        m_journal.Remove();
+    } else {
+        Rollback();
+    }
+    m_bRecovering = false;
+    m_bFinishing = false;
+    m_UndoList.clear();
+    m_appliedOrder.clear();
+    m_touchedFolders.clear();
+    return true;
+}
+
+// The undo list as the run that died had it: additions at the head, the
+// rest at the tail, records it had undone already left out.
+void CMkPatch::TakeJournal(const JournalContents& contents) {
+    for (size_t n = 0; n < contents.records.size(); ++n) {
+        if (contents.undone[n])
+            continue;
+        auto record = std::make_unique<CUndoInfo>(FromJournalRecord(contents.records[n], n));
+        m_appliedOrder.push_back(record.get());
+        if (contents.records[n].bAtHead)
+            m_UndoList.push_front(std::move(record));
+        else
+            m_UndoList.push_back(std::move(record));
+    }
+    for (const JournalTouch& touch : contents.touched)
+        m_touchedFolders.emplace(touch.strFolder, touch.time);
+}
+
+// Undoes one record of a run that died. Its change may be complete, half
+// made (the last record), or not begun: every step checks what is there.
+void CMkPatch::RecoverRecord(const CUndoInfo& info) {
+    std::string strFailed;
+    switch (info.m_nType) {
+    case kAddedFolder:
+        if (!RemoveCreatedFolders(info.m_strPath, info.m_strFirstCreated, strFailed))
+            Warn(warnFolderNotRemoved, strFailed);
+        return;
+    case kAddedFile:
+        if (info.m_bSetAside)
+            return RecoverKeptCopy(info);
+        if (const platform::OsError error = m_pFolder->DeleteFile(info.m_strPath);
+            error != 0 && !AlreadyGone(error))
+            return Warn(warnAddedFileNotDeleted, info.m_strPath);
+        if (info.m_bCreatedFolders &&
+            !RemoveCreatedFolders(std::string(platform::ParentOf(info.m_strPath)),
+                                  info.m_strFirstCreated, strFailed))
+            Warn(warnCreatedFolderNotRemoved, strFailed);
+        return;
+    default:
+        if (info.m_bSetAside)
+            RecoverKeptCopy(info);
+        return;
+    }
+}
+
+// Puts a kept copy back. When the kept copy's name exists but the entry it
+// was taken from is still in its place, the run died before the move: the
+// name holds only the empty file that reserved it.
+void CMkPatch::RecoverKeptCopy(const CUndoInfo& info) {
+    const std::string& strPath = info.m_strPath;
+    const std::string& strTemp = info.m_strPath2;
+    platform::FileInfo kept, now;
+    const bool placeTaken = Exists(*m_pFolder, strPath, now);
+    if (!Exists(*m_pFolder, strTemp, kept) ||
+        (placeTaken && info.m_entryId && now.fileId == *info.m_entryId)) {
+        if (kept.kind == platform::EntryKind::file && kept.size == 0 && placeTaken)
+            m_pFolder->DeleteFile(strTemp);
+        if (placeTaken && info.m_permissions)
+            m_pFolder->SetPermissions(strPath, *info.m_permissions);
+        return;
+    }
+    if (placeTaken) {
+        m_pFolder->ClearReadOnly(strPath);
+        const platform::OsError error = now.kind == platform::EntryKind::folder
+                                            ? m_pFolder->RemoveFolder(strPath)
+                                            : m_pFolder->DeleteFile(strPath);
+        if (error != 0)
+            return Warn(warnKeptCopyNotRestored, strPath, strTemp);
+    }
+    uint32_t permissions = 0;
+    if (info.m_permissions)
+        permissions = *info.m_permissions;
+    else if (m_pFolder->GetPermissions(strTemp, permissions) != 0)
+        return Warn(warnKeptCopyNotRestored, strPath, strTemp);
+    m_pFolder->ClearReadOnly(strTemp);
+    if (m_pFolder->Rename(strTemp, strPath) != 0)
+        return Warn(warnKeptCopyNotRestored, strPath, strTemp);
+    m_pFolder->SetPermissions(strPath, permissions);
+}
+
 // ---- folder times
 
 void CMkPatch::TouchFolder(const std::string& strFolder) {
+    if (strFolder.empty())
+        m_bRootChanged = true;
     if (m_touchedFolders.count(strFolder) != 0)
         return;
     platform::ExactTime exact;
@@ -622,6 +862,7 @@ void CMkPatch::TouchFolder(const std::string& strFolder) {
         m_pFolder->GetExactWriteTime(strFolder, exact) == 0)
         time = exact;
     m_touchedFolders.emplace(strFolder, time);
+    m_journal.Touched({strFolder, time});
 }
 
 void CMkPatch::RestoreFolderTimes() {
@@ -634,6 +875,10 @@ void CMkPatch::RestoreFolderTimes() {
 // ---- bookkeeping and reports
 
 CMkPatch::CUndoInfo* CMkPatch::AddUndo(bool bAtHead, CUndoInfo info) {
+    // A record of something that changes nothing before the commit waits
+    // in memory for the next batch.
+    if (info.m_nJournal == CUndoInfo::kNotJournaled)
+        info.m_nJournal = m_journal.AddRecord(ToJournalRecord(info, bAtHead));
     auto record = std::make_unique<CUndoInfo>(std::move(info));
     m_appliedOrder.push_back(record.get());
     if (bAtHead)
@@ -641,6 +886,15 @@ CMkPatch::CUndoInfo* CMkPatch::AddUndo(bool bAtHead, CUndoInfo info) {
     else
         m_UndoList.push_back(std::move(record));
     return m_appliedOrder.back();
+}
+
+void CMkPatch::JournalIntent(CUndoInfo& info, bool bAtHead) {
+    info.m_nJournal = m_journal.AddRecord(ToJournalRecord(info, bAtHead));
+    m_journal.Flush();
+}
+
+bool CMkPatch::AlreadyGone(platform::OsError error) const {
+    return m_bRecovering && platform::ClassifyError(error) == platform::ErrorKind::notFound;
 }
 
 bool CMkPatch::Notify(int nKind, int nCode, const std::string& strName,

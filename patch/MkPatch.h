@@ -4,10 +4,12 @@
 // folder until the run either commits or rolls everything back.
 
 #include "format/ItemHeader.h"
+#include "patch/PatchJournal.h"
 #include "platform/SafeFolder.h"
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -32,6 +34,9 @@ enum PatchFailure : int {
     patchOldOpen = 11,      // temporary path of the kept copy
     patchOldSize = 12,      // temporary path of the kept copy, empty for an added file
     patchFileInUse = 13,    // file path
+    // Not raised by other patchers: the journal a run left in the target.
+    patchJournalDamaged = 14, // journal path
+    patchTargetBusy = 15,     // another run holds the target; its journal or the target
 };
 
 // Warnings; the run goes on after each of them.
@@ -45,6 +50,9 @@ enum PatchWarning : int {
     warnKeptCopyNotRestored = 7,      // file path, temporary path of the kept copy
     warnAddedFileNotDeleted = 9,      // file path
     warnCreatedFolderNotRemoved = 10, // folder path
+    // A run that died had left the target half patched (target path).
+    warnInterruptedRolledBack = 11, // its changes were undone
+    warnInterruptedCommitted = 12,  // its commit was carried to the end
 };
 
 // What the engine tells its observer.
@@ -94,6 +102,9 @@ public:
     // makes single steps fail).
     CMkPatch(CBigEndianStream* pStream, std::unique_ptr<platform::SafeFolder> pFolder,
              PatchObserverFn pfnObserver, void* pUserData);
+    // An engine without a diff, only to finish what a run that died left.
+    CMkPatch(std::unique_ptr<platform::SafeFolder> pFolder, PatchObserverFn pfnObserver,
+             void* pUserData);
     CMkPatch(const CMkPatch&) = delete;
     CMkPatch& operator=(const CMkPatch&) = delete;
     virtual ~CMkPatch();
@@ -102,6 +113,13 @@ public:
     // committed; otherwise the target is rolled back and the failure
     // (CMkPatchException, CUserException, CFileException, ...) is thrown on.
     void Apply();
+
+    // Looks for the journal of a run that died on this target: rolls it back
+    // as that run would have, or finishes its commit when it had passed its
+    // commit point, and says so by a warning. False when there was none.
+    // Throws CMkPatchException (patchJournalDamaged, patchTargetBusy) and
+    // then has changed nothing.
+    bool RecoverInterruptedRun();
 
     // One applied item. Paths are relative to the target folder, with the
     // native separator.
@@ -122,6 +140,13 @@ public:
         std::string m_strFirstCreated;
         int m_nAttributes = 0; // the item's attribute byte and time
         uint64_t m_ftWrite = 0;
+        // Where the record stands in the journal (none before it is written).
+        size_t m_nJournal = kNotJournaled;
+        // The set-aside entry's permissions and identity before the run.
+        std::optional<uint32_t> m_permissions;
+        std::optional<uint64_t> m_entryId;
+
+        static constexpr size_t kNotJournaled = ~size_t(0);
     };
 
 private:
@@ -135,6 +160,7 @@ private:
     DiffFormat::ItemHeader ReadItemHeader();
     CItem ReadItem(const DiffFormat::ItemHeader& header);
     void ProcessItem(const CItem& item);
+    void ProcessItemKind(const CItem& item);
     void ProcessDeletedFolder(const CItem& item);
     void ProcessDeletedFile(const CItem& item);
     void ProcessAddedFolder(const CItem& item);
@@ -143,19 +169,22 @@ private:
     void ProcessFileInfo(const CItem& item);
     void ProcessFolderInfo(const CItem& item);
     void RequireFile(const CItem& item, uint32_t dwCrc);
-    void ReplaceFile(const CItem& item, bool bFromOld, std::string& strTemp);
+    void ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bool bAtHead);
     void RebuildEntry(const CItem& item, const std::string* pstrOld);
 
-    bool CreateFolderChain(const std::string& strFolder, const std::string& strItem,
-                           int nAttributes, uint64_t ftWrite, int nCodeForFile,
-                           std::string& strFirstCreated);
+    // info is the item's record, journaled before the first folder is made.
+    bool CreateFolderChain(const std::string& strFolder, int nCodeForFile, CUndoInfo& info);
     size_t FirstMissingFolder(const std::string& strFolder, const std::string& strItem,
                               int nCodeForFile);
     void CreateChainFolder(const std::string& strFolder, const std::string& strFirstCreated);
     bool SetAsidePendingDeletion(const std::string& strPath);
     void MovePendingDeletions(const std::string& strFrom, const std::string& strTo);
+    // Records what the set-aside is about to do, before it does it.
+    using SetAsideNote =
+        std::function<void(const std::string& strTemp, std::optional<uint32_t> permissions,
+                           std::optional<uint64_t> entryId)>;
     void SetAsideFile(const std::string& strPath, std::string& strTemp,
-                      std::optional<uint32_t>& permissions);
+                      std::optional<uint32_t>& permissions, const SetAsideNote& note);
     void PutBack(const std::string& strPath, const std::string& strTemp,
                  const std::optional<uint32_t>& permissions);
     void SetTimeAndAttributes(const std::string& strPath, int nAttributes, uint64_t ftWrite);
@@ -168,10 +197,19 @@ private:
     void RollbackRecord(const CUndoInfo& info);
     bool RestoreKeptCopy(const std::string& strPath, const std::string& strTemp,
                          bool bQuietWhenGone);
+    void RecoverRecord(const CUndoInfo& info);
+    void RecoverKeptCopy(const CUndoInfo& info);
+    void TakeJournal(const JournalContents& contents);
 
     void TouchFolder(const std::string& strFolder);
     void RestoreFolderTimes();
     CUndoInfo* AddUndo(bool bAtHead, CUndoInfo info);
+    // Writes the record of a change about to be made to the journal.
+    void JournalIntent(CUndoInfo& info, bool bAtHead);
+    void StartJournal();
+    // A removal that finds nothing there has nothing left to do when
+    // finishing a run that died part-way.
+    bool AlreadyGone(platform::OsError error) const;
 
     bool Notify(int nKind, int nCode = 0, const std::string& strName = {},
                 const std::string& strName2 = {});
@@ -196,4 +234,8 @@ private:
     // rollback leaves their times as they were.
     std::map<std::string, std::optional<platform::ExactTime>> m_touchedFolders;
     bool m_bFinishing = false; // committing or rolling back: warnings cannot cancel
+    // Finishing a run that died: each step may have been done already.
+    bool m_bRecovering = false;
+    bool m_bRootChanged = false; // an item changed the entries of the root
+    CPatchJournal m_journal;
 };

@@ -79,6 +79,14 @@ public:
     OsError Seek(int64_t offset, int from, uint64_t& position);
     OsError GetLength(uint64_t& length) const;
     OsError Truncate(uint64_t length);
+    // Puts the file's data (and what is needed to read it back) on disk.
+    OsError SyncData();
+    // Puts everything written to the file system that holds the file on disk.
+    OsError SyncFileSystem();
+    // Takes the file for this process alone among those that ask the same;
+    // fails with a sharing error at once when another holds it. Released
+    // when the handle closes.
+    OsError TryLockExclusive();
     // Closes the handle; the error of the close itself (a delayed write
     // failure on some file systems) is returned. Closing twice is harmless.
     OsError Close();

@@ -46,6 +46,8 @@ struct FileInfo {
     uint32_t attributes = 0;
     FileTime lastWrite = 0;
     uint64_t size = 0; // a file's length, a link's text length; 0 otherwise
+    // Tells two entries apart while both exist (the inode on POSIX).
+    uint64_t fileId = 0;
 };
 
 struct FolderEntry {

@@ -23,4 +23,9 @@ bool CanChangeOwners();
 // asks for Russian.
 bool UserPrefersRussian();
 
+// For crash tests only: when the environment variable ZV_STOP_AT is `name`
+// or `name:N`, the process is killed outright (as by SIGKILL, nothing
+// cleaned up) the first or the N-th time it passes the point `name`.
+void StopPoint(const char* name);
+
 } // namespace platform

@@ -69,7 +69,7 @@ public:
     // Gives the entry itself to `owner`. The system may clear the
     // set-user-ID and set-group-ID bits of a file on the way.
     virtual OsError SetOwner(const std::string& relative, const Owner& owner) const;
-    // Opens a regular file (read, or createNewReadWrite); a link or any other
+    // Opens a regular file (read, readWriteExisting or createNewReadWrite); a link or any other
     // kind of entry is refused. A file created `ownerOnly` is readable and
     // writable by its owner alone until its permissions are set.
     virtual OsError OpenFile(const std::string& relative, OpenMode mode, NativeFile& file,

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -184,6 +185,21 @@ OsError NativeFile::Truncate(uint64_t length) {
     if (length > static_cast<uint64_t>(INT64_MAX))
         return EFBIG;
     return ftruncate(m_fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+OsError NativeFile::SyncData() {
+    return fdatasync(m_fd) == 0 ? 0 : errno;
+}
+
+OsError NativeFile::SyncFileSystem() {
+    return syncfs(m_fd) == 0 ? 0 : errno;
+}
+
+// A lock held by another process reads as a busy file.
+OsError NativeFile::TryLockExclusive() {
+    if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    return errno == EWOULDBLOCK ? EBUSY : errno;
 }
 
 OsError NativeFile::Close() {

@@ -37,6 +37,7 @@ inline mode_t ApplyAttributes(mode_t mode, uint32_t attributes) {
 // the caller's business).
 inline void Describe(const struct stat& status, FileInfo& info) {
     info.lastWrite = ToFileTime(status.st_mtim);
+    info.fileId = static_cast<uint64_t>(status.st_ino);
     info.size = 0;
     info.attributes = 0;
     if (S_ISDIR(status.st_mode)) {

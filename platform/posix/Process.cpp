@@ -1,9 +1,11 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <limits.h>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +52,20 @@ bool UserPrefersRussian() {
             return std::strncmp(value, "ru", 2) == 0;
     }
     return false;
+}
+
+void StopPoint(const char* name) {
+    static const char* const wanted = std::getenv("ZV_STOP_AT");
+    if (wanted == nullptr)
+        return;
+    const std::string_view spec(wanted);
+    const std::string_view point = spec.substr(0, spec.find(':'));
+    if (point != name)
+        return;
+    static long passed = 0;
+    const long stopAt = point.size() < spec.size() ? std::atol(wanted + point.size() + 1) : 1;
+    if (++passed >= stopAt)
+        kill(getpid(), SIGKILL);
 }
 
 } // namespace platform

@@ -169,12 +169,15 @@ OsError SafeFolder::SetOwner(const std::string& relative, const Owner& owner) co
 
 OsError SafeFolder::OpenFile(const std::string& relative, OpenMode mode, NativeFile& file,
                              bool ownerOnly) const {
-    if (mode != OpenMode::read && mode != OpenMode::createNewReadWrite)
+    if (mode != OpenMode::read && mode != OpenMode::createNewReadWrite &&
+        mode != OpenMode::readWriteExisting)
         return EINVAL;
     const mode_t permissions = ownerOnly ? 0600 : 0666;
     auto open = [mode, permissions, &file](const EntryPlace& location) {
         int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-        flags |= mode == OpenMode::read ? O_RDONLY : O_RDWR | O_CREAT | O_EXCL;
+        flags |= mode == OpenMode::read                ? O_RDONLY
+                 : mode == OpenMode::readWriteExisting ? O_RDWR
+                                                       : O_RDWR | O_CREAT | O_EXCL;
         Descriptor opened(openat(FolderFd(location), location.name.c_str(), flags, permissions));
         if (opened.Get() < 0)
             return errno;
@@ -191,7 +194,8 @@ OsError SafeFolder::OpenFile(const std::string& relative, OpenMode mode, NativeF
         file.m_fd = opened.Release();
         return OsError{0};
     };
-    return mode == OpenMode::read ? AtLocation(relative, open) : ChangeAt(relative, open);
+    return mode == OpenMode::createNewReadWrite ? ChangeAt(relative, open)
+                                                : AtLocation(relative, open);
 }
 
 OsError SafeFolder::CreateFolder(const std::string& relative) const {

@@ -39,6 +39,11 @@ TEST_F(PatcherTextsTest, EveryCompletionCodeHasItsMessage) {
         {runOldOpen, "Can't open file /t/a", MessageIcon::information},
         {runOldSize, "Patched file have incorrect size: /t/a", MessageIcon::information},
         {runFileInUse, "File is in use: /t/a", MessageIcon::information},
+        {runJournalDamaged,
+         "The record of an interrupted update is damaged: /t/a\nNothing was changed. Check the "
+         "folder, then delete that file.",
+         MessageIcon::information},
+        {runTargetBusy, "Another update is running on this folder: /t/a", MessageIcon::information},
     };
     for (const Case& c : cases) {
         const auto message = RunDoneMessage(c.code, "/t/a", false, false);
@@ -46,7 +51,7 @@ TEST_F(PatcherTextsTest, EveryCompletionCodeHasItsMessage) {
         EXPECT_EQ(message->text, c.text) << c.code;
         EXPECT_EQ(message->icon, c.icon) << c.code;
     }
-    for (const int code : {2, 14, 19, -1})
+    for (const int code : {2, 14, 21, -1})
         EXPECT_FALSE(RunDoneMessage(code, "", false, false)) << code;
 }
 
@@ -84,8 +89,12 @@ TEST_F(PatcherTextsTest, WarningsNameTheirPaths) {
         {warnKeptCopyNotRestored, "Warning: can't rename temporary file /b to /a"},
         {warnAddedFileNotDeleted, "Warning: can't delete added file /a"},
         {warnCreatedFolderNotRemoved, "Warning: can't delete added folder /a"},
+        {warnInterruptedRolledBack,
+         "Warning: an interrupted update had left /a half done; its changes were undone"},
+        {warnInterruptedCommitted,
+         "Warning: an interrupted update had left /a half done; it was completed"},
         {8, ""},
-        {11, ""},
+        {13, ""},
     };
     for (const auto& [code, text] : cases) {
         const PatchNotify notify{notifyWarning, code, "/a", "/b"};
