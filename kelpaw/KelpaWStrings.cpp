@@ -4,6 +4,7 @@ namespace {
 
 // Sorted by id; keep each new entry at its place.
 constexpr StringEntry kEntries[] = {
+    {IDS_ABOUT_ENTRY, "&About KelpaW...", "О программе KelpaW..."},
     {IDS_SELECT_TARGET, "Select target folder", "Выберите папку для обновления"},
     {IDS_DIFF_FILTER, "All Files\n*.*\nZorvel Files\n*.zv\n",
      "Все файлы\n*.*\nФайлы обновления\n*.zv\n"},

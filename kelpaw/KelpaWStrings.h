@@ -4,6 +4,7 @@
 #include "shell/StringTable.h"
 
 enum KelpaWStringId : unsigned {
+    IDS_ABOUT_ENTRY = 101,
     IDS_SELECT_TARGET = 103,
     IDS_DIFF_FILTER = 104,
     IDS_CANNOT_OPEN_DIFF = 105,

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -22,13 +23,108 @@ constexpr uint32_t kPieceSize = 4096;
 // comes within a fraction of a second, large enough to cost nothing.
 constexpr uint64_t kStopCheckInterval = 256 * 1024;
 
+// The old version read in blocks kept in a few slots, the least recently used
+// one refilled: copies jump around near where the previous ones read, and a
+// short copy must not cost a refill of everything around it.
+class COldVersionCache {
+public:
+    explicit COldVersionCache(CFile& file) : m_file(file) {}
+
+    // Copies up to `count` bytes from `offset` into `out`; fewer only at the
+    // end of the file.
+    size_t Read(uint64_t offset, uint8_t* out, size_t count) {
+        size_t done = 0;
+        while (done < count) {
+            const Slot& slot = Fetch(offset + done);
+            const size_t within = static_cast<size_t>(offset + done - slot.start);
+            if (within >= slot.fill)
+                break;
+            const size_t piece = std::min(count - done, slot.fill - within);
+            std::memcpy(out + done, slot.data.get() + within, piece);
+            done += piece;
+        }
+        return done;
+    }
+
+private:
+    static constexpr size_t kBlockSize = 64 * 1024;
+    static constexpr size_t kSlots = 16;
+
+    struct Slot {
+        uint64_t start = UINT64_MAX;
+        size_t fill = 0;
+        uint64_t lastUse = 0;
+        std::unique_ptr<uint8_t[]> data;
+    };
+
+    const Slot& Fetch(uint64_t offset) {
+        const uint64_t start = offset - offset % kBlockSize;
+        Slot* victim = &m_slots[0];
+        for (Slot& slot : m_slots) {
+            if (slot.start == start) {
+                slot.lastUse = ++m_nUses;
+                return slot;
+            }
+            if (slot.lastUse < victim->lastUse)
+                victim = &slot;
+        }
+        if (!victim->data)
+            victim->data = std::make_unique<uint8_t[]>(kBlockSize);
+        victim->start = UINT64_MAX; // not valid while it is being read
+        m_file.Seek(static_cast<int64_t>(start), CFile::begin);
+        victim->fill = m_file.Read(victim->data.get(), kBlockSize);
+        victim->start = start;
+        victim->lastUse = ++m_nUses;
+        return *victim;
+    }
+
+    CFile& m_file;
+    Slot m_slots[kSlots];
+    uint64_t m_nUses = 0;
+};
+
+// The latest output kept in memory, so that a repeat of recent output is
+// served without reading the file back.
+class COutputHistory {
+public:
+    COutputHistory() : m_data(std::make_unique<uint8_t[]>(kSize)) {}
+
+    void Append(const uint8_t* data, size_t count, uint64_t writtenBefore) {
+        for (size_t done = 0; done < count;) {
+            const size_t at = static_cast<size_t>((writtenBefore + done) % kSize);
+            const size_t piece = std::min(count - done, kSize - at);
+            std::memcpy(m_data.get() + at, data + done, piece);
+            done += piece;
+        }
+    }
+    // Whether [offset, offset + count) of the output is still held, the
+    // output being `written` bytes long.
+    static bool Holds(uint64_t offset, size_t count, uint64_t written) {
+        return offset + count <= written && written - offset <= kSize;
+    }
+    void Copy(uint64_t offset, uint8_t* out, size_t count) const {
+        for (size_t done = 0; done < count;) {
+            const size_t at = static_cast<size_t>((offset + done) % kSize);
+            const size_t piece = std::min(count - done, kSize - at);
+            std::memcpy(out + done, m_data.get() + at, piece);
+            done += piece;
+        }
+    }
+
+private:
+    static constexpr size_t kSize = 1024 * 1024;
+    std::unique_ptr<uint8_t[]> m_data;
+};
+
 // Carries out the commands of one data block.
 class CRebuilder {
 public:
     CRebuilder(CBigEndianStream& stream, CFile& output, CFile* pOld, int64_t nRemaining,
                const StopCheck& checkStop)
-        : m_stream(stream), m_output(output), m_pOld(pOld), m_nRemaining(nRemaining),
-          m_checkStop(checkStop) {}
+        : m_stream(stream), m_output(output), m_nRemaining(nRemaining), m_checkStop(checkStop) {
+        if (pOld)
+            m_pOld = std::make_unique<COldVersionCache>(*pOld);
+    }
 
     // Reads the flags and the old size and checks the size against the old
     // version's length (0 without one); false when they do not fit.
@@ -75,6 +171,7 @@ private:
 
     void Emit(const uint8_t* data, size_t count) {
         m_output.Write(data, count);
+        m_history.Append(data, count, m_nWritten);
         m_crc.Update(data, count);
         m_nWritten += count;
         m_nSinceStopCheck += count;
@@ -100,10 +197,11 @@ private:
         const uint32_t offset = ReadOffset();
         if (m_pOld == nullptr)
             return;
-        m_pOld->Seek(offset, CFile::begin);
+        uint64_t source = offset;
         while (count > 0) {
             const uint32_t piece = std::min(count, kPieceSize);
-            Emit(m_buffer, m_pOld->Read(m_buffer, piece));
+            Emit(m_buffer, m_pOld->Read(source, m_buffer, piece));
+            source += piece;
             count -= piece;
         }
     }
@@ -122,9 +220,7 @@ private:
         uint64_t source = offset;
         while (count > 0) {
             const uint32_t piece = std::min(count, kPieceSize);
-            m_output.Seek(static_cast<int64_t>(source), CFile::begin);
-            ReadOutput(piece);
-            m_output.Seek(static_cast<int64_t>(m_nWritten), CFile::begin);
+            ReadOutput(source, piece);
             Emit(m_buffer, piece);
             source += piece;
             count -= piece;
@@ -134,9 +230,7 @@ private:
     // The source overlaps what the command writes: the bytes from offset to
     // the end repeat as a pattern.
     void RepeatPattern(uint64_t offset, uint32_t length, uint32_t count) {
-        m_output.Seek(static_cast<int64_t>(offset), CFile::begin);
-        ReadOutput(length);
-        m_output.Seek(static_cast<int64_t>(m_nWritten), CFile::begin);
+        ReadOutput(offset, length);
         uint32_t filled = length;
         while (filled < std::min(count, kPieceSize)) {
             const uint32_t more = std::min(filled, kPieceSize - filled);
@@ -151,14 +245,23 @@ private:
         }
     }
 
-    void ReadOutput(uint32_t count) {
+    // Reads output already written into the buffer: from memory while it is
+    // recent, else back from the file.
+    void ReadOutput(uint64_t offset, uint32_t count) {
+        if (COutputHistory::Holds(offset, count, m_nWritten)) {
+            m_history.Copy(offset, m_buffer, count);
+            return;
+        }
+        m_output.Seek(static_cast<int64_t>(offset), CFile::begin);
         if (m_output.Read(m_buffer, count) != count)
             throw CFileException(CFileException::endOfFile);
+        m_output.Seek(static_cast<int64_t>(m_nWritten), CFile::begin);
     }
 
     CBigEndianStream& m_stream;
     CFile& m_output;
-    CFile* m_pOld;
+    std::unique_ptr<COldVersionCache> m_pOld;
+    COutputHistory m_history;
     int64_t m_nRemaining;
     bool m_bWideOffsets = false;
     bool m_bWordHeaders = false;

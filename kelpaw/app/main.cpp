@@ -1,16 +1,9 @@
 // KelpaW in a terminal: applies a diff file, or the diff data appended to
-// this executable, to a target folder.
+// this executable, to a target folder. This is also the module in front of
+// every self-extracting diff, so it links no toolkit.
 
-#include "kelpaw/KelpaWConsole.h"
-#include "platform/Process.h"
-#include "shell/ConsoleFrontEnd.h"
+#include "kelpaw/app/ConsoleMain.h"
 
 int main(int argc, char** argv) {
-    return RunConsoleProgram(
-        argc, argv, StandardConsoleIo(),
-        [](std::span<const std::string> arguments, const ConsoleIo& io) {
-            return RunKelpaWConsole(arguments, platform::GetExecutablePath(),
-                                    platform::GetCurrentFolder(), io);
-        },
-        runUnknownError);
+    return KelpaWConsoleMain(argc, argv);
 }

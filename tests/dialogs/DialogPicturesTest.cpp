@@ -1,6 +1,8 @@
 // Writes a picture of every dialog in both languages into the build folder
 // (dialog-pictures/), for a look at the layouts and for the documentation.
 
+#include "kelpaw/qt/KelpaWMainView.h"
+#include "patch/MkPatch.h"
 #include "shell/AboutTemplate.h"
 #include "tests/dialogs/QtTestSupport.h"
 #include "tests/shell/LocaleGuard.h"
@@ -53,6 +55,20 @@ std::unique_ptr<QWidget> About() {
     return std::make_unique<TemplateDialog>(about.Dialog(), nullptr);
 }
 
+std::unique_ptr<QWidget> Patcher() {
+    auto view = std::make_unique<KelpaWMainView>("/home/me", nullptr);
+    SelfExtractInfo plain;
+    plain.strSelfPath = "/usr/bin/KelpaWDialog";
+    view->Init(plain, std::vector<std::string>{"KelpaWDialog", "-d", "/home/me/updates/app-1.1.zv",
+                                               "-t", "/opt/app"});
+    PatchNotify warning;
+    warning.nCode = 3;
+    warning.pszName = "/opt/app/share/old-readme.txt";
+    view->Logic().OnWarning(warning);
+    view->Logic().OnCommitting();
+    return view;
+}
+
 struct Picture {
     const char* name;
     std::function<std::unique_ptr<QWidget>()> make;
@@ -67,7 +83,8 @@ TEST(DialogPicturesTest, WritesEveryDialogInBothLanguages) {
     const Picture pictures[] = {{"zorvelw-main", MainDialog},
                                 {"zorvelw-statistics", Statistics},
                                 {"zorvelw-registry", RegistryBrowser},
-                                {"zorvelw-about", About}};
+                                {"zorvelw-about", About},
+                                {"kelpaw-main", Patcher}};
     for (const auto& [language, locale] : {std::pair{"en", "C"}, {"ru", "ru_RU.UTF-8"}}) {
         LocaleGuard guard(locale);
         for (const Picture& picture : pictures) {

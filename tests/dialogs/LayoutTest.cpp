@@ -2,6 +2,8 @@
 // shows its whole text and keeps clear of its neighbours, with the widths
 // that the dialog font's units give.
 
+#include "kelpaw/KelpaWIdentity.h"
+#include "kelpaw/KelpaWTemplates.h"
 #include "shell/AboutTemplate.h"
 #include "shell/qt/TemplateDialog.h"
 #include "tests/dialogs/QtTestSupport.h"
@@ -29,7 +31,14 @@ const DialogTemplate& ZorvelAbout() {
     return about.Dialog();
 }
 
+const DialogTemplate& KelpaWAbout() {
+    static const AboutTemplate about(KelpaWIdentity());
+    return about.Dialog();
+}
+
 const LayoutCase kDialogs[] = {
+    {"KelpaWMain", KelpaWMainTemplate},
+    {"KelpaWAbout", KelpaWAbout},
     {"ZorvelMain", ZorvelMainTemplate},
     {"ZorvelStatistics", StatisticsTemplate},
     {"ZorvelRegistryBrowser", RegistryBrowserTemplate},

@@ -80,6 +80,10 @@ const LinkCase kCases[] = {
      {0x10, 0x40}},
 };
 
+void PrintTo(const LinkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class LinkPairs : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(LinkPairs, RebuildTheNewVersionWithoutFollowingAnyLink) {

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -17,7 +19,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -152,7 +156,7 @@ protected:
         m_newSnapshot = s_versions->newSnapshot;
     }
 
-    std::string Target() const { return m_scratch / "target"; }
+    std::string Target() const { return m_target; }
 
     void FreshTarget() {
         fs::remove_all(Target());
@@ -187,6 +191,7 @@ protected:
 
     static Versions* s_versions;
     TempFolder m_scratch;
+    std::string m_target = m_scratch / "target";
     std::map<std::string, std::string> m_oldSnapshot, m_newSnapshot;
 };
 
@@ -304,6 +309,73 @@ TEST_F(PatchCrashTest, AJournalHeldByALiveRunIsLeftAlone) {
     EXPECT_EQ(outcome.status, 20) << outcome.err;
     EXPECT_NE(outcome.err.find("Another update is running"), std::string::npos) << outcome.err;
     EXPECT_EQ(Snapshot(Target(), true), before);
+}
+
+// A power cut, as the file system's shutdown without flushing its log
+// simulates it on a loop-mounted ext4: whatever the run had not put on disk
+// is lost. After a success, or once past the commit point, the new version
+// must survive the cut.
+class PatchPowerCutTest : public PatchCrashTest {
+protected:
+    void SetUp() override {
+        PatchCrashTest::SetUp();
+        if (geteuid() != 0)
+            GTEST_SKIP() << "mounting a loop file system needs root";
+        const std::string image = m_scratch / "fs.img";
+        m_mount = m_scratch / "mnt";
+        fs::create_directories(m_mount);
+        m_image = image;
+        if (Shell("truncate -s 64M '" + image + "' && mkfs.ext4 -q -F '" + image + "'") != 0 ||
+            !Mount())
+            GTEST_SKIP() << "no loop-mounted ext4 here";
+        m_target = m_mount + "/target";
+    }
+    void TearDown() override {
+        if (m_mounted)
+            Shell("umount '" + m_mount + "'");
+    }
+
+    static int Shell(const std::string& command) {
+        return std::system((command + " >/dev/null 2>&1").c_str());
+    }
+    bool Mount() {
+        m_mounted = Shell("mount -o loop '" + m_image + "' '" + m_mount + "'") == 0;
+        return m_mounted;
+    }
+    // The cut: the file system stops at once, its log not written out.
+    void CutPower() {
+        const int folder = open(m_mount.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folder, 0);
+        uint32_t flags = 2;                                      // EXT4_GOING_FLAGS_NOLOGFLUSH
+        const unsigned long shutdown = _IOR('X', 125, uint32_t); // EXT4_IOC_SHUTDOWN
+        ASSERT_EQ(ioctl(folder, shutdown, &flags), 0);
+        close(folder);
+        ASSERT_EQ(Shell("umount '" + m_mount + "'"), 0);
+        m_mounted = false;
+        ASSERT_TRUE(Mount());
+    }
+
+    std::string m_image, m_mount;
+    bool m_mounted = false;
+};
+
+TEST_F(PatchPowerCutTest, TheNewVersionSurvivesACutAfterTheCommitPoint) {
+    struct Case {
+        const char* stopAt; // none: the run ends with success
+        const char* version;
+    };
+    const Case cases[] = {{"", "new"}, {"commit-marked", "new"}, {"commit-step:2", "new"}};
+    for (const Case& c : cases) {
+        FreshTarget();
+        Shell("sync");
+        std::map<std::string, std::string> environment;
+        if (*c.stopAt != '\0')
+            environment["ZV_STOP_AT"] = c.stopAt;
+        const RunOutcome run = Patch("update.zv", environment);
+        EXPECT_EQ(run.status, *c.stopAt != '\0' ? -1 : 0) << c.stopAt << run.err;
+        CutPower();
+        EXPECT_EQ(RecoverAndName(), c.version) << "cut after " << c.stopAt;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace patchtest;
 namespace fs = std::filesystem;
@@ -20,8 +21,8 @@ struct LinkCase {
     int warning;      // 0 for none
 };
 
-void PrintTo(const LinkCase& c, std::ostream* out) {
-    *out << c.name;
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class PatchThroughLinks : public PatchFixture, public ::testing::WithParamInterface<LinkCase> {
@@ -78,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                  warnFolderToDeleteIsFile},
         LinkCase{"ReplaceALinkThenFail",
                  DiffBody().AddedFile("flink", "replaced").FolderInfo("nothere", 0),
-                 Failure(patchFolderMissing, "nothere"), 0}),
-    [](const auto& param) { return std::string(param.param.name); });
+                 Failure(patchFolderMissing, "nothere"), 0}));
 
 // A new file in place of a link replaces the link itself.
 TEST_F(PatchFixture, AnAddedFileReplacesALinkNotItsTarget) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <random>
 
 using namespace patchtest;
@@ -80,6 +81,10 @@ struct GoodCase {
     std::string expected;
 };
 
+void PrintTo(const GoodCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RebuildGoodBlocks : public RebuildFileTest, public ::testing::WithParamInterface<GoodCase> {};
 
 TEST_P(RebuildGoodBlocks, WritesTheContent) {
@@ -112,20 +117,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "0123456789ab9ab9a"},
         GoodCase{"OldSizeZeroWithAShortOldVersion", Blk(0, 0, {Old(5, 0), Lit("0123456789")}),
                  std::string("01234"), "012340123456789"},
-        GoodCase{"OldSizeZeroWithFewCommandBytes", Blk(0, 0, {Old(3, 2)}), kDigits, "234"}),
-    [](const auto& param) { return std::string(param.param.name); });
+        GoodCase{"OldSizeZeroWithFewCommandBytes", Blk(0, 0, {Old(3, 2)}), kDigits, "234"}));
 
 // Long random blocks of every command, with copies and repeats that cross
-// the engine's transfer pieces and overlap what they produce.
+// the engine's transfer pieces and overlap what they produce; copies spread
+// over an old version of more than a megabyte and repeats reaching back
+// anywhere into an output of a few, so that what the engine keeps in memory
+// of either is outrun.
 TEST_F(RebuildFileTest, RandomBlocksMatchTheByteByByteMeaning) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 random(seed);
-        std::string old(60000, '\0');
+        std::string old(1300000, '\0');
         for (char& byte : old)
             byte = static_cast<char>(random());
         DataBlock block = Blk(kWide | kWords, static_cast<uint32_t>(old.size()), {});
         size_t written = 0;
-        while (written < 300000) {
+        while (written < 2600000) {
             const unsigned which = written == 0 ? 0 : random() % 3;
             if (which == 0) {
                 std::string data(1 + random() % 16383, '\0');
@@ -139,7 +146,8 @@ TEST_F(RebuildFileTest, RandomBlocksMatchTheByteByByteMeaning) {
                 written += count;
             } else {
                 const uint32_t count = 1 + random() % 16383;
-                const uint32_t distance = 1 + random() % std::min<size_t>(written, 9000);
+                const size_t reach = random() % 2 ? std::min<size_t>(written, 9000) : written;
+                const uint32_t distance = 1 + random() % reach;
                 block.commands.push_back(Rep(count, static_cast<uint32_t>(written - distance)));
                 written += count;
             }
@@ -167,6 +175,10 @@ std::string Block(const DataBlock& block) {
 DataBlock WithLength(DataBlock block, uint32_t length) {
     block.length = length;
     return block;
+}
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class RebuildBadBlocks : public RebuildFileTest, public ::testing::WithParamInterface<BadCase> {};
@@ -221,8 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                               Block(Blk(0, 0, {Lit("0123456789")})), std::string("012345"),
                               CrcOf("0123456789"), patchOldSize, true},
                       BadCase{"AddedFileWithAnOldSize", Block(Blk(0, 3, {Lit("abc")})),
-                              std::nullopt, CrcOf("abc"), patchOldSize, false}),
-    [](const auto& param) { return std::string(param.param.name); });
+                              std::nullopt, CrcOf("abc"), patchOldSize, false}));
 
 // Until the engine gives it the old version's permissions, nobody but the
 // owner may open the new version of a changed file.

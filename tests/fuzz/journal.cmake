@@ -1,0 +1,1 @@
+zv_add_fuzzer(fuzz_journal SOURCES ${CMAKE_CURRENT_LIST_DIR}/JournalFuzz.cpp DEPS patch)
