@@ -58,3 +58,10 @@ void ConsoleObserver::OnRunStat(const CDiffProgress& record) {
 void ConsoleObserver::OnRunError(const std::string& reason) {
     m_strReason = PrintableName(reason);
 }
+
+void ConsoleObserver::OnLinkLeaving(const std::string& path, const std::string& text) {
+    m_progress.Clear();
+    m_messages << FormatString(ZorvelStrings(), IDS_CONSOLE_LINK_LEAVES,
+                               {PrintableName(path), PrintableName(text)})
+               << '\n';
+}

@@ -6,12 +6,15 @@
 #include "zorvelw/DiffRun.h"
 #include "zorvelw/StatList.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 class ConsoleObserver : public DiffRunObserver {
 public:
-    explicit ConsoleObserver(CProgressLine progress) : m_progress(std::move(progress)) {}
+    // Notices that must be seen whatever the progress line does go to `messages`.
+    ConsoleObserver(CProgressLine progress, std::ostream& messages)
+        : m_progress(std::move(progress)), m_messages(messages) {}
 
     void OnRunDone(int code) override;
     void OnRunStatus(const char* path, int kind) override;
@@ -20,6 +23,8 @@ public:
     void OnRunStat(const CDiffProgress& record) override;
     void OnRunError(const std::string& reason) override;
     void OnRunItems(const DiffItemCounts& counts) override { m_counts = counts; }
+    // A line of its own, at once.
+    void OnLinkLeaving(const std::string& path, const std::string& text) override;
 
     int Code() const { return m_nCode; }
     const std::string& Reason() const { return m_strReason; }
@@ -28,6 +33,7 @@ public:
 
 private:
     CProgressLine m_progress;
+    std::ostream& m_messages;
     int m_nCode = -1;
     std::string m_strReason;
     std::vector<CStatItem> m_statItems;

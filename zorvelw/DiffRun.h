@@ -59,6 +59,12 @@ public:
     // Once the whole item list is written, before it is compressed. Only
     // the console's summary needs it.
     virtual void OnRunItems(const DiffItemCounts& /*counts*/) {}
+    // A link of the new version whose text is absolute or climbs out of the
+    // version folder: it ships as it is, and the maker should know. Its full
+    // path and its text, after the scans.
+    virtual void OnLinkLeaving(const std::string& path, const std::string& text) {
+        static_cast<void>(path), static_cast<void>(text);
+    }
 };
 
 // The SFX module put in front of a self-extracting diff and the CRC-32 it

@@ -143,7 +143,7 @@ int Run(const CZorvelFields& fields, const CZorvelCommandLine& cmdLine, int (*th
         io.err << FormatString(ZorvelStrings(), IDS_CRITICAL_SIZE_SET,
                                {CriticalSizeInMb(criticalBytes)})
                << '\n';
-    ConsoleObserver observer(ConsoleProgressLine(io, cmdLine.m_bQuiet));
+    ConsoleObserver observer(ConsoleProgressLine(io, cmdLine.m_bQuiet), io.err);
     DiffRun run;
     run.Set(&observer, criticalBytes, fields.m_strOldFolder, fields.m_strNewFolder,
             fields.m_strDiffFile, kBarRange, kBarRange, fields.m_bMakeSfx,

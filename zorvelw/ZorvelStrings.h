@@ -36,15 +36,17 @@ enum ZorvelStringId : unsigned {
     IDS_CONSOLE_EXIT_STATUS = 901,
     // The console's answer to a critical size outside 0 to 1024.
     IDS_CONSOLE_CRITICAL_RANGE = 902,
+    // A link of the new version that points out of it: path, text.
+    IDS_CONSOLE_LINK_LEAVES = 905,
     // The About box's version line, for --version.
-    IDS_CONSOLE_VERSION = 905,
+    IDS_CONSOLE_VERSION = 910,
     // The line that ends a successful run: the file, its kind and size, the
     // items, the time taken.
-    IDS_CONSOLE_SUMMARY = 906,
-    IDS_CONSOLE_KIND_PLAIN = 907,
-    IDS_CONSOLE_KIND_SFX = 908,
+    IDS_CONSOLE_SUMMARY = 911,
+    IDS_CONSOLE_KIND_PLAIN = 912,
+    IDS_CONSOLE_KIND_SFX = 913,
     // The progress line's label while the body is compressed.
-    IDS_CONSOLE_COMPRESSING = 909,
+    IDS_CONSOLE_COMPRESSING = 914,
 };
 
 const CStringTable& ZorvelStrings();

@@ -29,7 +29,7 @@ void FeedRun(ConsoleObserver& observer, const std::string& longPath) {
 
 TEST(ConsoleObserver, KeepsTheOutcomeAndStatistics) {
     std::ostringstream terminal;
-    ConsoleObserver observer(CProgressLine(terminal, false, [] { return 80; }));
+    ConsoleObserver observer(CProgressLine(terminal, false, [] { return 80; }), terminal);
     FeedRun(observer, "/v/new/file.bin");
     observer.OnRunError("reason");
     EXPECT_EQ(observer.Code(), diffDone);
@@ -48,7 +48,8 @@ TEST(ConsoleObserver, DrawsTheProgressLineWithinTheTerminalAndClearsIt) {
     auto now = CProgressLine::Clock::time_point();
     const auto tick = [&now] { return now += std::chrono::seconds(1); };
     ConsoleObserver observer(CProgressLine(
-        terminal, true, [] { return 50; }, tick));
+                                 terminal, true, [] { return 50; }, tick),
+                             terminal);
     const std::string longPath = "/versions/new/" + std::string(100, 'd') + "/the-end.bin";
     FeedRun(observer, longPath);
     const std::string out = terminal.str();
