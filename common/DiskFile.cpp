@@ -104,6 +104,11 @@ void CDiskFile::Write(const void* buffer, size_t count) {
     m_position += count;
 }
 
+void CDiskFile::SyncData() {
+    if (const platform::OsError error = m_file.SyncData())
+        Fail(error);
+}
+
 void CDiskFile::Close() {
     if (const platform::OsError error = m_file.Close())
         Fail(error);

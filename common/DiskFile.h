@@ -37,6 +37,8 @@ public:
     void Write(const void* buffer, size_t count) override;
     // Writes go straight to the system; there is nothing to flush.
     void Flush() override {}
+    // Puts what was written on disk; throws when the system cannot.
+    void SyncData();
     // Throws when the system reports a failure while closing.
     void Close() override;
     // Closes and ignores every failure.

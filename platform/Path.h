@@ -21,4 +21,13 @@ inline std::string JoinPath(std::string_view parent, std::string_view name) {
     return path;
 }
 
+// The folder that holds the entry `path` names: "." for a bare name, the
+// root for an entry of the root.
+inline std::string FolderOf(std::string_view path) {
+    const size_t last = path.rfind(kPathSeparator);
+    if (last == std::string_view::npos)
+        return ".";
+    return std::string(path.substr(0, last == 0 ? 1 : last));
+}
+
 } // namespace platform

@@ -6,34 +6,11 @@
 
 #include "platform/Path.h"
 #include "platform/SafeFolderInternals.h"
-
-#include <cstdint>
-#include <random>
+#include "platform/UniqueName.h"
 
 namespace platform {
 
 namespace {
-
-// A temporary name is the prefix, this many random hexadecimal digits and
-// ".tmp"; this many names are tried before the last failure is reported.
-// With sixteen digits a folder would need billions of kept copies before two
-// tries in a row met taken names.
-constexpr int kTempNameDigits = 16;
-constexpr int kTempNameAttempts = 1000;
-
-std::string RandomHexDigits(int count) {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    uint64_t bits = 0;
-    for (int i = 0; i < count; ++i) {
-        if (i % 16 == 0)
-            bits = generator();
-        text += kDigits[bits & 0xF];
-        bits >>= 4;
-    }
-    return text;
-}
 
 // Whether `path` is `folder` or lies inside it ("" holds everything).
 bool IsAtOrBelow(std::string_view path, std::string_view folder) {
@@ -122,7 +99,8 @@ OsError SafeFolder::Locate(std::string_view relative, EntryPlace& place) const {
         // Once open, the root is reached through its handle; until it
         // exists, by its path (to create it).
         if (FolderAt({}, place.folder) == 0) {
-            place.name = ".";
+            // Not `= "."`: GCC 12 warns about it with a false -Wrestrict.
+            place.name.assign(1, '.');
             return 0;
         }
         place.folder = nullptr;
@@ -155,17 +133,10 @@ OsError SafeFolder::MoveEntry(const std::string& from, const std::string& to) co
 
 OsError SafeFolder::CreateTempFile(const std::string& folder, const std::string& prefix,
                                    std::string& relative) const {
-    OsError error = 0;
-    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-        const std::string name = prefix + RandomHexDigits(kTempNameDigits) + ".tmp";
-        const std::string candidate = folder.empty() ? name : folder + kPathSeparator + name;
-        error = CreateEmptyFile(candidate);
-        if (error == 0)
-            relative = candidate;
-        if (ClassifyError(error) != ErrorKind::alreadyExists)
-            break;
-    }
-    return error;
+    const std::string start = folder.empty() ? prefix : JoinPath(folder, prefix);
+    return CreateUniquelyNamed(
+        start, [this](const std::string& candidate) { return CreateEmptyFile(candidate); },
+        relative);
 }
 
 } // namespace platform

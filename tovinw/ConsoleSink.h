@@ -7,13 +7,15 @@
 #include "shell/TerminalLine.h"
 #include "tovinw/ImageCommands.h"
 
+#include <atomic>
 #include <string>
 
 class CConsoleImageSink : public IImageCommandSink {
 public:
-    // With `bAnswerYes` every question is answered Yes without asking.
-    CConsoleImageSink(const ConsoleIo& io, bool bAnswerYes)
-        : m_io(io), m_bAnswerYes(bAnswerYes), m_status(io.err) {}
+    // With `bAnswerYes` every question is answered Yes without asking. Once
+    // `stop` (if given) is set, the command stops at its next entry.
+    CConsoleImageSink(const ConsoleIo& io, bool bAnswerYes, const std::atomic<bool>* stop = nullptr)
+        : m_io(io), m_bAnswerYes(bAnswerYes), m_pStop(stop), m_status(io.err) {}
 
     void ClearOutput() override {}
     void AppendOutput(const std::string& line) override;
@@ -25,10 +27,12 @@ public:
     // Shown only when standard error is a terminal, on one line that the next
     // path overwrites.
     void ShowScanProgress(const std::string& path, int type) override;
+    bool StopRequested() const override { return m_pStop != nullptr && *m_pStop; }
 
 private:
     const ConsoleIo& m_io;
     bool m_bAnswerYes;
+    const std::atomic<bool>* m_pStop;
     CTerminalStatusLine m_status;
 };
 

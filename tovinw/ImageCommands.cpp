@@ -2,6 +2,7 @@
 
 #include "common/BigEndianStream.h"
 #include "common/BufferedFile.h"
+#include "common/ReplacingFile.h"
 #include "image/CompareImage.h"
 #include "image/ImageFile.h"
 #include "platform/FileSystem.h"
@@ -30,14 +31,22 @@ void ReportFailure(IImageCommandSink& sink, unsigned id) {
 }
 
 bool ReportScanProgress(const char* path, int type, void* user) {
-    static_cast<IImageCommandSink*>(user)->ShowScanProgress(path, type);
-    return true;
+    auto& sink = *static_cast<IImageCommandSink*>(user);
+    sink.ShowScanProgress(path, type);
+    return !sink.StopRequested();
 }
 
-// The folder as a tree, or nothing after telling the user that it cannot be
-// scanned (missing, a file, a path ending with a separator).
+// How a command ends whose folder scan yielded no tree.
+ImageOutcome ScanFailure(const IImageCommandSink& sink) {
+    return sink.StopRequested() ? ImageOutcome::stopped : ImageOutcome::failed;
+}
+
+// The folder as a tree, or nothing: after a stop, or after telling the user
+// that it cannot be scanned (missing, a file, a path ending with a separator).
 std::unique_ptr<DFSDir> ScanFolder(const std::string& folder, IImageCommandSink& sink) {
     std::unique_ptr<DFSEntry> root = ScanTree(folder, ReportScanProgress, &sink);
+    if (sink.StopRequested())
+        return nullptr;
     if (root == nullptr || root->GetType() != DFSEntry::typeFolder) {
         ReportFailure(sink, IDS_FOLDER_NOT_ACCESSIBLE);
         return nullptr;
@@ -57,23 +66,27 @@ ImageOutcome StoreImage(const std::string& folder, const std::string& imageFile,
     sink.AppendOutput(Text(IDS_CREATING_IMAGE));
     const std::unique_ptr<DFSDir> tree = ScanFolder(folder, sink);
     if (tree == nullptr)
-        return ImageOutcome::failed;
+        return ScanFailure(sink);
     sink.AppendOutput(Text(IDS_STORING_IMAGE));
-    std::unique_ptr<CBufferedFile> file;
+    // A previous image stays whole until the new one is complete on disk.
+    std::unique_ptr<CReplacingFile> file;
     try {
-        file =
-            std::make_unique<CBufferedFile>(imageFile, CBufferedFile::modeWrite, kImageBufferSize);
+        file = std::make_unique<CReplacingFile>(imageFile, kImageBufferSize);
     } catch (const CFileException&) {
         ReportFailure(sink, IDS_CANT_CREATE_IMAGE);
         return ImageOutcome::failed;
     }
     try {
-        CBigEndianStream stream(*file);
+        CBigEndianStream stream(file->File());
         WriteImage(stream, *tree);
-        file->Close();
+        file->Commit();
     } catch (const CFileException&) {
+        file->Discard();
         ReportFailure(sink, IDS_WRITE_ERROR);
         return ImageOutcome::failed;
+    } catch (...) {
+        file->Discard();
+        throw;
     }
     sink.AppendOutput(Text(IDS_ALL_RIGHT));
     return ImageOutcome::success;
@@ -119,7 +132,7 @@ ImageOutcome CheckImage(const std::string& folder, CBufferedFile& file, IImageCo
         return ImageOutcome::failed;
     const std::unique_ptr<DFSDir> tree = ScanFolder(folder, sink);
     if (tree == nullptr)
-        return ImageOutcome::failed;
+        return ScanFailure(sink);
     OrderEqualNames(*image);
     OrderEqualNames(*tree);
     const int changes = ListDifferences(*image, *tree, sink);

@@ -25,6 +25,10 @@ public:
     // The entry the scanner is about to handle (type 1 folder, 2 file). A
     // command cannot be interrupted, so there is nothing to return.
     virtual void ShowScanProgress(const std::string& path, int type) = 0;
+    // Asked before each entry the scanner handles: true ends the command
+    // with ImageOutcome::stopped, no image written. The dialog's commands
+    // run to their end; a console stops on a signal.
+    virtual bool StopRequested() const { return false; }
 };
 
 // How a command ended; the console's exit status.
@@ -32,6 +36,7 @@ enum class ImageOutcome {
     success = 0,      // "All right." or "No changes found."
     changesFound = 1, // Verify listed differences
     failed = 2,       // a message told why, or the user declined to overwrite
+    stopped = 3,      // the sink asked to stop; nothing was written
 };
 
 // `folder` goes to the scanner as it stands; `imageFile` is the image's path.

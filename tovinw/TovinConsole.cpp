@@ -17,8 +17,12 @@ int RunTovinConsole(std::span<const std::string> argv, const std::string& curren
         GivenPathOr(commandLine.m_strFolder, DefaultFolder(currentFolder), currentFolder);
     const std::string imageFile =
         GivenPathOr(commandLine.m_strImageFile, DefaultImageFile(currentFolder), currentFolder);
-    CConsoleImageSink sink(io, commandLine.m_bYes);
+    std::atomic<bool> stop{false};
+    const platform::InterruptFlag interrupt(stop);
+    CConsoleImageSink sink(io, commandLine.m_bYes, &stop);
     const ImageOutcome outcome = commandLine.m_bCreate ? OnCreateImage(folder, imageFile, sink)
                                                        : OnVerifyImage(folder, imageFile, sink);
+    if (outcome == ImageOutcome::stopped)
+        io.err << TovinStrings().Load(IDS_CONSOLE_STOPPED) << std::endl;
     return static_cast<int>(outcome);
 }

@@ -3,6 +3,10 @@
 namespace {
 
 constexpr StringEntry kEntries[] = {
+    {101, "&About TovinW...", "О программе TovinW..."},
+    {102, "Select folder for checking", "Выберите папку для проверки"},
+    {104, "All Files\n*.*\nTovina Files\n*.crc\n",
+     "Все файлы\n*.*\nФайлы контрольных сумм\n*.crc\n"},
     {105, "Specified folder does not exist or cannot be accessed.",
      "Указанная папка не существует или недоступна"},
     {106, "Creating an image of the specified folder...", "Создание образа указанной папки..."},
@@ -26,6 +30,8 @@ constexpr StringEntry kEntries[] = {
     {124, "\tSize: Old = %1!ld!, New = %2!ld!", "\tРазмер: старый = %1!ld!, новый = %2!ld!"},
     {125, "\tCRC32: Old = 0x%1!08lx!, New = 0x%2!08lx!",
      "\tCRC32: старый = 0x%1!08lx!, новый = 0x%2!08lx!"},
+    {126, "Tovin for Windows - Version %1!d!.%2!d!.%3!d!",
+     "Tovin для Windows - Версия %1!d!.%2!d!.%3!d!"},
     {900,
      "Usage: TovinW (-c | -v) [-f folder] [-i file] [-y] [--console]\n"
      " -c, --create\tstore an image of the folder in the file\n"
@@ -37,7 +43,8 @@ constexpr StringEntry kEntries[] = {
      " -h, --help\tthis help\n"
      "\n"
      "Exit status: 0 image stored or no changes found, 1 changes found,\n"
-     "2 failure, 64 bad command line.",
+     "2 failure, 3 stopped by Ctrl+C, a closed terminal or a termination request\n"
+     "(nothing written; a second one ends the program), 64 bad command line.",
      "Использование: TovinW (-c | -v) [-f папка] [-i файл] [-y] [--console]\n"
      " -c, --create\tсохранить образ папки в файле\n"
      " -v, --verify\tсравнить папку с образом из файла\n"
@@ -48,7 +55,9 @@ constexpr StringEntry kEntries[] = {
      " -h, --help\tвывести справку\n"
      "\n"
      "Код завершения: 0 образ сохранен или изменения не обнаружены,\n"
-     "1 найдены изменения, 2 ошибка, 64 неправильная командная строка."},
+     "1 найдены изменения, 2 ошибка, 3 прервано Ctrl+C, закрытием терминала или\n"
+     "запросом завершения (ничего не записано; повторный сигнал завершает программу),\n"
+     "64 неправильная командная строка."},
     {901, "Unknown command line switch: %1!s!", "Неизвестный ключ командной строки: %1!s!"},
     {902, "Duplicate command line switch: %1!s!", "Дублирующийся ключ командной строки: %1!s!"},
     {903, "Too few arguments for command line switch: %1!s!",
@@ -60,6 +69,7 @@ constexpr StringEntry kEntries[] = {
     {906, "One of the switches -c and -v is needed.", "Нужен один из ключей -c и -v."},
     {907, " [y/n] ", " [д/н] "},
     {908, "n", "н"},
+    {909, "Operation canceled by user", "Операция прервана пользователем"},
 };
 static_assert(IsValidStringTable(kEntries));
 

@@ -4,6 +4,9 @@
 #include "shell/StringTable.h"
 
 enum TovinStringId : unsigned {
+    IDS_ABOUT_ENTRY = 101,
+    IDS_SELECT_FOLDER = 102,
+    IDS_IMAGE_FILTER = 104,
     IDS_FOLDER_NOT_ACCESSIBLE = 105,
     IDS_CREATING_IMAGE = 106,
     IDS_CANT_CREATE_IMAGE = 107,
@@ -25,6 +28,7 @@ enum TovinStringId : unsigned {
     IDS_FILE_CHANGED = 123,
     IDS_SIZE_CHANGED = 124,
     IDS_CRC_CHANGED = 125,
+    IDS_TITLE = 126,
     // The console front end.
     IDS_CONSOLE_USAGE = 900,
     IDS_CONSOLE_UNKNOWN_SWITCH = 901,
@@ -35,6 +39,7 @@ enum TovinStringId : unsigned {
     IDS_CONSOLE_NO_COMMAND = 906,
     IDS_CONSOLE_YES_NO = 907,
     IDS_CONSOLE_NO = 908,
+    IDS_CONSOLE_STOPPED = 909,
 };
 
 const CStringTable& TovinStrings();

@@ -1,6 +1,7 @@
 #include "common/BufferedFile.h"
 #include "common/Crc32.h"
 #include "common/FolderTree.h"
+#include "common/ReplacingFile.h"
 #include "diff/CompareTrees.h"
 #include "platform/FileSystem.h"
 #include "zorvelw/DiffRun.h"
@@ -71,7 +72,6 @@ int ScanAndWrite(DiffRun& run, CFile& diffFile, CFile* module) {
     if (!newRoot)
         return diffNoNewFolder;
     try {
-        CheckDiffFileOutside(run);
         DFSDir deleted(oldRoot->m_strName, 0, 0);
         DFSDir added(newRoot->m_strName, 0, 0);
         DFSDir changed(oldRoot->m_strName, 0, 0);
@@ -88,32 +88,40 @@ int ScanAndWrite(DiffRun& run, CFile& diffFile, CFile* module) {
     return diffDone;
 }
 
+// The diff is written under a temporary name beside the diff file and takes
+// its name only when complete and on disk: a failed or cancelled run leaves
+// no diff file and an existing one as it was.
 int MakeDiff(DiffRun& run, CFile* module) {
-    std::unique_ptr<CBufferedFile> diffFile;
     try {
-        diffFile = std::make_unique<CBufferedFile>(run.pszDiff, CBufferedFile::modeReadWrite,
-                                                   kDiffBufferSize);
+        CheckDiffFileOutside(run);
+    } catch (const std::exception& error) {
+        run.pObserver->OnRunError(error.what());
+        return diffWriteFailed;
+    }
+    std::unique_ptr<CReplacingFile> diffFile;
+    try {
+        diffFile = std::make_unique<CReplacingFile>(run.pszDiff, kDiffBufferSize);
     } catch (const std::exception&) {
         return diffCannotCreate;
     }
     int code = diffWriteFailed;
     try {
-        code = ScanAndWrite(run, *diffFile, module);
+        code = ScanAndWrite(run, diffFile->File(), module);
     } catch (const std::exception& error) {
         // Memory ran out while scanning.
         run.pObserver->OnRunError(error.what());
     }
-    try {
-        diffFile->Close();
-    } catch (const std::exception& error) {
-        // Only a complete diff can be spoilt by a failing close: a delayed
-        // write error must not pass as success.
-        if (code == diffDone) {
-            run.pObserver->OnRunError(error.what());
-            code = diffWriteFailed;
-        }
+    if (code != diffDone) {
+        diffFile->Discard();
+        return code;
     }
-    return code;
+    try {
+        diffFile->Commit();
+    } catch (const std::exception& error) {
+        run.pObserver->OnRunError(error.what());
+        return diffWriteFailed;
+    }
+    return diffDone;
 }
 
 // A self-extracting diff is a program: its users start it, so it must be

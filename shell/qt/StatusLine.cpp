@@ -6,7 +6,9 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent) {}
 
 void StatusLine::SetText(const QString& text) {
     m_text = text;
-    update();
+    // At once: a command that runs on the dialog's thread reports its path
+    // while no event is handled.
+    repaint();
 }
 
 QString StatusLine::ShownText() const {

@@ -222,6 +222,12 @@ QWidget* TemplateDialog::Control(int id) const {
     return found == m_controls.end() ? nullptr : found->second;
 }
 
+void TemplateDialog::AddStatusLine(const QRect& place) {
+    if (m_status == nullptr)
+        m_status = new StatusLine(this);
+    m_status->setGeometry(place);
+}
+
 void TemplateDialog::OnClicked(int id, std::function<void()> handler) {
     if (auto* button = ControlAs<QAbstractButton>(id))
         connect(button, &QAbstractButton::clicked, this,

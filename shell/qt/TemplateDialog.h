@@ -31,6 +31,8 @@ public:
     }
     StatusLine* Status() const { return m_status; }
 
+    // A status line at `place`, for a template that marks none.
+    void AddStatusLine(const QRect& place);
     // Runs `handler` when the button, check box or radio button `id` is clicked.
     void OnClicked(int id, std::function<void()> handler);
     // While `running` says so, the close box, Alt+F4 and Esc show `message`

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 using ::testing::ElementsAreArray;
@@ -19,6 +20,10 @@ struct ExactCase {
     Bytes input;
     Bytes container;
 };
+
+void PrintTo(const ExactCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExactContainer : public ::testing::TestWithParam<ExactCase> {};
 
@@ -38,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A literal, then matches of 256 and 43 at distance 1, in one block.
         ExactCase{"RunOf300", Repeat('x', 300), {0x2C, 0x01, 0x00, 0x00, 0x0C, 0x00, 0x00,
                                                  0x00, 0x00, 0x03, 0x28, 0x04, 0x4B, 0xFC,
-                                                 0x32, 0x64, 0xDC, 0x60, 0x60, 0x16}}),
-    CaseName());
+                                                 0x32, 0x64, 0xDC, 0x60, 0x60, 0x16}}));
 
 TEST(CompressProgress, ReportsBeforeEachWindowMoveAndAtTheEnd) {
     struct Case {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,9 +45,7 @@ struct Input {
 // The parts one after the other.
 Bytes Concat(std::initializer_list<Bytes> parts);
 
-// Names parameterised cases by the `name` member of their parameter.
-struct CaseName {
-    template <class Param> std::string operator()(const ::testing::TestParamInfo<Param>& p) const {
-        return p.param.name;
-    }
-};
+// Test names show the input's name.
+inline void PrintTo(const Input& input, std::ostream* os) {
+    *os << input.name;
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -56,6 +57,10 @@ struct CorruptCase {
     const char* name;
     Bytes container;
 };
+
+void PrintTo(const CorruptCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CorruptStream : public ::testing::TestWithParam<CorruptCase> {};
 
@@ -114,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
             "MatchAtTheStart",
             Container(3,
                       {kOneSymbol, kSmallSingle0, kSmallValue0, {0, 9}, {256, 9}, {0, 4}, {0, 4}})},
-        CorruptCase{"MatchOneBeforeTheStart", FiveLiteralsThenMatch(1)}),
-    CaseName());
+        CorruptCase{"MatchOneBeforeTheStart", FiveLiteralsThenMatch(1)}));
 
 TEST(CorruptStreamBoundary, MatchReachingTheFirstByteIsValid) {
     // As MatchOneBeforeTheStart, but from five bytes back (value 4).

@@ -82,10 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 return Concat({Text(20000, 12), Repeat(' ', 5000), Text(20000, 12),
                                                Repeat(0, 20000), Text(3000, 13), Repeat(0, 300)});
                             }},
-                      Input{"EndsInsideALongMatch",
-                            [] {
+                      Input{"EndsInsideALongMatch", [] {
                                 return Concat({RandomBytes(10000, 14), RandomBytes(10000, 14)});
-                            }}),
-    CaseName());
+                            }}));
 
 } // namespace

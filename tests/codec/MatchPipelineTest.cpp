@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -28,7 +29,6 @@ struct Plan {
 };
 
 struct PipelineCase {
-    const char* name;
     Input input;
     Plan plan;
 };
@@ -64,15 +64,13 @@ std::vector<PipelineCase> AllCases() {
     std::vector<PipelineCase> cases;
     for (const Input& input : kInputs)
         for (const Plan& plan : kPlans)
-            cases.push_back({"", input, plan});
+            cases.push_back({input, plan});
     return cases;
 }
 
-struct PipelineCaseName {
-    std::string operator()(const ::testing::TestParamInfo<PipelineCase>& p) const {
-        return std::string(p.param.input.name) + "_" + p.param.plan.name;
-    }
-};
+void PrintTo(const PipelineCase& c, std::ostream* os) {
+    *os << c.input.name << "_" << c.plan.name;
+}
 
 class Pipeline : public ::testing::TestWithParam<PipelineCase> {};
 
@@ -84,7 +82,7 @@ TEST_P(Pipeline, HandsOutTheWordsOfOneScanAndEndsInItsState) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Plans, Pipeline, ::testing::ValuesIn(AllCases()), PipelineCaseName());
+INSTANTIATE_TEST_SUITE_P(Plans, Pipeline, ::testing::ValuesIn(AllCases()));
 
 // A filter that only passes the encoder's reports on to `progress`.
 struct Reporter {

@@ -83,14 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                   const Bytes block = RandomBytes(8193, 11);
                   return Concat({block, block});
               }},
-        Input{"MixOf3MiB",
-              [] {
+        Input{"MixOf3MiB", [] {
                   Bytes all;
                   for (uint32_t seed = 0; all.size() < (3u << 20); ++seed)
                       all = Concat({all, Text(150000, seed), Counters(60000),
                                     RandomBytes(20000, seed), Repeat(uint8_t(seed), 700)});
                   return all;
-              }}),
-    CaseName());
+              }}));
 
 } // namespace

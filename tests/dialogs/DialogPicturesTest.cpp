@@ -7,6 +7,8 @@
 #include "tests/dialogs/QtTestSupport.h"
 #include "tests/shell/LocaleGuard.h"
 #include "tests/zorvelw/RegistryFixture.h"
+#include "tovinw/TovinTemplates.h"
+#include "tovinw/qt/TovinMainView.h"
 #include "zorvelw/ZorvelIdentity.h"
 #include "zorvelw/qt/RegistryBrowserView.h"
 #include "zorvelw/qt/StatisticsView.h"
@@ -69,6 +71,13 @@ std::unique_ptr<QWidget> Patcher() {
     return view;
 }
 
+std::unique_ptr<QWidget> Checker() {
+    auto view = std::make_unique<TovinMainView>("/home/me");
+    view->AppendText(IDC_OUTPUT,
+                     "Comparing with the image...\r\nadded file: /home/me/Check/new.txt\r\n");
+    return view;
+}
+
 struct Picture {
     const char* name;
     std::function<std::unique_ptr<QWidget>()> make;
@@ -84,7 +93,8 @@ TEST(DialogPicturesTest, WritesEveryDialogInBothLanguages) {
                                 {"zorvelw-statistics", Statistics},
                                 {"zorvelw-registry", RegistryBrowser},
                                 {"zorvelw-about", About},
-                                {"kelpaw-main", Patcher}};
+                                {"kelpaw-main", Patcher},
+                                {"tovinw-main", Checker}};
     for (const auto& [language, locale] : {std::pair{"en", "C"}, {"ru", "ru_RU.UTF-8"}}) {
         LocaleGuard guard(locale);
         for (const Picture& picture : pictures) {

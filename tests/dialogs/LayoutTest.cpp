@@ -8,6 +8,8 @@
 #include "shell/qt/TemplateDialog.h"
 #include "tests/dialogs/QtTestSupport.h"
 #include "tests/shell/LocaleGuard.h"
+#include "tovinw/TovinIdentity.h"
+#include "tovinw/TovinTemplates.h"
 #include "zorvelw/ZorvelIdentity.h"
 #include "zorvelw/ZorvelTemplates.h"
 
@@ -36,7 +38,14 @@ const DialogTemplate& KelpaWAbout() {
     return about.Dialog();
 }
 
+const DialogTemplate& TovinAbout() {
+    static const AboutTemplate about(TovinIdentity());
+    return about.Dialog();
+}
+
 const LayoutCase kDialogs[] = {
+    {"TovinMain", TovinMainTemplate},
+    {"TovinAbout", TovinAbout},
     {"KelpaWMain", KelpaWMainTemplate},
     {"KelpaWAbout", KelpaWAbout},
     {"ZorvelMain", ZorvelMainTemplate},

@@ -132,9 +132,6 @@ TEST_P(BlockList, IsThatOfThePlainSearch) {
     EXPECT_EQ(Describe(IndexedBlocks(GetParam().oldData, GetParam().newData)), Describe(want));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BlockList, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<Case>& param) {
-                             return param.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, BlockList, testing::ValuesIn(Cases()));
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "diff/DiffException.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace difftest {
 namespace {
@@ -37,6 +38,10 @@ void ApplyEdit(const fs::path& path, Edit edit) {
     else
         content.push_back('!');
     PutFile(path, content);
+}
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class ChangedAfterScan : public testing::TestWithParam<ChangeCase> {};
@@ -84,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ChangeCase{"StreamingOldFlipped", kStreamEverything, kStreamedSize, false,
                                Touched::oldVersion, Edit::flipByte},
                     ChangeCase{"StreamingAdded", kStreamEverything, kStreamedSize, true,
-                               Touched::newVersion, Edit::flipByte}),
-    [](const testing::TestParamInfo<ChangeCase>& tpi) { return tpi.param.name; });
+                               Touched::newVersion, Edit::flipByte}));
 
 // Writing a file again with the same bytes is no change of content: the
 // diff is made and rebuilds the new version.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace difftest {
@@ -30,6 +31,10 @@ struct ExactCase {
 
 std::mt19937 g_random(7);
 const Bytes kThousand = RandomBytes(g_random, 1000);
+
+void PrintTo(const ExactCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExactBlock : public testing::TestWithParam<ExactCase> {};
 
@@ -69,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 0, 0, 12, 2, 0, 0, 0, 0, 1, 'q', 0x40, 0xC7, 0, 0, 0}},
         // An old version below 6 bytes is not used: old size 0, all literal.
         ExactCase{"OldVersionOfFiveBytes", true, Text("hello"), Text("hello world"),
-                  Concat({{0, 0, 0, 16, 0, 0, 0, 0, 11}, Text("hello world")})}),
-    [](const testing::TestParamInfo<ExactCase>& tpi) { return tpi.param.name; });
+                  Concat({{0, 0, 0, 16, 0, 0, 0, 0, 11}, Text("hello world")})}));
 
 struct Seen {
     std::vector<CDiffProgress> reports;
@@ -97,6 +101,10 @@ struct StrategyCase {
     uint32_t expectedOldSize; // stated in the block
     bool copiesFromOld;
 };
+
+void PrintTo(const StrategyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Strategy : public testing::TestWithParam<StrategyCase> {};
 
@@ -157,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Exactly at the critical size the file is streamed.
         StrategyCase{"AtCriticalSize", 40000, 40000, 80000, 2, 80000, 40000, true},
         StrategyCase{"BelowCriticalSize", 40000, 40000, 80001, 2, 40000 - 2, 40000, true},
-        StrategyCase{"OldOfFiveBytesIsAdded", 5, 40000, kNoLimit, 1, 40000 - 2, 0, false}),
-    [](const testing::TestParamInfo<StrategyCase>& tpi) { return tpi.param.name; });
+        StrategyCase{"OldOfFiveBytesIsAdded", 5, 40000, kNoLimit, 1, 40000 - 2, 0, false}));
 
 // Which match the in-memory search keeps, worked out by hand from the
 // sampled offsets (4, 10, 16, ... of each version).
@@ -167,6 +174,10 @@ struct ChoiceCase {
     std::function<void(Bytes& oldContent, Bytes& newContent)> build;
     std::vector<CopyRun> expected;
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SearchChoice : public testing::TestWithParam<ChoiceCase> {};
 
@@ -218,10 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchChoice,
                                             CopyInto(o, 10, n, 0, 20);
                                             CopyInto(o, 40, n, 0, 20);
                                         },
-                                        {{0, 10, 20, false}, {20, 10, 20, false}}}),
-                         [](const testing::TestParamInfo<ChoiceCase>& tpi) {
-                             return tpi.param.name;
-                         });
+                                        {{0, 10, 20, false}, {20, 10, 20, false}}}));
 
 TEST(DataBlock, NewVersionAbove16MiBUsesFourByteOffsets) {
     TempFolder dir;

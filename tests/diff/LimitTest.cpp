@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace difftest {
 namespace {
@@ -45,6 +46,10 @@ struct ClashCase {
     bool secondIsFolder;
 };
 
+void PrintTo(const ClashCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class NamesEqualNoCase : public testing::TestWithParam<ClashCase> {};
 
 TEST_P(NamesEqualNoCase, StopTheComparison) {
@@ -67,10 +72,7 @@ TEST_P(NamesEqualNoCase, StopTheComparison) {
 
 INSTANTIATE_TEST_SUITE_P(Names, NamesEqualNoCase,
                          testing::Values(ClashCase{"TwoFiles", "a.txt", "A.TXT", false},
-                                         ClashCase{"FileAndFolder", "Data", "data", true}),
-                         [](const testing::TestParamInfo<ClashCase>& tpi) {
-                             return tpi.param.name;
-                         });
+                                         ClashCase{"FileAndFolder", "Data", "data", true}));
 
 TEST(Limit, FileOf2GiBIsRefusedFromItsRealLength) {
     TempFolder dir;
@@ -138,6 +140,10 @@ struct LengthCase {
     size_t maxPath;
 };
 
+void PrintTo(const LengthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PathLength : public testing::TestWithParam<LengthCase> {};
 
 // A tree of one entry of the case's kind whose relative path is exactly
@@ -186,8 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LengthCase{"DeletedFolder", 1, 273}, LengthCase{"DeletedFile", 2, 269},
                     LengthCase{"AddedFolder", 3, 264}, LengthCase{"AddedFile", 4, 260},
                     LengthCase{"ChangedFile", 5, 256}, LengthCase{"FileState", 6, 260},
-                    LengthCase{"FolderState", 7, 264}),
-    [](const testing::TestParamInfo<LengthCase>& tpi) { return tpi.param.name; });
+                    LengthCase{"FolderState", 7, 264}));
 
 // Old "data.bin" and new "DATA.BIN" with other content: the record keeps the
 // old spelling (what the target holds), and the new content is read from the

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,10 @@ struct OrderCase {
     std::vector<std::pair<int, std::string>> expected; // kind and path of each record
     bool keepsOldSpelling = false;                     // a case-only rename is not carried
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RecordOrder : public testing::TestWithParam<OrderCase> {};
 
@@ -184,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                             PutFile(n / "b" / "new", Text("new"));
                             PutFile(o / "c", Text("gone too"));
                         }),
-                        {{2, "b\\gone"}, {2, "c"}, {3, "b"}, {4, "b\\new"}, {5, "a\\changed"}}}),
-    [](const testing::TestParamInfo<OrderCase>& tpi) { return tpi.param.name; });
+                        {{2, "b\\gone"}, {2, "c"}, {3, "b"}, {4, "b\\new"}, {5, "a\\changed"}}}));
 
 } // namespace
 } // namespace difftest

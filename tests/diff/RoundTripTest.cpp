@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace difftest {
 namespace {
@@ -103,6 +104,14 @@ struct StrategyName {
     int32_t minBlock;
 };
 const StrategyName kStrategies[] = {{"InMemory", kInMemory, 6}, {"Streaming", kStreaming, 8}};
+
+// The parameters show their names in test names.
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+void PrintTo(const StrategyName& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class FilePairs : public testing::TestWithParam<std::tuple<FileCase, StrategyName>> {};
 

@@ -120,10 +120,7 @@ TEST_P(SampleIndexSearch, GivesTheMatchOfAPlainScan) {
     ExpectSameMatches(GetParam().oldData, GetParam().newData);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SampleIndexSearch, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<Case>& param) {
-                             return param.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, SampleIndexSearch, testing::ValuesIn(Cases()));
 
 // The next offset below a limit, found through the block minima, against a
 // look at every slot: limits that skip nothing, whole blocks, whole levels.

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace difftest {
 namespace {
@@ -74,6 +75,10 @@ struct PairCase {
     double minCovered; // share of the new version that blocks must cover
 };
 
+void PrintTo(const PairCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StreamingPairs : public testing::TestWithParam<PairCase> {};
 
 TEST_P(StreamingPairs, GiveValidBlocks) {
@@ -138,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"RepeatedWithOld", Repeated, true, 0.6},
         PairCase{"RepeatedAdded", Repeated, false, 0.6},
         PairCase{"OneByteRun", [](std::mt19937&, const Bytes&) { return Bytes(65536, 'r'); }, false,
-                 0.9}),
-    [](const testing::TestParamInfo<PairCase>& tpi) { return tpi.param.name; });
+                 0.9}));
 
 TEST(Streaming, EqualFilesGiveOneBlockFromTheOldVersion) {
     for (const size_t size : {size_t{32768}, size_t{100003}, size_t{1} << 20}) {

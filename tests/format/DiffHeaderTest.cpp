@@ -149,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                         odd.options = Option(1, "HKCU\\v") + Option(2, "t") + '\0';
                         return odd.Bytes();
                     },
-                    HeaderProblem::badOptions}),
-    [](const auto& test) { return std::string(test.param.name); });
+                    HeaderProblem::badOptions}));
 
 TEST(DiffHeader, BadOptionsKeepTheTitleRead) {
     Frame frame;

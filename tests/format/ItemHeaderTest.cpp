@@ -60,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"KindNine", std::string("\x90\x05", 2), ItemHeader::damaged, 0, 0, 1},
         HeaderCase{"EndMark", std::string("\x80\xF7\xB8\x25\x6B", 5), ItemHeader::end, 0, 0, 5},
         HeaderCase{"EndMarkWithWrongValue", std::string("\x80\xF7\xB8\x25\x6A", 5),
-                   ItemHeader::damaged, 0, 0, 5}),
-    [](const auto& test) { return std::string(test.param.name); });
+                   ItemHeader::damaged, 0, 0, 5}));
 
 TEST(ItemHeaderEnd, RunningOutOfDataThrows) {
     CBlockMemFile file(64);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -89,6 +90,10 @@ struct EndCase {
     bool closes;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class KelpaWEndTest : public KelpaWDialogTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(KelpaWEndTest, EndsWithTheMessageOfTheRun) {
@@ -144,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 IDS_PATCHED,
                 BoxIcon::information,
-                false}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+                false}));
 
 TEST_F(KelpaWDialogTest, SelfExtractingModeShowsSelfAndKeepsTheDiffControlsDisabled) {
     SelfExtractInfo self = SelfExtracting();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -122,6 +123,10 @@ struct DamageCase {
     int code;
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DamagedDiffTest : public PatchRunTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedDiffTest, IsRefusedAndLeavesTheTargetAlone) {
@@ -193,8 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                        body.back() ^= 1;
                        return MakeDiff(body);
                    },
-                   runDamaged}),
-    [](const auto& test) { return std::string(test.param.name); });
+                   runDamaged}));
 
 TEST_F(PatchRunTest, EngineFailuresCarryTheirPathAndRollBack) {
     const auto before = Snapshot(target);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace patchtest;
 namespace fs = std::filesystem;
@@ -18,6 +19,10 @@ struct LinkCase {
     Outcome expected; // names relative to the target
     int warning;      // 0 for none
 };
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PatchThroughLinks : public PatchFixture, public ::testing::WithParamInterface<LinkCase> {
 protected:
@@ -71,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                  warnFolderToDeleteMissing},
         LinkCase{"ReplaceALinkThenFail",
                  DiffBody().AddedFile("flink", "replaced").FolderInfo("nothere", 0),
-                 Failure(patchFolderMissing, "nothere"), 0}),
-    [](const auto& param) { return std::string(param.param.name); });
+                 Failure(patchFolderMissing, "nothere"), 0}));
 
 // A new file in place of a link replaces the link itself.
 TEST_F(PatchFixture, AnAddedFileReplacesALinkNotItsTarget) {

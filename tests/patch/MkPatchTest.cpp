@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 
 using namespace patchtest;
 namespace fs = std::filesystem;
@@ -63,6 +64,10 @@ struct RollbackCase {
     Faults faults = [](FaultyFolder&) {};
     Answer answer = AlwaysGoOn;
 };
+
+void PrintTo(const RollbackCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PatchRollback : public MkPatchTest, public ::testing::WithParamInterface<RollbackCase> {};
 
@@ -167,8 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                          block.commands = {{Command::literal, 63, 0, {}}};
                          b.AddedFile("t.txt", CrcOf(""), block);
                      },
-                     Outcome{Outcome::fileError, 0, {}, CFileException::endOfFile}}),
-    [](const auto& param) { return std::string(param.param.name); });
+                     Outcome{Outcome::fileError, 0, {}, CFileException::endOfFile}}));
 
 TEST_F(MkPatchTest, CancellingAtAWarningRollsBack) {
     MakeOldVersion();
@@ -213,6 +217,10 @@ std::string TailOf(const DiffBody& body) {
 const Outcome kDamaged = Failure(patchDamaged);
 const Outcome kEndOfFile{Outcome::fileError, 0, {}, CFileException::endOfFile};
 
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PatchRefusal : public MkPatchTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(PatchRefusal, ChangesNothing) {
@@ -253,8 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile("LeadingSeparator", "\\tmp\\x.txt"), Hostile("TrailingSeparator", "docs\\"),
         Hostile("Drive", "C:\\x.txt"), Hostile("DriveRelative", "c:x.txt"),
         Hostile("NativeSeparatorInAName", "docs/../../x.txt"),
-        Hostile("ZeroByteInAName", std::string("x\0y", 3))),
-    [](const auto& param) { return std::string(param.param.name); });
+        Hostile("ZeroByteInAName", std::string("x\0y", 3))));
 
 // ---- warnings: the run goes on and succeeds
 
@@ -264,6 +271,10 @@ struct WarningCase {
     int code;
     const char* path;
 };
+
+void PrintTo(const WarningCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PatchWarning : public MkPatchTest, public ::testing::WithParamInterface<WarningCase> {};
 
@@ -292,8 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WarningCase{"FileToDeleteIsAFolder", DiffBody().DeletedFile("docs", "x"),
                                   warnFileToDeleteIsFolder, "docs"},
                       WarningCase{"FolderToDeleteIsNotEmptyAtCommit",
-                                  DiffBody().DeletedFolder("docs"), warnFolderNotRemoved, "docs"}),
-    [](const auto& param) { return std::string(param.param.name); });
+                                  DiffBody().DeletedFolder("docs"), warnFolderNotRemoved, "docs"}));
 
 // The kept copy's name is made at random: this folder refuses to delete any
 // kept copy that holds data (the empty file that reserves a name goes).
@@ -343,6 +353,10 @@ struct SwapCase {
     bool failingTail; // a last item that fails, so that the run rolls back
 };
 
+void PrintTo(const SwapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PatchTargetSwapped : public MkPatchTest, public ::testing::WithParamInterface<SwapCase> {};
 
 TEST_P(PatchTargetSwapped, CommitAndRollbackStayInTheOriginalFolder) {
@@ -376,8 +390,7 @@ TEST_P(PatchTargetSwapped, CommitAndRollbackStayInTheOriginalFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Swaps, PatchTargetSwapped,
                          ::testing::Values(SwapCase{"AtCommit", notifyCommitting, false},
-                                           SwapCase{"AtRollback", notifyRollingBack, true}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                                           SwapCase{"AtRollback", notifyRollingBack, true}));
 
 // ---- a missing target folder is created, and removed again by a rollback
 
@@ -403,6 +416,10 @@ struct PermissionCase {
     fs::perms expected;
 };
 
+void PrintTo(const PermissionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PatchPermissions : public MkPatchTest,
                          public ::testing::WithParamInterface<PermissionCase> {};
 
@@ -422,8 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PermissionCase{"ReadOnlySet", fs::perms(0664), kReadOnly, fs::perms(0444)},
                       PermissionCase{"ReadOnlyCleared", fs::perms(0444), 0, fs::perms(0644)},
                       PermissionCase{"HiddenAndSystemIgnored", fs::perms(0600), 0x0B,
-                                     fs::perms(0600)}),
-    [](const auto& param) { return std::string(param.param.name); });
+                                     fs::perms(0600)}));
 
 // The new version of a changed file keeps the old one's permission bits
 // (a private file stays private) but for read-only and execute.
@@ -447,8 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PermissionCase{"GroupReadable", fs::perms(0640), kArchive, fs::perms(0640)},
                       PermissionCase{"ExecuteCleared", fs::perms(0755), kArchive, fs::perms(0644)},
                       PermissionCase{"MadeReadOnly", fs::perms(0664), kReadOnly, fs::perms(0444)},
-                      PermissionCase{"NoLongerReadOnly", fs::perms(0440), 0, fs::perms(0640)}),
-    [](const auto& param) { return std::string(param.param.name); });
+                      PermissionCase{"NoLongerReadOnly", fs::perms(0440), 0, fs::perms(0640)}));
 
 TEST_F(MkPatchTest, AReadOnlyAddedFolderStillReceivesItsContent) {
     DiffBody body;
@@ -502,6 +517,10 @@ struct RollbackWarningCase {
     const char* path2; // relative; "~KP" for the kept copy
 };
 
+void PrintTo(const RollbackWarningCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PatchRollbackWarning : public MkPatchTest,
                              public ::testing::WithParamInterface<RollbackWarningCase> {};
 
@@ -547,8 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
         RollbackWarningCase{"ChangedFileNotDeleted",
                             DiffBody().ChangedFile("keep.txt", "keep", "k2"),
                             [](FaultyFolder& f) { f.Fail(FaultyFolder::deleteFile, "keep.txt"); },
-                            warnKeptCopyNotRestored, "keep.txt", "~KP"}),
-    [](const auto& param) { return std::string(param.param.name); });
+                            warnKeptCopyNotRestored, "keep.txt", "~KP"}));
 
 // Without write permission on a folder, no kept copy can be made there. A
 // superuser writes anyway; the injected failures above cover that case.
@@ -587,6 +605,10 @@ struct KeptCopyFailure {
     int code;
 };
 
+void PrintTo(const KeptCopyFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PatchKeptCopyFailure : public MkPatchTest,
                              public ::testing::WithParamInterface<KeptCopyFailure> {};
 
@@ -614,7 +636,6 @@ INSTANTIATE_TEST_SUITE_P(Failures, PatchKeptCopyFailure,
                                                                f.Fail(FaultyFolder::openForReading,
                                                                       "~KP*");
                                                            },
-                                                           patchOldOpen}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                                                           patchOldOpen}));
 
 } // namespace

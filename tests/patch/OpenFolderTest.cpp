@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace patchtest;
 namespace fs = std::filesystem;
@@ -40,6 +41,10 @@ struct Replacement {
     // folder still exists; a removed one cannot take a file anyway.
     const char* stale;
 };
+
+void PrintTo(const Replacement& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OpenFolderReplaced : public ::testing::TestWithParam<Replacement> {
 protected:
@@ -109,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, OpenFolderReplaced,
                                              ASSERT_EQ(f.RemoveFolder(""), 0);
                                              ASSERT_EQ(f.CreateFolder(""), 0);
                                          },
-                                         "new.txt", nullptr}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                                         "new.txt", nullptr}));
 
 class OpenFolderTest : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <random>
 
 using namespace patchtest;
@@ -80,6 +81,10 @@ struct GoodCase {
     std::string expected;
 };
 
+void PrintTo(const GoodCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RebuildGoodBlocks : public RebuildFileTest, public ::testing::WithParamInterface<GoodCase> {};
 
 TEST_P(RebuildGoodBlocks, WritesTheContent) {
@@ -112,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "0123456789ab9ab9a"},
         GoodCase{"OldSizeZeroWithAShortOldVersion", Blk(0, 0, {Old(5, 0), Lit("0123456789")}),
                  std::string("01234"), "012340123456789"},
-        GoodCase{"OldSizeZeroWithFewCommandBytes", Blk(0, 0, {Old(3, 2)}), kDigits, "234"}),
-    [](const auto& param) { return std::string(param.param.name); });
+        GoodCase{"OldSizeZeroWithFewCommandBytes", Blk(0, 0, {Old(3, 2)}), kDigits, "234"}));
 
 // Long random blocks of every command, with copies and repeats that cross
 // the engine's transfer pieces and overlap what they produce; copies spread
@@ -173,6 +177,10 @@ DataBlock WithLength(DataBlock block, uint32_t length) {
     return block;
 }
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RebuildBadBlocks : public RebuildFileTest, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(RebuildBadBlocks, FailAndLeaveNoOutput) {
@@ -225,8 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                               Block(Blk(0, 0, {Lit("0123456789")})), std::string("012345"),
                               CrcOf("0123456789"), patchOldSize, true},
                       BadCase{"AddedFileWithAnOldSize", Block(Blk(0, 3, {Lit("abc")})),
-                              std::nullopt, CrcOf("abc"), patchOldSize, false}),
-    [](const auto& param) { return std::string(param.param.name); });
+                              std::nullopt, CrcOf("abc"), patchOldSize, false}));
 
 // Until the engine gives it the old version's permissions, nobody but the
 // owner may open the new version of a changed file.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace patchtest;
 namespace fs = std::filesystem;
@@ -36,6 +37,10 @@ struct Attempt {
     std::function<platform::OsError(const platform::SafeFolder&)> run;
     bool fails; // else it succeeds on the link itself
 };
+
+void PrintTo(const Attempt& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SafeFolderThroughLinks : public SafeFolderTest,
                                public ::testing::WithParamInterface<Attempt> {};
@@ -100,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 true},
         Attempt{"DeleteALinkedFile", [](const SafeFolder& f) { return f.DeleteFile("flink"); },
-                false}),
-    [](const auto& param) { return std::string(param.param.name); });
+                false}));
 
 TEST_F(SafeFolderTest, ALinkIsDescribedAsItself) {
     platform::FileInfo info;

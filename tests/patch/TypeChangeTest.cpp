@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace patchtest;
 namespace fs = std::filesystem;
@@ -49,6 +50,10 @@ const TypeChange kChanges[] = {
          .AddedFile("x", "now a file"),
      [](const std::string& target) { EXPECT_EQ(ReadFile(target + "/x"), "now a file"); }},
 };
+
+void PrintTo(const TypeChange& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PatchTypeChange : public PatchFixture,
                         public ::testing::WithParamInterface<std::tuple<TypeChange, bool>> {};

@@ -2,6 +2,7 @@
 #include "shell/FileFilter.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -25,6 +26,10 @@ struct ModeCase {
     bool dialog;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ModeChoiceTest : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(ModeChoiceTest, ChoosesTheDialogOnlyWithADisplayAndWithoutConsole) {
@@ -41,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{
                           "ConsoleSwitch", ":0", nullptr, {"ZorvelW", "-a", "--console"}, false},
                       // The program's own name is no switch.
-                      ModeCase{"ProgramNamedLikeTheSwitch", ":0", nullptr, {"--console"}, true}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+                      ModeCase{"ProgramNamedLikeTheSwitch", ":0", nullptr, {"--console"}, true}));
 
 TEST(HelpFoldersTest, LooksBesideTheProgramThenInTheSharedDataFolder) {
     EXPECT_EQ(HelpFolders("/usr/local/bin/ZorvelW"),

@@ -54,6 +54,7 @@ public:
     // A program still running is killed.
     ~StartedProgram();
 
+    int Pid() const { return m_pid; }
     void Signal(int signal) const;
     // True once the program has ended (then Wait returns at once).
     bool HasEnded();

@@ -63,6 +63,11 @@ struct RunOptions {
     uint32_t critical = 64 << 20;
 };
 
+std::string Text(const std::string& path) {
+    const Bytes bytes = ReadAll(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 class DiffRunTest : public testing::Test {
 public:
     std::string OldPath() const { return m_tmp / "old"; }
@@ -70,6 +75,16 @@ public:
     std::string DiffPath() const { return m_tmp / "out.zv"; }
 
 protected:
+    // Everything in the temporary folder, versions and diff file included:
+    // a run leaves nothing else behind.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(m_tmp.Path()))
+            names.push_back(fs::relative(entry.path(), m_tmp.Path()).string());
+        std::ranges::sort(names);
+        return names;
+    }
+
     void MakeVersions(const TreeLayout& oldLayout, const TreeLayout& newLayout) {
         MakeTree(OldPath(), oldLayout);
         MakeTree(NewPath(), newLayout);
@@ -337,6 +352,7 @@ TEST_F(DiffRunTest, MissingOrUnusableFoldersEndWithTheirCode) {
         WriteBytes(DiffPath(), "an older diff");
         if (c.spoil)
             c.spoil(*this);
+        const std::vector<std::string> before = Entries();
         DiffRun run;
         run.Set(&m_observer, 1 << 20, OldPath() + c.oldSuffix, NewPath() + c.newSuffix, DiffPath(),
                 500, 500, false, "", "");
@@ -344,8 +360,9 @@ TEST_F(DiffRunTest, MissingOrUnusableFoldersEndWithTheirCode) {
         ASSERT_FALSE(m_observer.events.empty());
         EXPECT_EQ(m_observer.events.back().kind, Event::done);
         EXPECT_EQ(m_observer.events.back().value, c.code);
-        // The diff file was created before the scans: it is left empty.
-        EXPECT_EQ(fs::file_size(DiffPath()), 0u);
+        // A run that fails leaves the diff file it would have replaced.
+        EXPECT_EQ(Text(DiffPath()), "an older diff");
+        EXPECT_EQ(Entries(), before);
     }
 }
 
@@ -410,6 +427,8 @@ TEST_F(DiffRunTest, DiffFileInsideAVersionFolderIsRefused) {
         MakeVersions({{{"a", "1"}}, {"sub"}}, {{{"a", "2"}}, {"sub"}});
         // Reached through "." and ".." so that only the resolved path tells.
         const std::string diffFile = m_tmp / ("new/./../" + folder + "/out.zv");
+        WriteBytes(diffFile, "kept");
+        const std::vector<std::string> before = Entries();
         DiffRun run;
         run.Set(&m_observer, 1 << 20, OldPath(), NewPath(), diffFile, 500, 500, false, "", "");
         RunDiff(run, {});
@@ -418,7 +437,10 @@ TEST_F(DiffRunTest, DiffFileInsideAVersionFolderIsRefused) {
         const auto errors = m_observer.Of(Event::error);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].text.find(diffFile), std::string::npos) << errors[0].text;
-        EXPECT_EQ(fs::file_size(diffFile), 0u);
+        // Refused before anything is created: no scan saw a file of the run.
+        EXPECT_EQ(Entries(), before);
+        EXPECT_EQ(Text(diffFile), "kept");
+        EXPECT_TRUE(m_observer.Of(Event::status).empty());
     }
 }
 
@@ -437,21 +459,19 @@ TEST_F(DiffRunTest, CancellationEndsWithTheCodeOfItsStage) {
         const char* name;
         std::function<bool(const Event&)> cancelAt;
         int code;
-        bool headerWritten; // the diff holds what precedes the body length
     };
     const std::string newFolder = NewPath();
     const Case cases[] = {
         {"scan of the old folder",
          [](const Event& e) { return e.kind == Event::status && e.text.ends_with("/old/f1"); },
-         diffNoOldFolder, false},
+         diffNoOldFolder},
         {"scan of the new folder",
          [&](const Event& e) { return e.kind == Event::status && e.text == newFolder; },
-         diffNoNewFolder, false},
+         diffNoNewFolder},
         {"while a file is diffed",
-         [](const Event& e) { return e.kind == Event::current && e.value > 0; }, diffCancelled,
-         true},
+         [](const Event& e) { return e.kind == Event::current && e.value > 0; }, diffCancelled},
         {"while the body is compressed", [](const Event& e) { return e.kind == Event::compress; },
-         diffCancelled, true},
+         diffCancelled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -462,21 +482,12 @@ TEST_F(DiffRunTest, CancellationEndsWithTheCodeOfItsStage) {
             if (c.cancelAt(e))
                 run.bCancel = true;
         };
-        RunOptions options;
-        options.regPath = "HKCU\\Software\\Product\\Path";
-        EXPECT_EQ(Run(options), c.code);
-        const Bytes written = ReadAll(DiffPath());
-        if (!c.headerWritten) {
-            EXPECT_TRUE(written.empty());
-            continue;
-        }
-        // Magic, version, the zero placeholder, the registry option, the end tag.
-        Bytes expected = {'A', 'C', 'P', ':', 'D', 'I',
-                          'F', 'F', 4,   2,   0,   0,
-                          0,   0,   0,   1,   0,   static_cast<uint8_t>(options.regPath.size())};
-        expected.insert(expected.end(), options.regPath.begin(), options.regPath.end());
-        expected.push_back(0);
-        EXPECT_EQ(written, expected);
+        WriteBytes(DiffPath(), "an older diff");
+        const std::vector<std::string> before = Entries();
+        EXPECT_EQ(Run(), c.code);
+        // Nothing of the cancelled diff is left, and the older one is whole.
+        EXPECT_EQ(Entries(), before);
+        EXPECT_EQ(Text(DiffPath()), "an older diff");
     }
 }
 

@@ -3,6 +3,7 @@
 #include "tests/zorvelw/RegistryFixture.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -28,6 +29,10 @@ struct OpeningCase {
     const char* value;
     const char* path; // the path OK gives; empty: OK disabled
 };
+
+void PrintTo(const OpeningCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RegistryOpeningTest : public ::testing::TestWithParam<OpeningCase> {
 protected:
@@ -71,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "HKCU\\Software\\Mine\\Dir"},
         OpeningCase{"LowerCasePrefix", "hklm\\Software", 0, nullptr, "", ""},
         OpeningCase{"NoSeparator", "HKLM", 0, nullptr, "", ""},
-        OpeningCase{"LongerPrefix", "HKLMX\\Software", 0, nullptr, "", ""}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+        OpeningCase{"LongerPrefix", "HKLMX\\Software", 0, nullptr, "", ""}));
 
 TEST(RegistryBrowserTest, ListsKeysBeforeStringValuesAndHidesTheRest) {
     RegistryFixture store;

@@ -1,0 +1,57 @@
+#include "common/ReplacingFile.h"
+
+#include "common/BufferedFile.h"
+#include "common/DiskFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
+#include "platform/TemporaryFile.h"
+
+#include <cerrno>
+
+namespace {
+
+// Visible, so that what a killed run leaves behind can be found and removed.
+constexpr const char* kTemporaryPrefix = "~ZV";
+
+} // namespace
+
+CReplacingFile::CReplacingFile(std::string finalPath, uint32_t bufferSize)
+    : m_strFinal(std::move(finalPath)) {
+    platform::FileInfo info;
+    if (platform::QueryFileInfo(m_strFinal, info, platform::LinkPolicy::followToFolder) == 0 &&
+        info.kind == platform::EntryKind::folder)
+        throw MakeFileException(EISDIR, m_strFinal);
+    platform::NativeFile file;
+    if (const platform::OsError error = platform::CreateTemporaryFile(
+            platform::FolderOf(m_strFinal), kTemporaryPrefix, file, m_strTemporary))
+        throw MakeFileException(error, m_strFinal);
+    auto disk = std::make_unique<CDiskFile>(std::move(file), m_strTemporary);
+    m_pDisk = disk.get();
+    m_pFile =
+        std::make_unique<CBufferedFile>(std::move(disk), CBufferedFile::modeReadWrite, bufferSize);
+}
+
+CReplacingFile::~CReplacingFile() = default;
+
+CFile& CReplacingFile::File() {
+    return *m_pFile;
+}
+
+void CReplacingFile::Commit() {
+    try {
+        m_pFile->Flush();
+        m_pDisk->SyncData();
+        m_pFile->Close();
+        if (const platform::OsError error = platform::ReplaceFile(m_strTemporary, m_strFinal))
+            throw MakeFileException(error, m_strFinal);
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+void CReplacingFile::Discard() noexcept {
+    platform::DeleteFileAt(m_strTemporary);
+    // Whatever is still buffered goes to a file that has no name any more.
+    m_pFile.reset();
+}

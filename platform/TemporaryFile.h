@@ -1,0 +1,23 @@
+#pragma once
+// Files written under a temporary name and then moved over their real name,
+// so that a reader of the real name sees the old file or the new one whole.
+
+#include "platform/FileIo.h"
+
+#include <string>
+
+namespace platform {
+
+// Creates and opens (reading and writing) a new file in `folder` named
+// `prefix`, random digits and ".tmp"; `path` tells its full path.
+OsError CreateTemporaryFile(const std::string& folder, const std::string& prefix, NativeFile& file,
+                            std::string& path);
+
+// Renames `from` over `to` in the same folder, replacing a file there, and
+// puts the folder's changed entry on disk.
+OsError ReplaceFile(const std::string& from, const std::string& to);
+
+// Deletes the file (or the link itself) at `path`.
+OsError DeleteFileAt(const std::string& path);
+
+} // namespace platform
