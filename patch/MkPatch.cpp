@@ -511,15 +511,12 @@ void CMkPatch::MovePendingDeletions(const std::string& strFrom, const std::strin
 
 // Renames the entry at strPath to a free "~KP" name in its own folder. The
 // name is noted (with the entry's permissions and identity, which tell a
-// later recovery whether the entry had moved yet) while the platform still
-// holds it as an empty file, and before anything else changes.
+// later recovery whether the entry had moved yet) before the platform makes
+// the empty file that reserves it, and before anything else changes.
 void CMkPatch::SetAsideFile(const std::string& strPath, std::string& strTemp,
                             std::optional<uint32_t>& permissions, const SetAsideNote& note) {
     const std::string strFolder(platform::ParentOf(strPath));
     TouchFolder(strFolder);
-    m_journal.Flush();
-    if (m_pFolder->CreateTempFile(strFolder, kKeptCopyPrefix, strTemp) != 0)
-        throw CMkPatchException(patchNoTempFile, FullPath(strFolder));
     uint32_t nPermissions = 0;
     permissions.reset();
     if (m_pFolder->GetPermissions(strPath, nPermissions) == 0)
@@ -528,12 +525,10 @@ void CMkPatch::SetAsideFile(const std::string& strPath, std::string& strTemp,
     std::optional<uint64_t> entryId;
     if (Exists(*m_pFolder, strPath, info))
         entryId = info.fileId;
-    try {
-        note(strTemp, permissions, entryId);
-    } catch (...) {
-        m_pFolder->DeleteFile(strTemp);
-        throw;
-    }
+    strTemp = m_pFolder->FreeTempName(strFolder, kKeptCopyPrefix);
+    note(strTemp, permissions, entryId);
+    if (m_pFolder->CreateTempFileNamed(strTemp) != 0)
+        throw CMkPatchException(patchNoTempFile, FullPath(strFolder));
     m_pFolder->DeleteFile(strTemp);
     if (m_pFolder->ClearReadOnly(strPath) != 0)
         throw CMkPatchException(patchFileInUse, FullPath(strPath));

@@ -131,6 +131,10 @@ OsError SafeFolder::MoveEntry(const std::string& from, const std::string& to) co
     return MoveNoReplace(source, target);
 }
 
+OsError SafeFolder::CreateTempFileNamed(const std::string& relative) const {
+    return CreateEmptyFile(relative);
+}
+
 OsError SafeFolder::CreateTempFile(const std::string& folder, const std::string& prefix,
                                    std::string& relative) const {
     const std::string start = folder.empty() ? prefix : JoinPath(folder, prefix);

@@ -80,6 +80,11 @@ public:
     // folder `folder` and tells its relative path.
     virtual OsError CreateTempFile(const std::string& folder, const std::string& prefix,
                                    std::string& relative) const;
+    // The two halves of CreateTempFile, for a caller that must note the name
+    // before the file exists: a name of that form not taken now, and the
+    // file made under it (failing with alreadyExists when it is taken).
+    std::string FreeTempName(const std::string& folder, const std::string& prefix) const;
+    virtual OsError CreateTempFileNamed(const std::string& relative) const;
 
     // Opens the root now; from then on every operation reaches it through
     // that descriptor and never through its path again (unless the root

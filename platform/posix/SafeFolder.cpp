@@ -3,7 +3,9 @@
 
 #include "platform/SafeFolder.h"
 
+#include "platform/Path.h"
 #include "platform/SafeFolderInternals.h"
+#include "platform/UniqueName.h"
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/ModeMapping.h"
 #include "platform/posix/TimeConversion.h"
@@ -290,6 +292,21 @@ OsError SafeFolder::CreateEmptyFile(const std::string& relative) const {
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         return created.IsOpen() ? created.Close() : errno;
     });
+}
+
+// A name that is free now; the one of the last try when none was.
+std::string SafeFolder::FreeTempName(const std::string& folder, const std::string& prefix) const {
+    const std::string start = folder.empty() ? prefix : JoinPath(folder, prefix);
+    std::string name;
+    CreateUniquelyNamed(
+        start,
+        [this, &name](const std::string& candidate) {
+            name = candidate;
+            FileInfo info;
+            return Query(candidate, info) == 0 ? EEXIST : 0;
+        },
+        name);
+    return name;
 }
 
 } // namespace platform

@@ -54,6 +54,12 @@ platform::OsError FaultyFolder::Rename(const std::string& from, const std::strin
     return Fails(renameFrom, from) ? EBUSY : SafeFolder::Rename(from, to);
 }
 
+platform::OsError FaultyFolder::CreateTempFileNamed(const std::string& relative) const {
+    return Fails(tempFile, std::string(platform::ParentOf(relative)))
+               ? EACCES
+               : SafeFolder::CreateTempFileNamed(relative);
+}
+
 platform::OsError FaultyFolder::CreateTempFile(const std::string& folder, const std::string& prefix,
                                                std::string& relative) const {
     return Fails(tempFile, folder) ? EACCES : SafeFolder::CreateTempFile(folder, prefix, relative);

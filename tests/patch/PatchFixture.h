@@ -64,6 +64,7 @@ public:
                                platform::NativeFile& file, bool ownerOnly) const override;
     platform::OsError DeleteFile(const std::string& relative) const override;
     platform::OsError Rename(const std::string& from, const std::string& to) const override;
+    platform::OsError CreateTempFileNamed(const std::string& relative) const override;
     platform::OsError CreateTempFile(const std::string& folder, const std::string& prefix,
                                      std::string& relative) const override;
 
