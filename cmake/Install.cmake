@@ -12,11 +12,12 @@ set(ZorvelW_summary_ru "создать один файл обновления и
 set(KelpaW_summary_ru "применить файл обновления к папке как одно целое")
 set(TovinW_summary_ru "сохранить контрольный образ папки и показать, что изменилось с тех пор")
 
-# ZorvelW copies the self-extracting module from its own folder and accepts it
-# only when its CRC-32 is the one built into it, so the module is installed
-# byte for byte as built: as a file, which `cmake --install --strip` and the
-# packaging leave alone.
-set(zv_sfx_module KelpaW)
+# ZorvelW copies the self-extracting module (KelpaW.sfx, a static, stripped
+# KelpaW of its own) from its own folder and accepts it only when its CRC-32 is
+# the one built into it, so the module is installed byte for byte as built: as
+# a file, which `cmake --install --strip` and the packaging leave alone. The
+# programs themselves may be stripped like any other.
+set(zv_sfx_module KelpaWSfx)
 
 find_package(Python3 COMPONENTS Interpreter)
 if(NOT Python3_Interpreter_FOUND)
@@ -63,12 +64,11 @@ foreach(program IN LISTS zv_programs)
   endif()
 endforeach()
 
+if(TARGET ${zv_sfx_module})
+  install(PROGRAMS $<TARGET_FILE:${zv_sfx_module}> DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 foreach(program IN LISTS zv_built_programs)
-  if(program STREQUAL zv_sfx_module)
-    install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION ${CMAKE_INSTALL_BINDIR})
-  else()
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(Python3_Interpreter_FOUND)
     zv_help_pages(${program} ${zv_built_programs})
   endif()

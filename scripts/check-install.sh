@@ -28,7 +28,7 @@ dialogs=$(sed -n 's/^ZV_DIALOGS:BOOL=//p' "$build/CMakeCache.txt")
 
 check_files() {
   local prefix=$1 file
-  local expected=(bin/ZorvelW bin/KelpaW bin/TovinW share/mime/packages/zorvel.xml)
+  local expected=(bin/ZorvelW bin/KelpaW bin/KelpaW.sfx bin/TovinW share/mime/packages/zorvel.xml)
   for program in ZorvelW KelpaW TovinW; do
     expected+=("share/man/man1/$program.1" "share/man/ru/man1/$program.1"
                "share/bash-completion/completions/$program")
@@ -41,8 +41,8 @@ check_files() {
     [ -e "$prefix/$file" ] || fail "$prefix/$file is not installed"
   done
   # ZorvelW accepts the self-extracting module only as it was built
-  cmp -s "$build/bin/KelpaW" "$prefix/bin/KelpaW" ||
-    fail "the installed KelpaW differs from the built one"
+  cmp -s "$build/bin/KelpaW.sfx" "$prefix/bin/KelpaW.sfx" ||
+    fail "the installed self-extracting module differs from the built one"
 }
 
 check_help_pages() {

@@ -268,8 +268,8 @@ TEST_F(ZorvelWTest, FailuresPrintTheirMessageAndExitWithTheirCode) {
         << "the failure names the path: " << outcome.err;
 }
 
-// A copy of the program in a folder of its own, with or without a patcher
-// beside it.
+// A copy of the program in a folder of its own, with or without the
+// self-extracting module (KelpaW.sfx, the static patcher) beside it.
 class ZorvelWSfxTest : public ZorvelWTest {
 protected:
     fs::path Copy() const { return m_tmp.Path() / "bin"; }
@@ -294,7 +294,7 @@ TEST_F(ZorvelWSfxTest, MissingOrForeignPatcherLeavesTheDiffFileUnchanged) {
         << outcome.err;
     EXPECT_EQ(ReadText(Work() / "update.exe"), "previous update");
 
-    WriteBytes(Copy() / "KelpaW", "a patcher from another build");
+    WriteBytes(Copy() / "KelpaW.sfx", "a patcher from another build");
     outcome = RunCopy(args);
     EXPECT_EQ(outcome.status, 7);
     EXPECT_NE(outcome.err.find("Invalid SFX module file KelpaW.exe\n"), std::string::npos)
@@ -303,11 +303,11 @@ TEST_F(ZorvelWSfxTest, MissingOrForeignPatcherLeavesTheDiffFileUnchanged) {
 }
 
 TEST_F(ZorvelWSfxTest, SelfExtractingDiffStartsWithTheShippedPatcher) {
-    const fs::path patcher = BinDir() / "KelpaW";
+    const fs::path patcher = BinDir() / "KelpaW.sfx";
     if (!fs::exists(patcher))
         GTEST_SKIP() << "this build has no patcher";
     fs::create_directories(Copy());
-    fs::copy_file(patcher, Copy() / "KelpaW");
+    fs::copy_file(patcher, Copy() / "KelpaW.sfx");
     const Outcome outcome =
         RunCopy({"-o", "old", "-n", "new", "-d", "update.zv", "-r",
                  "HKCU\\Software\\Product\\Folder", "-t", "Product Update", "-x"});
@@ -339,11 +339,11 @@ Folder ContentsOf(const fs::path& root) {
 }
 
 TEST_F(ZorvelWSfxTest, PatcherAppliesWhatTheDiffMakerWrites) {
-    const fs::path patcher = BinDir() / "KelpaW";
+    const fs::path patcher = BinDir() / "KelpaW.sfx";
     if (!fs::exists(patcher))
         GTEST_SKIP() << "this build has no patcher";
     fs::create_directories(Copy());
-    fs::copy_file(patcher, Copy() / "KelpaW");
+    fs::copy_file(patcher, Copy() / "KelpaW.sfx");
     struct Case {
         const char* kind;
         std::string diffSwitch;
@@ -360,7 +360,7 @@ TEST_F(ZorvelWSfxTest, PatcherAppliesWhatTheDiffMakerWrites) {
                   0);
         const fs::path target = Work() / (std::string("target-") + c.kind);
         fs::copy(Work() / "old", target, fs::copy_options::recursive);
-        const fs::path program = c.selfExtracting ? Work() / c.diffFile : Copy() / "KelpaW";
+        const fs::path program = c.selfExtracting ? Work() / c.diffFile : Copy() / "KelpaW.sfx";
         // A self-extracting diff is started as it was written.
         const fs::perms mode = fs::status(program).permissions();
         EXPECT_NE(mode & fs::perms::owner_exec, fs::perms::none);
