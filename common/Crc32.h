@@ -29,6 +29,9 @@ uint32_t Crc32Of(const void* data, size_t size);
 // Checksum of a whole file named by its path; 0xFFFFFFFF when the file
 // cannot be opened or read (never throws for file errors).
 uint32_t FileCrc32(const std::string& path);
+// The same, telling the system's reason (errno-like, 0 on success) when the
+// file cannot be opened or read; `crc` is 0xFFFFFFFF then.
+int FileCrc32(const std::string& path, uint32_t& crc);
 
 // Reads from the current position of `file` and checksums `count` bytes of
 // it, or everything up to the end when `count` is kCrcToEnd. The position

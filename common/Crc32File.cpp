@@ -17,18 +17,27 @@ constexpr size_t kFilePiece = 1 << 16;
 } // namespace
 
 uint32_t FileCrc32(const std::string& path) {
+    uint32_t crc = 0;
+    FileCrc32(path, crc);
+    return crc;
+}
+
+int FileCrc32(const std::string& path, uint32_t& crc) {
+    crc = 0xFFFFFFFFu;
     platform::NativeFile file;
-    if (file.Open(path, platform::OpenMode::read) != 0)
-        return 0xFFFFFFFFu;
+    if (const platform::OsError error = file.Open(path, platform::OpenMode::read))
+        return error;
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kFilePiece);
-    CCrc32 crc;
+    CCrc32 sum;
     for (;;) {
         size_t got = 0;
-        if (file.Read(buffer.get(), kFilePiece, got) != 0)
-            return 0xFFFFFFFFu;
-        crc.Update(buffer.get(), got);
-        if (got < kFilePiece)
-            return crc.Result();
+        if (const platform::OsError error = file.Read(buffer.get(), kFilePiece, got))
+            return error;
+        sum.Update(buffer.get(), got);
+        if (got < kFilePiece) {
+            crc = sum.Result();
+            return 0;
+        }
     }
 }
 

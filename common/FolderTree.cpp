@@ -45,9 +45,9 @@ void DFSDir::InsertSorted(std::unique_ptr<DFSEntry> child) {
     m_children.insert(position, std::move(child));
 }
 
-std::unique_ptr<DFSEntry> MakeEntry(ScanCallback callback, void* user,
-                                    const std::string& parentPath, const std::string& name,
-                                    FileTime time, uint32_t size, uint32_t attributes) {
+std::unique_ptr<DFSEntry> MakeEntry(const ScanHooks& hooks, const std::string& parentPath,
+                                    const std::string& name, FileTime time, uint32_t size,
+                                    uint32_t attributes) {
     std::unique_ptr<DFSEntry> entry;
     if (attributes & platform::attrFolder) {
         entry = std::make_unique<DFSDir>(name, time, PackAttributes(attributes));
@@ -56,7 +56,7 @@ std::unique_ptr<DFSEntry> MakeEntry(ScanCallback callback, void* user,
         file->m_dwSize = size;
         entry = std::move(file);
     }
-    if (!entry->Scan(callback, user, parentPath))
+    if (!entry->Scan(hooks, parentPath))
         return nullptr;
     return entry;
 }

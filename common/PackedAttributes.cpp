@@ -9,7 +9,7 @@ uint8_t PackAttributes(uint32_t attributes) {
     } kBits[] = {
         {platform::attrArchive, packedArchive},       {platform::attrHidden, packedHidden},
         {platform::attrReadOnly, packedReadOnly},     {platform::attrSystem, packedSystem},
-        {platform::attrExecutable, packedExecutable},
+        {platform::attrExecutable, packedExecutable}, {platform::attrLink, packedLink},
     };
     uint8_t packed = 0;
     for (const auto& bit : kBits)

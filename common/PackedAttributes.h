@@ -10,6 +10,9 @@ enum PackedAttribute : uint8_t {
     packedReadOnly = 0x04,
     packedSystem = 0x08,
     packedExecutable = 0x10, // owner-execute; readers on Windows ignore it
+    // A symbolic link: the item's content is the link's text. Readers that
+    // know no links ignore the bit and see a small file holding the text.
+    packedLink = 0x20,
 };
 
 // File system attribute value (platform::Attribute) to the packed byte.

@@ -81,6 +81,14 @@ bool SameState(const DFSEntry& r, const DFSEntry& s) {
     return r.m_time == s.m_time && r.m_attributes == s.m_attributes;
 }
 
+// A file that became a link or the reverse: the old entry goes and the new
+// one comes, as when a file becomes a folder, so that no reader ever
+// rebuilds one kind of entry from the other.
+bool IsRetyped(const DFSEntry& r, const DFSEntry& s) {
+    return r.GetType() == DFSEntry::typeFile &&
+           static_cast<const DFSFile&>(r).IsLink() != static_cast<const DFSFile&>(s).IsLink();
+}
+
 void CompareFiles(DFSFile& r, const DFSFile& s, EntryList& oldList, EntryList::iterator& o,
                   DFSDir& changed) {
     const bool sameContent = r.m_dwSize == s.m_dwSize && r.m_dwCrc == s.m_dwCrc;
@@ -139,6 +147,11 @@ void CompareFolders(DFSDir& oldFolder, DFSDir& newFolder, DFSDir& deleted, DFSDi
             continue;
         }
         DFSEntry& s = **n;
+        if (IsRetyped(r, s)) {
+            InsertFromBack(deleted, Take(oldList, o));
+            InsertFromBack(added, Take(newList, n));
+            continue;
+        }
         if (r.GetType() == DFSEntry::typeFile)
             CompareFiles(static_cast<DFSFile&>(r), static_cast<const DFSFile&>(s), oldList, o,
                          changed);

@@ -2,8 +2,10 @@
 
 #include "common/BufferedFile.h"
 #include "common/Crc32.h"
+#include "common/DiskFile.h"
 #include "diff/DiffException.h"
 #include "format/DiffFormat.h"
+#include "platform/FileSystem.h"
 
 #include <optional>
 
@@ -39,6 +41,16 @@ std::vector<uint8_t> ReadWhole(CBufferedFile& file, int32_t size, uint32_t scann
     std::vector<uint8_t> data(static_cast<size_t>(size));
     file.SeekToBegin();
     CBigEndianStream(file).GetBytes(data.data(), data.size());
+    CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
+    return data;
+}
+
+// A link's text, checked against the CRC-32 the folder scan recorded for it.
+std::vector<uint8_t> ReadLink(const std::string& path, uint32_t scannedCrc) {
+    std::string text;
+    if (const platform::OsError error = platform::ReadLinkText(path, text))
+        throw MakeFileException(error, path);
+    std::vector<uint8_t> data(text.begin(), text.end());
     CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
     return data;
 }
@@ -79,10 +91,7 @@ void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::s
         oldSize = 0;
     }
 
-    CDiffProgress announce;
-    announce.nKind = oldFile ? CDiffProgress::kindChanged : CDiffProgress::kindAdded;
-    announce.pszPath = oldFile ? oldPath.c_str() : newPath.c_str();
-    Report(announce);
+    Announce(oldFile ? &oldPath : nullptr, newPath);
 
     const auto statedOldSize = static_cast<uint32_t>(oldSize);
     const CVersion newVersion{&newFile, newPath, newCrc, newSize};
@@ -98,7 +107,33 @@ void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::s
         DiffInMemory({useOld ? &*oldFile : nullptr, oldPath, oldCrc, useOld ? oldSize : 0},
                      newVersion, statedOldSize);
     }
+    ReportDone(newPath, newSize, start);
+}
 
+void CMkDiff::DiffLink(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
+                       uint32_t newCrc) {
+    const uint64_t start = m_pOutput->GetFile().GetPosition();
+    const std::vector<uint8_t> newData = ReadLink(newPath, newCrc);
+    std::vector<uint8_t> oldData;
+    if (!oldPath.empty())
+        oldData = ReadLink(oldPath, oldCrc);
+    // The rules of a file: a version shorter than the shortest block takes
+    // no part.
+    const bool hasOld = oldData.size() >= static_cast<size_t>(kMinDiffSize);
+    Announce(hasOld ? &oldPath : nullptr, newPath);
+    WriteFromMemory(hasOld ? &oldData : nullptr, newData,
+                    hasOld ? static_cast<uint32_t>(oldData.size()) : 0, newPath);
+    ReportDone(newPath, static_cast<int32_t>(newData.size()), start);
+}
+
+void CMkDiff::Announce(const std::string* oldPath, const std::string& newPath) const {
+    CDiffProgress announce;
+    announce.nKind = oldPath ? CDiffProgress::kindChanged : CDiffProgress::kindAdded;
+    announce.pszPath = oldPath ? oldPath->c_str() : newPath.c_str();
+    Report(announce);
+}
+
+void CMkDiff::ReportDone(const std::string& newPath, int32_t newSize, uint64_t start) const {
     CDiffProgress done;
     done.nKind = CDiffProgress::kindFileDone;
     done.pszPath = newPath.c_str();
@@ -130,11 +165,17 @@ void CMkDiff::DiffInMemory(const CVersion& oldVersion, const CVersion& newVersio
                             oldVersion.path);
     const std::vector<uint8_t> newData =
         ReadWhole(*newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc, newVersion.path);
-    if (newVersion.nSize < kMinDiffSize)
-        return WriteShortBlock(newData, newVersion.path);
-    const std::vector<CEqBlock> blocks =
-        FindBlocksInMemory(oldVersion.pFile ? oldData.data() : nullptr, oldVersion.nSize,
-                           newData.data(), newVersion.nSize);
-    WriteDataBlock({blocks, newVersion.nSize, statedOldSize, nullptr, newData.data()},
-                   newVersion.path);
+    WriteFromMemory(oldVersion.pFile ? &oldData : nullptr, newData, statedOldSize, newVersion.path);
+}
+
+void CMkDiff::WriteFromMemory(const std::vector<uint8_t>* oldData,
+                              const std::vector<uint8_t>& newData, uint32_t statedOldSize,
+                              const std::string& newPath) {
+    const auto newSize = static_cast<int32_t>(newData.size());
+    if (newSize < kMinDiffSize)
+        return WriteShortBlock(newData, newPath);
+    const std::vector<CEqBlock> blocks = FindBlocksInMemory(
+        oldData ? oldData->data() : nullptr, oldData ? static_cast<int32_t>(oldData->size()) : 0,
+        newData.data(), newSize);
+    WriteDataBlock({blocks, newSize, statedOldSize, nullptr, newData.data()}, newPath);
 }

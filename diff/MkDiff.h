@@ -76,6 +76,12 @@ public:
     void DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
                   uint32_t newCrc);
 
+    // The same for symbolic links: the data block rebuilds the text of the
+    // link `newPath` from that of the link `oldPath` (empty: none). Neither
+    // link is followed.
+    void DiffLink(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
+                  uint32_t newCrc);
+
     // Item records from the result trees of CompareTrees. `path` holds the
     // relative path of `folder` ("\" between components, empty for a root)
     // and is the same on return. The deleted root carries the old version
@@ -116,6 +122,8 @@ private:
     void PutPath(const CItemPath& path);
     void PutTime(uint64_t time);
     void CheckBodyRoom(uint64_t bytes, const std::string& path) const;
+    void DiffContent(bool link, const std::string& oldPath, uint32_t oldCrc,
+                     const std::string& newPath, uint32_t newCrc);
 
     // What one data block is written from: the equal blocks and where the
     // literal bytes come from (the new version's stream, or its data in
@@ -143,6 +151,12 @@ private:
     void WriteShortBlock(const std::vector<uint8_t>& newData, const std::string& newPath);
     void WriteLiteralRun(const CBlockSource& source, int32_t start, int32_t count, bool wordForm);
     void WriteCopies(const CEqBlock& block, bool wordForm, bool wideOffsets);
+
+    // Both versions in memory; no old data when the old version takes no part.
+    void WriteFromMemory(const std::vector<uint8_t>* oldData, const std::vector<uint8_t>& newData,
+                         uint32_t statedOldSize, const std::string& newPath);
+    void Announce(const std::string* oldPath, const std::string& newPath) const;
+    void ReportDone(const std::string& newPath, int32_t newSize, uint64_t start) const;
 
     void Report(const CDiffProgress& progress) const;
     void ReportProgress(int64_t done, int64_t total) const;

@@ -96,7 +96,8 @@ void CMkDiff::WriteAddedIn(DFSDir& folder, CItemPath& path) {
             m_pOutput->PutByte(child->m_attributes);
             PutTime(child->m_time);
             PutPath(path);
-            DiffFile({}, 0, path.NewFull(), static_cast<DFSFile&>(*child).m_dwCrc);
+            const auto& file = static_cast<const DFSFile&>(*child);
+            DiffContent(file.IsLink(), {}, 0, path.NewFull(), file.m_dwCrc);
         }
         path.Leave(mark);
     }
@@ -126,10 +127,21 @@ void CMkDiff::WriteChangedIn(DFSDir& folder, CItemPath& path) {
             PutTime(file.m_newTime);
             PutPath(path);
             if (!sameContent)
-                DiffFile(path.OldFull(), file.m_dwCrc, path.NewFull(), file.m_dwNewCrc);
+                DiffContent(file.IsLink(), path.OldFull(), file.m_dwCrc, path.NewFull(),
+                            file.m_dwNewCrc);
         }
         path.Leave(mark);
     }
+}
+
+// A link changes only into a link: the folder comparison makes any other
+// change of kind a deletion and an addition.
+void CMkDiff::DiffContent(bool link, const std::string& oldPath, uint32_t oldCrc,
+                          const std::string& newPath, uint32_t newCrc) {
+    if (link)
+        DiffLink(oldPath, oldCrc, newPath, newCrc);
+    else
+        DiffFile(oldPath, oldCrc, newPath, newCrc);
 }
 
 void CMkDiff::WriteEnd() {

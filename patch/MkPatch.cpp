@@ -41,6 +41,18 @@ using DiffFormat::kDeletedFolder;
 
 constexpr const char* kKeptCopyPrefix = "~KP";
 
+platform::EntryKind KindOfItem(int nAttributes) {
+    return (nAttributes & packedLink) ? platform::EntryKind::link : platform::EntryKind::file;
+}
+
+// The CRC-32 a file item's record gives for the entry: of a file's content
+// or of a link's text.
+uint32_t EntryCrc32(const platform::SafeFolder& folder, const std::string& strPath,
+                    platform::EntryKind kind, const StopCheck& checkStop) {
+    return kind == platform::EntryKind::link ? TargetLinkCrc32(folder, strPath)
+                                             : TargetFileCrc32(folder, strPath, checkStop);
+}
+
 bool IsDrive(const std::string& component) {
     if (component.size() < 2 || component[1] != ':')
         return false;
@@ -295,11 +307,12 @@ void CMkPatch::ProcessDeletedFile(const CItem& item) {
     platform::FileInfo info;
     if (!Exists(*m_pFolder, item.strPath, info) || info.kind == platform::EntryKind::other)
         return Warn(warnFileToDeleteMissing, item.strPath);
-    if (info.kind != platform::EntryKind::file)
+    if (info.kind == platform::EntryKind::folder)
         return Warn(warnFileToDeleteIsFolder, item.strPath);
     if (!Notify(notifyCurrentFile, 0, FullPath(item.strPath)))
         throw CUserException();
-    if (TargetFileCrc32(*m_pFolder, item.strPath, [this] { StopIfCancelled(); }) != item.dwCrc)
+    if (EntryCrc32(*m_pFolder, item.strPath, info.kind, [this] { StopIfCancelled(); }) !=
+        item.dwCrc)
         throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
     m_pendingDeletions.emplace(item.strPath, AddUndo(false, CUndoInfo(kDeletedFile, item.strPath)));
 }
@@ -326,8 +339,7 @@ void CMkPatch::ProcessAddedFile(const CItem& item) {
     if (info.m_nJournal == CUndoInfo::kNotJournaled)
         JournalIntent(info, true);
     try {
-        RebuildFile(*m_pStream, *m_pFolder, strPath, item.dwNewCrc, nullptr,
-                    [this] { StopIfCancelled(); });
+        RebuildEntry(item, nullptr);
     } catch (...) {
         std::string strFailed;
         if (info.m_bCreatedFolders)
@@ -373,8 +385,7 @@ void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bo
                      JournalIntent(info, bAtHead);
                  });
     try {
-        RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc,
-                    bFromOld ? &strTemp : nullptr, [this] { StopIfCancelled(); });
+        RebuildEntry(item, bFromOld ? &strTemp : nullptr);
     } catch (...) {
         PutBack(item.strPath, strTemp, permissions);
         throw;
@@ -387,12 +398,24 @@ void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bo
     SetTimeAndAttributes(item.strPath, item.nAttributes, item.ftWrite);
 }
 
-// The item's file must be there (a link or a folder does not count) and hold
-// the content the diff was made from.
+// The new entry of an added or changed file item: a file, or a link when
+// the item's attributes say so.
+void CMkPatch::RebuildEntry(const CItem& item, const std::string* pstrOld) {
+    if (KindOfItem(item.nAttributes) == platform::EntryKind::link)
+        RebuildLink(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld);
+    else
+        RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld,
+                    [this] { StopIfCancelled(); });
+}
+
+// The item's entry must be there as the kind its attributes tell (a file
+// where a link is expected does not count, nor the reverse, nor a folder)
+// and hold the content the diff was made from.
 void CMkPatch::RequireFile(const CItem& item, uint32_t dwCrc) {
-    if (!IsKind(*m_pFolder, item.strPath, platform::EntryKind::file))
+    const platform::EntryKind kind = KindOfItem(item.nAttributes);
+    if (!IsKind(*m_pFolder, item.strPath, kind))
         throw CMkPatchException(patchFileMissing, FullPath(item.strPath));
-    if (TargetFileCrc32(*m_pFolder, item.strPath, [this] { StopIfCancelled(); }) != dwCrc)
+    if (EntryCrc32(*m_pFolder, item.strPath, kind, [this] { StopIfCancelled(); }) != dwCrc)
         throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
 }
 

@@ -170,6 +170,7 @@ private:
     void ProcessFolderInfo(const CItem& item);
     void RequireFile(const CItem& item, uint32_t dwCrc);
     void ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bool bAtHead);
+    void RebuildEntry(const CItem& item, const std::string* pstrOld);
 
     // info is the item's record, journaled before the first folder is made.
     bool CreateFolderChain(const std::string& strFolder, int nCodeForFile, CUndoInfo& info);

@@ -1,6 +1,7 @@
 #include "patch/RebuildFile.h"
 
 #include "common/BigEndianStream.h"
+#include "common/BlockMemFile.h"
 #include "common/BufferedFile.h"
 #include "common/Crc32.h"
 #include "format/DiffFormat.h"
@@ -271,6 +272,19 @@ private:
     uint8_t m_buffer[kPieceSize];
 };
 
+// Runs the commands of the block into `output`; `oldPath` names the old
+// version in a failure about its size.
+void RunBlock(CBigEndianStream& stream, CFile& output, CFile* old, uint64_t oldLength,
+              int64_t nRemaining, uint32_t dwExpectedCrc, const std::string& oldPath,
+              const StopCheck& checkStop) {
+    CRebuilder rebuilder(stream, output, old, nRemaining, checkStop);
+    if (!rebuilder.ReadHeader(oldLength))
+        throw CMkPatchException(patchOldSize, oldPath);
+    rebuilder.Run();
+    if (!rebuilder.Succeeded(dwExpectedCrc))
+        throw CMkPatchException(patchDamaged);
+}
+
 void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder, CBufferedFile& output,
                  int64_t nRemaining, uint32_t dwExpectedCrc, const std::string* pstrOld,
                  const StopCheck& checkStop) {
@@ -282,17 +296,33 @@ void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder, CBuffer
             throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld));
         }
     }
-    CRebuilder rebuilder(stream, output, old.get(), nRemaining, checkStop);
     // The length as the file knows it: asking through seeks would cost two
     // more system calls per changed file.
-    if (!rebuilder.ReadHeader(old ? old->GetFileLength() : 0))
-        throw CMkPatchException(patchOldSize, pstrOld ? folder.FullPath(*pstrOld) : std::string());
-    rebuilder.Run();
-    if (!rebuilder.Succeeded(dwExpectedCrc))
-        throw CMkPatchException(patchDamaged);
+    RunBlock(stream, output, old.get(), old ? old->GetFileLength() : 0, nRemaining, dwExpectedCrc,
+             pstrOld ? folder.FullPath(*pstrOld) : std::string(), checkStop);
     old.reset();
     output.Close();
 }
+
+// No system keeps a longer link text; a block that rebuilds more is damaged,
+// and so the text of a link is never more than this in memory.
+constexpr uint64_t kLongestLinkText = 1 << 16;
+
+class CLinkTextFile : public CBlockMemFile {
+public:
+    void Write(const void* buffer, size_t count) override {
+        if (GetPosition() + count > kLongestLinkText)
+            throw CMkPatchException(patchDamaged);
+        CBlockMemFile::Write(buffer, count);
+    }
+
+    std::string Text() {
+        std::string text(static_cast<size_t>(GetLength()), '\0');
+        SeekToBegin();
+        Read(text.data(), text.size());
+        return text;
+    }
+};
 
 } // namespace
 
@@ -318,4 +348,26 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
         folder.DeleteFile(strOutput);
         throw;
     }
+}
+
+void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
+                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld) {
+    const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
+    CLinkTextFile old;
+    if (pstrOld) {
+        std::string text;
+        if (folder.ReadLink(*pstrOld, text) != 0)
+            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld));
+        old.Write(text.data(), text.size());
+    }
+    CLinkTextFile output;
+    RunBlock(stream, output, pstrOld ? &old : nullptr, pstrOld ? old.GetLength() : 0, nRemaining,
+             dwExpectedCrc, pstrOld ? folder.FullPath(*pstrOld) : std::string(), {});
+    // A text with a zero byte cannot be a link's: the diff was not made by
+    // scanning one.
+    const std::string text = output.Text();
+    if (text.find('\0') != std::string::npos)
+        throw CMkPatchException(patchDamaged);
+    if (folder.CreateLink(strOutput, text) != 0)
+        throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput));
 }

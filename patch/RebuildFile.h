@@ -22,3 +22,9 @@ class CBigEndianStream;
 void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
                  const StopCheck& checkStop = {});
+
+// The same for a symbolic link: rebuilds the link's text (from the text of
+// the link pstrOld) and creates the link strOutput holding it. Nothing is
+// followed; a text that no link could hold makes the diff damaged.
+void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
+                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld);

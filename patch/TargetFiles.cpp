@@ -53,3 +53,10 @@ uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& 
         return 0xFFFFFFFFu;
     }
 }
+
+uint32_t TargetLinkCrc32(const platform::SafeFolder& folder, const std::string& relative) {
+    std::string text;
+    if (folder.ReadLink(relative, text) != 0)
+        return 0xFFFFFFFFu;
+    return Crc32Of(text.data(), text.size());
+}

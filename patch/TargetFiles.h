@@ -31,3 +31,7 @@ using StopCheck = std::function<void()>;
 // `checkStop` throws passes through.
 uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& relative,
                          const StopCheck& checkStop = {});
+
+// CRC-32 of the text of a link of the target, the link never followed;
+// 0xFFFFFFFF when it cannot be read (also for anything but a link).
+uint32_t TargetLinkCrc32(const platform::SafeFolder& folder, const std::string& relative);

@@ -6,7 +6,9 @@
 // Attributes use the Windows values so that the layers above see one model:
 // archive is reported set for every file and clear for folders, hidden and
 // system are always clear, read-only means "no write permission bit at all".
-// The owner-execute bit of a file is reported in attrExecutable.
+// The owner-execute bit of a file is reported in attrExecutable. A symbolic
+// link is an entry of its own (attrLink), described by itself and never by
+// what it points to, unless a caller asks to follow the path it names.
 
 #include "platform/FileIo.h"
 
@@ -24,22 +26,26 @@ enum Attribute : uint32_t {
     attrSystem = 0x04,
     attrFolder = 0x10,
     attrArchive = 0x20,
+    // The Windows value of a reparse point, which a symbolic link is there:
+    // the entry is a link, its size that of its text.
+    attrLink = 0x400,
     // No Windows value: the owner may execute the file.
     attrExecutable = 0x80000000u,
 };
 
 enum class EntryKind {
-    file,   // a regular file, or a symbolic link to one (then described by its target)
-    folder, // a real folder, never a link to one
-    other,  // a link to a folder, a dangling link, a device, a pipe or a socket
+    file,   // a regular file
+    folder, // a real folder
+    link,   // a symbolic link, whatever it points to (or if it points nowhere)
+    other,  // a device, a pipe or a socket
 };
 
 struct FileInfo {
     EntryKind kind = EntryKind::other;
-    bool isLink = false; // the entry itself is a symbolic link
+    bool isLink = false; // the path named a symbolic link (also when it was followed)
     uint32_t attributes = 0;
     FileTime lastWrite = 0;
-    uint64_t size = 0; // 0 for folders and other entries
+    uint64_t size = 0; // a file's length, a link's text length; 0 otherwise
     // Tells two entries apart while both exist (the inode on POSIX).
     uint64_t fileId = 0;
 };
@@ -47,21 +53,25 @@ struct FileInfo {
 struct FolderEntry {
     std::string name;
     FileInfo info;
+    // Why the entry could not be described (then its kind is "other"): it
+    // disappeared after the listing, or cannot be asked about.
+    OsError error = 0;
 };
 
 enum class LinkPolicy {
-    describeLink,   // a link to a folder is "other", as in a listing
-    followToFolder, // a link to a folder is described as the folder
+    describeLink,   // a link is described as a link, as in a listing
+    followToFolder, // a link to a folder or a file is described as what it points to
 };
 
-// Describes the entry at `path`. A link to a file is described by the file.
+// Describes the entry at `path`.
 OsError QueryFileInfo(const std::string& path, FileInfo& info,
                       LinkPolicy links = LinkPolicy::describeLink);
 
+// The text of the symbolic link at `path`, as it is stored (never resolved).
+OsError ReadLinkText(const std::string& path, std::string& text);
+
 // Lists the entries of a folder, "." and ".." left out, in the order the
-// file system gives them. An entry that disappears between the listing and
-// the question about it, or that cannot be asked about, is listed as
-// "other". Links to folders are never followed.
+// file system gives them. Links are described as links, never followed.
 class FolderListing {
 public:
     FolderListing() = default;
@@ -70,12 +80,15 @@ public:
     ~FolderListing();
 
     OsError Open(const std::string& folder);
-    // False at the end of the listing (or when reading it fails).
+    // False at the end of the listing, or when reading it fails: then
+    // Error() tells why.
     bool Next(FolderEntry& entry);
+    OsError Error() const { return m_error; }
     void Close();
 
 private:
     void* m_dir = nullptr;
+    OsError m_error = 0;
 };
 
 // Applies read-only (clears every write bit; clearing it gives the owner

@@ -15,6 +15,10 @@ std::string GetCurrentFolder();
 // Total physical memory in bytes.
 uint64_t GetPhysicalMemory();
 
+// True when the process may give files to other owners (it runs as the
+// superuser).
+bool CanChangeOwners();
+
 // True when the user's locale (LC_ALL, LC_MESSAGES, LANG, the first one set)
 // asks for Russian.
 bool UserPrefersRussian();

@@ -33,6 +33,13 @@ namespace platform {
 class FolderHandle;
 struct EntryPlace;
 
+// Who owns an entry: the system's user and group numbers.
+struct Owner {
+    uint32_t user = 0;
+    uint32_t group = 0;
+    bool operator==(const Owner&) const = default;
+};
+
 // A time to the nanosecond since 1970-01-01 UTC.
 struct ExactTime {
     int64_t seconds = 0;
@@ -50,8 +57,18 @@ public:
     // The root, a separator and the relative path (the root alone for "").
     std::string FullPath(std::string_view relative) const;
 
-    // Describes the entry itself; a link is kind "other" with isLink set.
+    // Describes the entry itself; a link is kind "link", never followed.
     virtual OsError Query(const std::string& relative, FileInfo& info) const;
+    // The text of the link at `relative`; anything but a link is refused.
+    virtual OsError ReadLink(const std::string& relative, std::string& text) const;
+    // Creates a link holding `text` at `relative`, which must be free. The
+    // text is stored as it is: nothing here ever follows it.
+    virtual OsError CreateLink(const std::string& relative, const std::string& text) const;
+    // The owner of the entry itself (of a link, not of what it points to).
+    virtual OsError GetOwner(const std::string& relative, Owner& owner) const;
+    // Gives the entry itself to `owner`. The system may clear the
+    // set-user-ID and set-group-ID bits of a file on the way.
+    virtual OsError SetOwner(const std::string& relative, const Owner& owner) const;
     // Opens a regular file (read, readWriteExisting or createNewReadWrite); a link or any other
     // kind of entry is refused. A file created `ownerOnly` is readable and
     // writable by its owner alone until its permissions are set.

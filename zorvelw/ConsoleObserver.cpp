@@ -83,6 +83,12 @@ void ConsoleObserver::OnRunError(const std::string& reason) {
     m_strReason = PrintableName(reason);
 }
 
+void ConsoleObserver::OnLinkLeaving(const std::string& path, const std::string& text) {
+    ClearLine();
+    m_terminal << FormatString(ZorvelStrings(), IDS_CONSOLE_LINK_LEAVES, {path, text}) << '\n';
+    Redraw();
+}
+
 void ConsoleObserver::Redraw() {
     if (!m_bShowProgress)
         return;

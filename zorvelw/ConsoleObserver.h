@@ -20,6 +20,8 @@ public:
     void OnCompressProgress(int position) override;
     void OnRunStat(const CDiffProgress& record) override;
     void OnRunError(const std::string& reason) override;
+    // A line of its own, at once.
+    void OnLinkLeaving(const std::string& path, const std::string& text) override;
 
     int Code() const { return m_nCode; }
     const std::string& Reason() const { return m_strReason; }

@@ -48,6 +48,12 @@ public:
     // Why writing failed (code 2), just before OnRunDone: the error's own
     // text, e.g. the path that the diff format cannot hold.
     virtual void OnRunError(const std::string& reason) = 0;
+    // A link of the new version whose text is absolute or climbs out of the
+    // version folder: it ships as it is, and the maker should know. Its full
+    // path and its text, after the scans.
+    virtual void OnLinkLeaving(const std::string& path, const std::string& text) {
+        static_cast<void>(path), static_cast<void>(text);
+    }
 };
 
 // The SFX module put in front of a self-extracting diff and the CRC-32 it

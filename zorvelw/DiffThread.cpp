@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "zorvelw/DiffRun.h"
 #include "zorvelw/DiffWrite.h"
+#include "zorvelw/LinkNotice.h"
 
 #include <algorithm>
 #include <exception>
@@ -71,6 +72,7 @@ int ScanAndWrite(DiffRun& run, CFile& diffFile, CFile* module) {
     std::unique_ptr<DFSEntry> newRoot = ScanFolder(run, run.pszNew);
     if (!newRoot)
         return diffNoNewFolder;
+    ReportLinksLeaving(static_cast<const DFSDir&>(*newRoot), *run.pObserver);
     try {
         DFSDir deleted(oldRoot->m_strName, 0, 0);
         DFSDir added(newRoot->m_strName, 0, 0);

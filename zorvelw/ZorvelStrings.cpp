@@ -109,6 +109,9 @@ constexpr StringEntry kEntries[] = {
     {IDS_CONSOLE_YES_NO, " (y/n) ", " (д/н) "},
     {IDS_CONSOLE_NOT_ASKED, " No terminal to answer: not overwritten (-y overwrites).",
      " Нет терминала для ответа: файл не переписан (-y переписывает)."},
+    {IDS_CONSOLE_LINK_LEAVES,
+     "Link points out of the version folder, shipped as it is: %1!s! -> %2!s!",
+     "Ссылка указывает за пределы папки версии и передаётся как есть: %1!s! -> %2!s!"},
 };
 static_assert(IsValidStringTable(kEntries));
 

@@ -40,6 +40,8 @@ enum ZorvelStringId : unsigned {
     IDS_CONSOLE_YES_NO = 903,
     // Follows the question when there is no terminal to answer it.
     IDS_CONSOLE_NOT_ASKED = 904,
+    // A link of the new version that points out of it: path, text.
+    IDS_CONSOLE_LINK_LEAVES = 905,
 };
 
 const CStringTable& ZorvelStrings();

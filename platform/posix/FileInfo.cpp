@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/posix/LinkText.h"
 #include "platform/posix/ModeMapping.h"
 #include "platform/posix/TimeConversion.h"
 
@@ -12,17 +13,16 @@ namespace platform {
 
 namespace {
 
-// Describes `name` relative to the open folder `folderFd` (or AT_FDCWD).
+// Describes `name` relative to the open folder `folderFd` (or AT_FDCWD). A
+// link that is to be followed but points nowhere is described as the link.
 OsError DescribeAt(int folderFd, const char* name, LinkPolicy links, FileInfo& info) {
     struct stat status {};
     if (fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     info.isLink = S_ISLNK(status.st_mode);
-    if (info.isLink) {
+    if (info.isLink && links == LinkPolicy::followToFolder) {
         struct stat target {};
-        if (fstatat(folderFd, name, &target, 0) == 0 &&
-            (S_ISREG(target.st_mode) ||
-             (S_ISDIR(target.st_mode) && links == LinkPolicy::followToFolder)))
+        if (fstatat(folderFd, name, &target, 0) == 0)
             status = target;
     }
     posix::Describe(status, info);
@@ -36,12 +36,17 @@ OsError QueryFileInfo(const std::string& path, FileInfo& info, LinkPolicy links)
     return DescribeAt(AT_FDCWD, path.c_str(), links, info);
 }
 
+OsError ReadLinkText(const std::string& path, std::string& text) {
+    return posix::ReadLinkAt(AT_FDCWD, path.c_str(), text);
+}
+
 FolderListing::~FolderListing() {
     Close();
 }
 
 OsError FolderListing::Open(const std::string& folder) {
     Close();
+    m_error = 0;
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return errno;
@@ -53,16 +58,22 @@ bool FolderListing::Next(FolderEntry& entry) {
     auto* dir = static_cast<DIR*>(m_dir);
     if (dir == nullptr)
         return false;
-    while (const dirent* found = readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* found = readdir(dir);
+        if (found == nullptr) {
+            m_error = errno;
+            return false;
+        }
         if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0)
             continue;
         entry.name = found->d_name;
         entry.info = FileInfo{};
-        if (DescribeAt(dirfd(dir), found->d_name, LinkPolicy::describeLink, entry.info) != 0)
+        entry.error = DescribeAt(dirfd(dir), found->d_name, LinkPolicy::describeLink, entry.info);
+        if (entry.error != 0)
             entry.info.kind = EntryKind::other;
         return true;
     }
-    return false;
 }
 
 void FolderListing::Close() {

@@ -49,6 +49,12 @@ inline void Describe(const struct stat& status, FileInfo& info) {
         info.size = static_cast<uint64_t>(status.st_size);
         if (status.st_mode & S_IXUSR)
             info.attributes |= attrExecutable;
+    } else if (S_ISLNK(status.st_mode)) {
+        // A link has no permissions of its own: it is never read-only.
+        info.kind = EntryKind::link;
+        info.attributes = attrArchive | attrLink;
+        info.size = static_cast<uint64_t>(status.st_size);
+        return;
     } else {
         info.kind = EntryKind::other;
     }

@@ -41,6 +41,10 @@ uint64_t GetPhysicalMemory() {
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
 }
 
+bool CanChangeOwners() {
+    return geteuid() == 0;
+}
+
 bool UserPrefersRussian() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);

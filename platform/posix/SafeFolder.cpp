@@ -7,6 +7,7 @@
 #include "platform/SafeFolderInternals.h"
 #include "platform/UniqueName.h"
 #include "platform/posix/Descriptor.h"
+#include "platform/posix/LinkText.h"
 #include "platform/posix/ModeMapping.h"
 #include "platform/posix/TimeConversion.h"
 
@@ -130,6 +131,41 @@ OsError SafeFolder::Query(const std::string& relative, FileInfo& info) const {
         info.isLink = S_ISLNK(status.st_mode);
         posix::Describe(status, info);
         return OsError{0};
+    });
+}
+
+OsError SafeFolder::ReadLink(const std::string& relative, std::string& text) const {
+    return AtLocation(relative, [&text](const EntryPlace& location) {
+        if (location.IsRoot())
+            return OsError{EINVAL};
+        return posix::ReadLinkAt(FolderFd(location), location.name.c_str(), text);
+    });
+}
+
+OsError SafeFolder::CreateLink(const std::string& relative, const std::string& text) const {
+    if (relative.empty())
+        return EINVAL;
+    return ChangeAt(relative, [&text](const EntryPlace& location) {
+        return Result(symlinkat(text.c_str(), FolderFd(location), location.name.c_str()));
+    });
+}
+
+OsError SafeFolder::GetOwner(const std::string& relative, Owner& owner) const {
+    return AtLocation(relative, [&owner](const EntryPlace& location) {
+        struct stat status {};
+        if (const OsError error = StatAt(location, status))
+            return error;
+        owner.user = status.st_uid;
+        owner.group = status.st_gid;
+        return OsError{0};
+    });
+}
+
+OsError SafeFolder::SetOwner(const std::string& relative, const Owner& owner) const {
+    return AtLocation(relative, [&owner](const EntryPlace& location) {
+        return Result(fchownat(FolderFd(location), location.name.c_str(),
+                               static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group),
+                               NoFollow(location)));
     });
 }
 

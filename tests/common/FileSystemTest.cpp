@@ -33,13 +33,22 @@ TEST(FileSystemTest, DescribesFilesFoldersAndLinks) {
     const FileInfo dir = Info(folder / "dir");
     EXPECT_EQ(dir.kind, EntryKind::folder);
     EXPECT_EQ(dir.attributes, attrFolder);
+    // A link is described as itself: its size is that of its text.
     const FileInfo fileLink = Info(folder / "fileLink");
-    EXPECT_EQ(fileLink.kind, EntryKind::file);
+    EXPECT_EQ(fileLink.kind, EntryKind::link);
     EXPECT_TRUE(fileLink.isLink);
-    EXPECT_EQ(fileLink.size, 123u);
-    EXPECT_EQ(Info(folder / "dirLink").kind, EntryKind::other);
+    EXPECT_EQ(fileLink.size, (folder / "file").size());
+    EXPECT_EQ(fileLink.attributes, attrArchive | attrLink);
+    EXPECT_EQ(Info(folder / "dirLink").kind, EntryKind::link);
+    EXPECT_EQ(Info(folder / "dangling").kind, EntryKind::link);
+    // Followed, it is what it points to; a dangling one stays a link.
+    EXPECT_EQ(Info(folder / "fileLink", LinkPolicy::followToFolder).size, 123u);
     EXPECT_EQ(Info(folder / "dirLink", LinkPolicy::followToFolder).kind, EntryKind::folder);
-    EXPECT_EQ(Info(folder / "dangling").kind, EntryKind::other);
+    EXPECT_EQ(Info(folder / "dangling", LinkPolicy::followToFolder).kind, EntryKind::link);
+    std::string text;
+    ASSERT_EQ(ReadLinkText(folder / "fileLink", text), 0);
+    EXPECT_EQ(text, folder / "file");
+    EXPECT_NE(ReadLinkText(folder / "file", text), 0);
     FileInfo missing;
     EXPECT_EQ(ClassifyError(QueryFileInfo(folder / "missing", missing)), ErrorKind::notFound);
 
@@ -51,9 +60,8 @@ TEST(FileSystemTest, DescribesFilesFoldersAndLinks) {
     while (listing.Next(entry))
         kinds[entry.name] = entry.info.kind;
     const std::map<std::string, EntryKind> expected = {
-        {"file", EntryKind::file},      {"dir", EntryKind::folder},
-        {"fileLink", EntryKind::file},  {"dirLink", EntryKind::other},
-        {"dangling", EntryKind::other},
+        {"file", EntryKind::file},    {"dir", EntryKind::folder},    {"fileLink", EntryKind::link},
+        {"dirLink", EntryKind::link}, {"dangling", EntryKind::link},
     };
     EXPECT_EQ(kinds, expected);
     EXPECT_NE(listing.Open(folder / "missing"), 0);

@@ -50,17 +50,14 @@ TEST(FolderTreeTest, NamesCompareLikeStrcmpi) {
     }
 }
 
-TEST(FolderTreeTest, PackAttributesKeepsFourBitsAndExecute) {
+TEST(FolderTreeTest, PackAttributesKeepsFourBitsExecuteAndLink) {
     using namespace platform;
     const struct {
         uint32_t attributes;
         uint8_t packed;
     } cases[] = {
-        {attrReadOnly | attrArchive, 0x05},
-        {attrHidden | attrSystem, 0x0A},
-        {attrFolder, 0x00},
-        {attrArchive | attrExecutable, 0x11},
-        {0xFFFFFFFFu, 0x1F},
+        {attrReadOnly | attrArchive, 0x05},   {attrHidden | attrSystem, 0x0A}, {attrFolder, 0x00},
+        {attrArchive | attrExecutable, 0x11}, {attrArchive | attrLink, 0x21},  {0xFFFFFFFFu, 0x3F},
         {0x100 | 0x800 | 0x80, 0x00}, // temporary, compressed, normal
     };
     for (const auto& c : cases)
@@ -256,23 +253,42 @@ TEST_F(ScanTest, CallbackStopYieldsNoTree) {
     }
 }
 
-TEST_F(ScanTest, LinksToFoldersAreLeftOutAndLinksToFilesAreRead) {
+// Every link is an entry of its own whose content is its text: nothing
+// behind it is read, so the scan neither loops nor leaves its tree.
+TEST_F(ScanTest, LinksAreScannedAsTheirTextNeverFollowed) {
     fs::create_directories(Root() + "/real");
     fs::create_directories(m_temp / "outside");
     Touch(m_temp / "outside/secret.txt", "secret");
     Touch(Root() + "/real/data.txt", "123456789");
     fs::create_directory_symlink(Root(), Root() + "/real/loop");
     fs::create_directory_symlink(m_temp / "outside", Root() + "/escape");
-    fs::create_symlink(Root() + "/real/data.txt", Root() + "/alias.txt");
+    fs::create_symlink("real/data.txt", Root() + "/alias.txt");
     fs::create_symlink(m_temp / "nothing", Root() + "/dangling");
 
     const auto tree = ScanTree(Root());
     ASSERT_TRUE(tree);
-    EXPECT_EQ(ChildNames(*tree), (std::vector<std::string>{"real", "alias.txt"}));
-    EXPECT_EQ(ChildNames(Child(*tree, "real")), (std::vector<std::string>{"data.txt"}));
-    const auto& alias = static_cast<const DFSFile&>(Child(*tree, "alias.txt"));
-    EXPECT_EQ(alias.m_dwCrc, 0xCBF43926u);
-    EXPECT_EQ(alias.m_dwSize, 9u);
+    EXPECT_EQ(ChildNames(*tree),
+              (std::vector<std::string>{"real", "alias.txt", "dangling", "escape"}));
+    EXPECT_EQ(ChildNames(Child(*tree, "real")), (std::vector<std::string>{"data.txt", "loop"}));
+    const struct {
+        const DFSEntry& entry;
+        std::string text;
+    } links[] = {
+        {Child(*tree, "alias.txt"), "real/data.txt"},
+        {Child(*tree, "dangling"), m_temp / "nothing"},
+        {Child(*tree, "escape"), m_temp / "outside"},
+        {Child(Child(*tree, "real"), "loop"), Root()},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.text);
+        ASSERT_EQ(link.entry.GetType(), DFSEntry::typeFile);
+        const auto& file = static_cast<const DFSFile&>(link.entry);
+        EXPECT_TRUE(file.IsLink());
+        EXPECT_EQ(file.m_attributes & packedReadOnly, 0);
+        EXPECT_EQ(file.m_dwSize, link.text.size());
+        EXPECT_EQ(file.m_dwCrc, Crc32Of(link.text.data(), link.text.size()));
+    }
+    EXPECT_FALSE(static_cast<const DFSFile&>(Child(Child(*tree, "real"), "data.txt")).IsLink());
 }
 
 TEST_F(ScanTest, RootThatIsALinkToAFolderIsFollowed) {

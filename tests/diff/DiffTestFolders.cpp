@@ -44,6 +44,8 @@ void Load(const DFSDir& folder, const std::string& dir, const std::string& relat
         entry.folder = child->GetType() == DFSEntry::typeFolder;
         if (entry.folder)
             Load(static_cast<const DFSDir&>(*child), full, path, out);
+        else if (fs::is_symlink(full))
+            entry.content = Text(fs::read_symlink(full).string());
         else
             entry.content = ReadAll(full);
     }

@@ -111,7 +111,7 @@ TEST_F(SafeFolderTest, ALinkIsDescribedAsItself) {
     platform::FileInfo info;
     ASSERT_EQ(m_folder.Query("flink", info), 0);
     EXPECT_TRUE(info.isLink);
-    EXPECT_EQ(info.kind, platform::EntryKind::other);
+    EXPECT_EQ(info.kind, platform::EntryKind::link);
     EXPECT_NE(m_folder.Query("link/secret.txt", info), 0);
     ASSERT_EQ(m_folder.Query("real", info), 0);
     EXPECT_EQ(info.kind, platform::EntryKind::folder);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -12,11 +13,6 @@ namespace patchtest {
 namespace {
 
 constexpr int64_t kTicksFrom1601To1970 = 116444736000000000;
-
-int64_t NanosecondsOf(fs::file_time_type time) {
-    const auto system = std::chrono::file_clock::to_sys(time);
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(system.time_since_epoch()).count();
-}
 
 // Through whole seconds, so that times far from 1970 do not overflow.
 fs::file_time_type FileClockOf(uint64_t fileTime) {
@@ -34,6 +30,11 @@ EntryPicture Picture(const fs::path& path) {
     EntryPicture entry;
     const fs::file_status status = fs::symlink_status(path);
     entry.perms = status.permissions();
+    struct stat own {};
+    if (lstat(path.c_str(), &own) != 0)
+        throw std::runtime_error("cannot describe " + path.string());
+    entry.user = own.st_uid;
+    entry.group = own.st_gid;
     if (fs::is_symlink(status)) {
         entry.type = 'l';
         entry.content = fs::read_symlink(path).string();
@@ -69,8 +70,11 @@ std::string ReadFile(const std::string& path) {
 }
 
 uint64_t FileTimeOf(const std::string& path) {
-    return static_cast<uint64_t>(NanosecondsOf(fs::last_write_time(path)) / 100 +
-                                 kTicksFrom1601To1970);
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        throw std::runtime_error("cannot describe " + path);
+    return static_cast<uint64_t>(
+        (status.st_mtim.tv_sec * 1000000000 + status.st_mtim.tv_nsec) / 100 + kTicksFrom1601To1970);
 }
 
 void SetFileTime(const std::string& path, uint64_t time) {
@@ -91,7 +95,8 @@ TreePicture PictureOf(const fs::path& root) {
 
 std::ostream& operator<<(std::ostream& out, const EntryPicture& entry) {
     return out << entry.type << " perms " << std::oct << static_cast<unsigned>(entry.perms)
-               << std::dec << " mtime " << entry.mtime << " content \"" << entry.content << "\"";
+               << std::dec << " owner " << entry.user << ":" << entry.group << " mtime "
+               << entry.mtime << " content \"" << entry.content << "\"";
 }
 
 int CountKeptCopies(const fs::path& root) {

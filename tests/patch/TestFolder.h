@@ -1,6 +1,6 @@
 #pragma once
 // Files for the patch tests and a full picture of a folder tree (contents,
-// link targets, permission bits and times) to compare with.
+// link targets, permission bits, owners and times) to compare with.
 
 #include "tests/support/TempFolder.h"
 
@@ -26,6 +26,8 @@ struct EntryPicture {
     std::filesystem::perms perms{};
     int64_t mtime = 0;   // nanoseconds; 0 for links
     std::string content; // file content or link target
+    uint32_t user = 0;   // the owner of the entry itself
+    uint32_t group = 0;
     bool operator==(const EntryPicture&) const = default;
 };
 

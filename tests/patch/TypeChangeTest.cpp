@@ -1,5 +1,6 @@
-// An entry that changes between a file and a folder: the diff deletes the old
-// entry (deferred to the commit) before it adds the new one in its place.
+// An entry that changes between a file, a folder and a link: the diff
+// deletes the old entry (deferred to the commit) before it adds the new one
+// in its place. A link only ever changes into a link.
 
 #include "patch/MkPatch.h"
 #include "tests/patch/PatchFixture.h"
@@ -31,7 +32,49 @@ void FolderX(const std::string& target) {
     fs::permissions(target + "/x/f.txt", fs::perms(0444));
 }
 
+void LinkX(const std::string& target) {
+    fs::create_symlink("libfoo.so.1.0.0", target + "/x");
+}
+
+void ExpectLink(const std::string& path, const std::string& text) {
+    ASSERT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::read_symlink(path).string(), text);
+}
+
 const TypeChange kChanges[] = {
+    {"LinkBecomesFile", LinkX,
+     DiffBody().DeletedFile("x", "libfoo.so.1.0.0").AddedFile("x", "now a file"),
+     [](const std::string& target) {
+         EXPECT_FALSE(fs::is_symlink(target + "/x"));
+         EXPECT_EQ(ReadFile(target + "/x"), "now a file");
+     }},
+    {"FileBecomesLink", FileNamedX,
+     DiffBody().DeletedFile("x", "file x").AddedFile("x", "file x", kArchive | kLink),
+     [](const std::string& target) { ExpectLink(target + "/x", "file x"); }},
+    {"LinkBecomesFolder", LinkX,
+     DiffBody().DeletedFile("x", "libfoo.so.1.0.0").AddedFolder("x").AddedFile("x\\in.txt", "in"),
+     [](const std::string& target) { EXPECT_EQ(ReadFile(target + "/x/in.txt"), "in"); }},
+    {"FolderBecomesLink", FolderX,
+     DiffBody()
+         .DeletedFile("x\\f.txt", "ff")
+         .DeletedFile("x\\inner\\g.txt", "gg")
+         .DeletedFolder("x\\inner")
+         .DeletedFolder("x")
+         .AddedFile("x", "/absolute/text", kArchive | kLink),
+     [](const std::string& target) { ExpectLink(target + "/x", "/absolute/text"); }},
+    {"LinkRetargeted", LinkX,
+     DiffBody().ChangedFile("x", "libfoo.so.1.0.0", "libfoo.so.1.0.1", kArchive | kLink),
+     [](const std::string& target) { ExpectLink(target + "/x", "libfoo.so.1.0.1"); }},
+    {"LinksAddedAndDeleted", LinkX,
+     DiffBody()
+         .DeletedFile("x", "libfoo.so.1.0.0")
+         .AddedFile("lib\\x.so", "x.so.1", kArchive | kLink)
+         .AddedFile("dangling", "no/such/entry", kArchive | kLink),
+     [](const std::string& target) {
+         EXPECT_FALSE(fs::exists(fs::symlink_status(target + "/x")));
+         ExpectLink(target + "/lib/x.so", "x.so.1");
+         ExpectLink(target + "/dangling", "no/such/entry");
+     }},
     {"FileBecomesFolder", FileNamedX,
      DiffBody().DeletedFile("x", "file x").AddedFolder("x").AddedFile("x\\in.txt", "in"),
      [](const std::string& target) {

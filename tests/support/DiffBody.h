@@ -42,6 +42,7 @@ inline constexpr uint64_t kTime2020 = 0x01D5C1B2A3948576ull;
 inline constexpr int kArchive = 0x01;
 inline constexpr int kReadOnly = 0x04;
 inline constexpr int kExecutable = 0x10;
+inline constexpr int kLink = 0x20; // the item is a symbolic link; its content is the text
 
 class DiffBody {
 public:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace difftest {
 
@@ -148,8 +149,15 @@ DecodedDiff DecodeDiff(const Bytes& file, size_t prefixLength) {
 Folder TakeSnapshot(const fs::path& root) {
     Folder version;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::string relative = fs::relative(entry.path(), root).string();
+        // Lexically: fs::relative would resolve the links it is to keep.
+        std::string relative = entry.path().lexically_relative(root).string();
         std::ranges::replace(relative, '/', '\\');
+        if (entry.is_symlink()) {
+            // A link is a small file holding its text, marked by bit 5.
+            version[relative] = Entry{false, Text(fs::read_symlink(entry.path()).string()),
+                                      kLinkAttributes, LinkTimeOf(entry.path())};
+            continue;
+        }
         const bool folder = entry.is_directory();
         version[relative] = Entry{folder, folder ? Bytes() : ReadAll(entry.path()),
                                   PackedAttributes(entry), DiffTimeOf(entry.path())};
@@ -182,6 +190,15 @@ uint64_t DiffTimeOf(const fs::path& path) {
     const auto system = file_clock::to_sys(fs::last_write_time(path));
     const auto units = duration_cast<nanoseconds>(system.time_since_epoch()).count() / 100;
     return kUnixEpochIn1601Units + static_cast<uint64_t>(units);
+}
+
+uint64_t LinkTimeOf(const fs::path& path) {
+    constexpr uint64_t kUnixEpochIn1601Units = 116444736000000000ull;
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        Fail("cannot describe " + path.string());
+    return kUnixEpochIn1601Units + static_cast<uint64_t>(status.st_mtim.tv_sec) * 10000000u +
+           static_cast<uint64_t>(status.st_mtim.tv_nsec) / 100;
 }
 
 } // namespace difftest

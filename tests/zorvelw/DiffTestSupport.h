@@ -48,7 +48,8 @@ struct DecodedDiff {
 DecodedDiff DecodeDiff(const Bytes& file, size_t prefixLength = 0);
 
 // A version folder in memory as the diff sees it: contents, packed
-// attributes and last-write times, keyed by relative path with "".
+// attributes and last-write times, keyed by relative path with "\\". A
+// link is a file whose content is its text (never followed).
 Folder TakeSnapshot(const fs::path& root);
 
 // The old version with the diff applied as a patcher would (every CRC and
@@ -61,5 +62,10 @@ std::string FolderDifference(const Folder& actual, const Folder& expected);
 
 // The last-write time of a file in the diff's form: 100 ns since 1601 UTC.
 uint64_t DiffTimeOf(const fs::path& path);
+// The same of a link itself, not of what it points to.
+uint64_t LinkTimeOf(const fs::path& path);
+
+// The packed attributes of a link: archive, and bit 5 that marks a link.
+inline constexpr uint8_t kLinkAttributes = 0x21;
 
 } // namespace difftest
