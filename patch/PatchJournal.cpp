@@ -6,6 +6,7 @@
 #include "patch/MkPatch.h"
 #include "platform/Path.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -210,7 +211,9 @@ JournalContents ParseJournal(std::span<const uint8_t> bytes) {
     JournalContents contents;
     // A header cut short: the run died before its first change.
     if (bytes.size() < kHeaderSize) {
-        if (std::memcmp(bytes.data(), kMagic.data(), std::min(bytes.size(), kMagic.size())) != 0)
+        const size_t compared = std::min(bytes.size(), kMagic.size());
+        if (!std::equal(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(compared),
+                        kMagic.begin()))
             Damaged();
         contents.nIntactLength = 0;
         return contents;
