@@ -21,10 +21,11 @@ public:
     // While the object lives, an interrupt, termination or hang-up signal
     // sets `flag`. What a further one does depends on `notice`: with a text,
     // the text is written to the error stream and the signal is otherwise
-    // held, because the run is already on its way out; without one the
-    // signal gets the system's default handling (it ends the program), so a
-    // run that does not stop can still be ended. Only one object may live at
-    // a time.
+    // held, because the run is already on its way out; without one a further
+    // interrupt or termination gets the system's default handling (it ends
+    // the program), so a run that does not stop can still be ended, while a
+    // further hang-up is only the same lost terminal again. Only one object
+    // may live at a time.
     explicit InterruptFlag(std::atomic<bool>& flag, std::string notice = {});
     InterruptFlag(const InterruptFlag&) = delete;
     InterruptFlag& operator=(const InterruptFlag&) = delete;

@@ -41,8 +41,11 @@ extern "C" void OnInterruptSignal(int signal) {
     if (alreadyAsked || g_bHolding.load()) {
         if (const std::string* notice = g_pNotice.load()) {
             WriteNotice(*notice);
-        } else {
+        } else if (signal != SIGHUP) {
             // Pending until the handler returns, then it ends the program.
+            // A lost terminal hangs up twice (the kernel, then the shell that
+            // owned it), and nobody is left to ask again: only a repeated
+            // interrupt or termination request ends the run unfinished.
             ::signal(signal, SIG_DFL);
             raise(signal);
         }

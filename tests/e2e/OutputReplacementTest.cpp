@@ -100,18 +100,25 @@ TEST_F(OutputReplacementTest, AFailedWriteLeavesTheOlderFileAsItWas) {
     }
 }
 
-// Ctrl+C, a closed terminal or `kill` while the folders are read.
+// Ctrl+C, a closed terminal or `kill` while the folders are read. A closed
+// terminal hangs up twice: once from the kernel, once from its shell.
 TEST_F(OutputReplacementTest, AStoppedRunLeavesTheOlderFileAsItWas) {
     const fs::path large = work / "new/large.bin";
     std::ofstream(large).close();
     fs::resize_file(large, 1ull << 30); // sparse: long to read, nothing on disk
+    const std::vector<int> kStops[] = {{SIGINT}, {SIGHUP}, {SIGTERM}, {SIGHUP, SIGHUP}};
     for (const OutputCase& c : kCases) {
-        for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        for (const std::vector<int>& signals : kStops) {
+            const int signal = signals.front();
             Write(work / c.output, "older output");
             const std::vector<std::string> before = Entries(work);
             StartedProgram program(Run(c));
             ASSERT_TRUE(WaitUntilReading(program, large)) << c.program << " signal " << signal;
-            program.Signal(signal);
+            for (const int each : signals) {
+                program.Signal(each);
+                // Apart, as they come: two pending ones would merge into one.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
             const RunOutcome outcome = program.Wait();
             EXPECT_EQ(outcome.status, c.stoppedStatus) << c.program << " signal " << signal;
             EXPECT_NE(outcome.err.find("canceled by user"), std::string::npos) << outcome.err;

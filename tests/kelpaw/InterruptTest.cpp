@@ -33,8 +33,8 @@ TEST(InterruptFlagTest, SignalsSetTheFlagAndTheEarlierHandlingComesBack) {
     }
 }
 
-TEST(InterruptFlagTest, WithoutANoticeASecondSignalEndsTheProgram) {
-    for (const int signal : kStopSignals) {
+TEST(InterruptFlagTest, WithoutANoticeASecondRequestEndsTheProgram) {
+    for (const int signal : {SIGINT, SIGTERM}) {
         EXPECT_EXIT(
             {
                 std::atomic<bool> flag{false};
@@ -46,6 +46,15 @@ TEST(InterruptFlagTest, WithoutANoticeASecondSignalEndsTheProgram) {
             testing::KilledBySignal(signal), "")
             << "signal " << signal;
     }
+}
+
+// A lost terminal hangs up twice; the run still stops at its own pace.
+TEST(InterruptFlagTest, ASecondHangUpOnlyKeepsTheRequest) {
+    std::atomic<bool> flag{false};
+    const platform::InterruptFlag interrupt(flag);
+    std::raise(SIGHUP);
+    std::raise(SIGHUP);
+    EXPECT_TRUE(flag);
 }
 
 TEST(InterruptFlagTest, WithANoticeFurtherSignalsOnlyPrintIt) {
