@@ -11,7 +11,7 @@
 
 #include <string>
 
-class CConsolePatchObserver : public PatchRunObserver {
+class CConsolePatchObserver : public IPatchRunObserver {
 public:
     // `run` is the run being reported: its cancel flag decides the final
     // message. `quiet` leaves only warnings and failures. Signals caught by

@@ -39,7 +39,7 @@ CKelpaWCommandLine ReadCommandLine(std::span<const std::string> argv) {
 
 } // namespace
 
-CKelpaWDlg::CKelpaWDlg(IDialogControls& view, PatchRunObserver& observer,
+CKelpaWDlg::CKelpaWDlg(IDialogControls& view, IPatchRunObserver& observer,
                        const std::string& currentFolder, ThreadProc threadProc)
     : m_view(view), m_observer(observer), m_threadProc(threadProc),
       m_strDiffFile(DefaultDiffFile(currentFolder)),

@@ -18,7 +18,7 @@ public:
 
     // `observer` gets the run's reports on the worker thread and hands each
     // to the matching handler below on the dialog's thread.
-    CKelpaWDlg(IDialogControls& view, PatchRunObserver& observer, const std::string& currentFolder,
+    CKelpaWDlg(IDialogControls& view, IPatchRunObserver& observer, const std::string& currentFolder,
                ThreadProc threadProc);
 
     // Applies the start-up check of the own executable and a diff file or
@@ -52,7 +52,7 @@ private:
     void AppendLine(const std::string& text);
 
     IDialogControls& m_view;
-    PatchRunObserver& m_observer;
+    IPatchRunObserver& m_observer;
     ThreadProc m_threadProc;
     std::string m_strDiffFile;
     std::string m_strTargetFolder;

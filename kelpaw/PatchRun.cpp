@@ -107,7 +107,7 @@ RunResult RunGuarded(PatchRun& run, CFile& file) {
 
 } // namespace
 
-void PatchRun::Set(PatchRunObserver* observer, std::string target, std::string diff, int32_t range,
+void PatchRun::Set(IPatchRunObserver* observer, std::string target, std::string diff, int32_t range,
                    uint64_t sfxOffset) {
     pObserver = observer;
     pszTarget = std::move(target);
@@ -143,7 +143,7 @@ unsigned char ProgressObserver(const uint32_t* totalAndDone, void* user) {
 
 bool PatchObserver(const PatchNotify* notify, void* user) {
     auto& run = *static_cast<PatchRun*>(user);
-    PatchRunObserver& observer = *run.pObserver;
+    IPatchRunObserver& observer = *run.pObserver;
     switch (notify->nKind) {
     case notifyChecking:
         observer.OnChecking();

@@ -1,7 +1,7 @@
 #pragma once
 // The patch run: one diff applied to a target folder, on the thread that
 // calls PatchThreadProc. It reports to a front end (console or dialog)
-// through PatchRunObserver only.
+// through IPatchRunObserver only.
 
 #include <atomic>
 #include <cstdint>
@@ -48,9 +48,9 @@ constexpr bool RunCodeHasPath(int code) {
 // queue them without waiting, but behind the reports before them. OnRunDone
 // comes exactly once and last; the run waits for it only when the code has
 // a path (RunCodeHasPath).
-class PatchRunObserver {
+class IPatchRunObserver {
 public:
-    virtual ~PatchRunObserver() = default;
+    virtual ~IPatchRunObserver() = default;
 
     virtual void OnRunDone(int code, const std::string& path) = 0; // 0x8001
     virtual void OnRunStatus(const char* path) = 0;                // 0x8002, current file
@@ -65,14 +65,14 @@ struct PatchRun {
     // Takes the inputs of a new run, resets the last position to -1 and
     // clears both flags. sfxOffset is 0 for a plain diff file, else where
     // the length of the compressed body stands in pszDiff.
-    void Set(PatchRunObserver* observer, std::string target, std::string diff, int32_t range,
+    void Set(IPatchRunObserver* observer, std::string target, std::string diff, int32_t range,
              uint64_t sfxOffset);
 
     int32_t nLastPos = -1;
     int32_t nRange = 0;
     std::string pszTarget;
     std::string pszDiff;
-    PatchRunObserver* pObserver = nullptr;
+    IPatchRunObserver* pObserver = nullptr;
     // Written by the front end while the run reads it.
     std::atomic<bool> bCancel{false};
     bool bRunning = false;

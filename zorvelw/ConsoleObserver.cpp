@@ -23,12 +23,12 @@ unsigned StatusMessage(int kind) {
 
 } // namespace
 
-void ConsoleObserver::OnRunDone(int code) {
+void CConsoleObserver::OnRunDone(int code) {
     m_nCode = code;
     m_progress.Clear();
 }
 
-void ConsoleObserver::OnRunStatus(const char* path, int kind) {
+void CConsoleObserver::OnRunStatus(const char* path, int kind) {
     const unsigned message = StatusMessage(kind);
     if (message == 0)
         return;
@@ -37,13 +37,13 @@ void ConsoleObserver::OnRunStatus(const char* path, int kind) {
 }
 
 // The bar of the file at work: how far its data block is.
-void ConsoleObserver::OnCurrentProgress(int position) {
+void CConsoleObserver::OnCurrentProgress(int position) {
     m_progress.Show({{}, static_cast<uint64_t>(position), kBarRange, false, m_strStatus});
 }
 
 // The compression covers the whole body, so its bar is the one that tells
 // how long the rest takes.
-void ConsoleObserver::OnCompressProgress(int position) {
+void CConsoleObserver::OnCompressProgress(int position) {
     m_progress.Show({ZorvelStrings().Load(IDS_CONSOLE_COMPRESSING),
                      static_cast<uint64_t>(position),
                      kBarRange,
@@ -51,15 +51,15 @@ void ConsoleObserver::OnCompressProgress(int position) {
                      {}});
 }
 
-void ConsoleObserver::OnRunStat(const CDiffProgress& record) {
+void CConsoleObserver::OnRunStat(const CDiffProgress& record) {
     m_statItems.push_back(MakeStatItem(record));
 }
 
-void ConsoleObserver::OnRunError(const std::string& reason) {
+void CConsoleObserver::OnRunError(const std::string& reason) {
     m_strReason = PrintableName(reason);
 }
 
-void ConsoleObserver::OnLinkLeaving(const std::string& path, const std::string& text) {
+void CConsoleObserver::OnLinkLeaving(const std::string& path, const std::string& text) {
     m_progress.Clear();
     m_messages << FormatString(ZorvelStrings(), IDS_CONSOLE_LINK_LEAVES,
                                {PrintableName(path), PrintableName(text)})

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-class ConsoleObserver : public DiffRunObserver {
+class CConsoleObserver : public IDiffRunObserver {
 public:
     // Notices that must be seen whatever the progress line does go to `messages`.
-    ConsoleObserver(CProgressLine progress, std::ostream& messages)
+    CConsoleObserver(CProgressLine progress, std::ostream& messages)
         : m_progress(std::move(progress)), m_messages(messages) {}
 
     void OnRunDone(int code) override;

@@ -17,7 +17,7 @@ bool GoOn(const DiffRun& run) {
 
 } // namespace
 
-void DiffRun::Set(DiffRunObserver* observer, uint32_t critical, std::string oldFolder,
+void DiffRun::Set(IDiffRunObserver* observer, uint32_t critical, std::string oldFolder,
                   std::string newFolder, std::string diffFile, int32_t range, int32_t packRange,
                   bool sfx, std::string regPath, std::string title) {
     pObserver = observer;
@@ -46,7 +46,7 @@ bool ScanCallback(const char* path, int /*type*/, void* user) {
 
 bool DiffCallback(const CDiffProgress* record, void* user) {
     DiffRun& run = RunOf(user);
-    DiffRunObserver& observer = *run.pObserver;
+    IDiffRunObserver& observer = *run.pObserver;
     switch (record->nKind) {
     case CDiffProgress::kindAdded:
     case CDiffProgress::kindChanged:

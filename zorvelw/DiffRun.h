@@ -1,7 +1,7 @@
 #pragma once
 // The diff run: two version folders in, one diff file out, on the thread
 // that calls DiffThreadProc. It reports to a front end (console or dialog)
-// through DiffRunObserver only.
+// through IDiffRunObserver only.
 
 #include <atomic>
 #include <cstdint>
@@ -41,9 +41,9 @@ struct DiffItemCounts {
 // need to live only during the call; a front end copies what it keeps.
 // OnRunDone comes exactly once and last; the run does not wait for it to
 // be handled (a dialog queues it).
-class DiffRunObserver {
+class IDiffRunObserver {
 public:
-    virtual ~DiffRunObserver() = default;
+    virtual ~IDiffRunObserver() = default;
 
     virtual void OnRunDone(int code) = 0;
     // A full path: an entry the scans visit, or a file whose data block starts.
@@ -83,7 +83,7 @@ struct DiffRun {
     // Frees the texts of a previous run, resets the last positions to -1 and
     // the flags to false, and takes the new inputs. The registry path is
     // kept when not empty; the title only for a self-extracting diff.
-    void Set(DiffRunObserver* observer, uint32_t critical, std::string oldFolder,
+    void Set(IDiffRunObserver* observer, uint32_t critical, std::string oldFolder,
              std::string newFolder, std::string diffFile, int32_t range, int32_t packRange,
              bool sfx, std::string regPath, std::string title);
 
@@ -96,7 +96,7 @@ struct DiffRun {
     std::string pszNew;
     std::string pszDiff;
     std::string pszTitle; // empty: none
-    DiffRunObserver* pObserver = nullptr;
+    IDiffRunObserver* pObserver = nullptr;
     // Written by the front end while the run reads it.
     std::atomic<bool> bCancel{false};
     bool bRunning = false;

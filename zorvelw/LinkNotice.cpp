@@ -7,7 +7,7 @@
 namespace {
 
 void ReportIn(const DFSDir& folder, const std::string& path, size_t depth,
-              DiffRunObserver& observer) {
+              IDiffRunObserver& observer) {
     for (const auto& child : folder.m_children) {
         const std::string childPath = platform::JoinPath(path, child->m_strName);
         if (child->GetType() == DFSEntry::typeFolder) {
@@ -47,6 +47,6 @@ bool LinkLeavesFolder(std::string_view text, size_t depth) {
     return false;
 }
 
-void ReportLinksLeaving(const DFSDir& root, DiffRunObserver& observer) {
+void ReportLinksLeaving(const DFSDir& root, IDiffRunObserver& observer) {
     ReportIn(root, root.m_strName, 0, observer);
 }

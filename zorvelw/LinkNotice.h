@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-class DiffRunObserver;
+class IDiffRunObserver;
 
 // True when the text of a link `depth` folders below the version folder
 // is absolute or leads above the version folder.
 bool LinkLeavesFolder(std::string_view text, size_t depth);
 
 // Tells the observer of every such link in the scanned version `root`.
-void ReportLinksLeaving(const DFSDir& root, DiffRunObserver& observer);
+void ReportLinksLeaving(const DFSDir& root, IDiffRunObserver& observer);

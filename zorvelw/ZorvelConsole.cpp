@@ -73,7 +73,7 @@ void PrintStatistics(const std::vector<CStatItem>& items, std::ostream& out) {
 // What the console says about a finished diff.
 struct Outcome {
     const CZorvelFields& fields;
-    const ConsoleObserver& observer;
+    const CConsoleObserver& observer;
     uint64_t nSize = 0;
     int64_t nMilliseconds = 0;
 };
@@ -143,7 +143,7 @@ int Run(const CZorvelFields& fields, const CZorvelCommandLine& cmdLine, int (*th
         io.err << FormatString(ZorvelStrings(), IDS_CRITICAL_SIZE_SET,
                                {CriticalSizeInMb(criticalBytes)})
                << '\n';
-    ConsoleObserver observer(ConsoleProgressLine(io, cmdLine.m_bQuiet), io.err);
+    CConsoleObserver observer(ConsoleProgressLine(io, cmdLine.m_bQuiet), io.err);
     DiffRun run;
     run.Set(&observer, criticalBytes, fields.m_strOldFolder, fields.m_strNewFolder,
             fields.m_strDiffFile, kBarRange, kBarRange, fields.m_bMakeSfx,

@@ -34,7 +34,7 @@ PathKind KindOf(const std::string& path) {
 
 } // namespace
 
-CZorvelWDlg::CZorvelWDlg(IZorvelDialogView& view, DiffRunObserver& observer,
+CZorvelWDlg::CZorvelWDlg(IZorvelDialogView& view, IDiffRunObserver& observer,
                          const std::string& currentFolder, uint64_t physicalMemory,
                          ThreadProc threadProc)
     : m_view(view), m_observer(observer), m_threadProc(threadProc),

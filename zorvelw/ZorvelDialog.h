@@ -30,7 +30,7 @@ public:
     // `observer` gets the run's reports on the worker thread and hands each
     // to the matching handler below on the dialog's thread. The fields start
     // with the presets of `currentFolder`.
-    CZorvelWDlg(IZorvelDialogView& view, DiffRunObserver& observer,
+    CZorvelWDlg(IZorvelDialogView& view, IDiffRunObserver& observer,
                 const std::string& currentFolder, uint64_t physicalMemory,
                 ThreadProc threadProc = DiffThreadProc);
 
@@ -71,7 +71,7 @@ public:
 
 private:
     IZorvelDialogView& m_view;
-    DiffRunObserver& m_observer;
+    IDiffRunObserver& m_observer;
     ThreadProc m_threadProc;
     uint64_t m_nPhysicalMemory;
     CZorvelFields m_fields;

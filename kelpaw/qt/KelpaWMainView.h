@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-class KelpaWMainView : public TemplateDialog, private PatchRunObserver {
+class KelpaWMainView : public TemplateDialog, private IPatchRunObserver {
 public:
     KelpaWMainView(const std::string& currentFolder, CKelpaWDlg::ThreadProc threadProc);
 

@@ -18,7 +18,7 @@ std::string Text(unsigned id) {
 
 // Hands the run's reports to the dialog at once, as the view does on its
 // own thread.
-class DirectObserver : public PatchRunObserver {
+class DirectObserver : public IPatchRunObserver {
 public:
     CKelpaWDlg* dialog = nullptr;
     void OnRunDone(int code, const std::string& path) override { dialog->OnRunDone(code, path); }

@@ -17,7 +17,7 @@ using testfiles::WriteWholeFile;
 namespace fs = std::filesystem;
 
 // Every report of a run as one line, in order.
-class RecordingObserver : public PatchRunObserver {
+class RecordingObserver : public IPatchRunObserver {
 public:
     void OnRunDone(int code, const std::string& path) override {
         events.push_back("done " + std::to_string(code) + " " + path);

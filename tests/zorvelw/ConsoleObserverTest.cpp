@@ -10,7 +10,7 @@
 namespace {
 
 // A run's reports as the console receives them.
-void FeedRun(ConsoleObserver& observer, const std::string& longPath) {
+void FeedRun(CConsoleObserver& observer, const std::string& longPath) {
     observer.OnRunStatus("/v/new", statusScanning);
     observer.OnRunStatus(longPath.c_str(), statusAdded);
     observer.OnCurrentProgress(0);
@@ -27,9 +27,9 @@ void FeedRun(ConsoleObserver& observer, const std::string& longPath) {
     observer.OnRunDone(diffDone);
 }
 
-TEST(ConsoleObserver, KeepsTheOutcomeAndStatistics) {
+TEST(CConsoleObserver, KeepsTheOutcomeAndStatistics) {
     std::ostringstream terminal;
-    ConsoleObserver observer(CProgressLine(terminal, false, [] { return 80; }), terminal);
+    CConsoleObserver observer(CProgressLine(terminal, false, [] { return 80; }), terminal);
     FeedRun(observer, "/v/new/file.bin");
     observer.OnRunError("reason");
     EXPECT_EQ(observer.Code(), diffDone);
@@ -41,15 +41,15 @@ TEST(ConsoleObserver, KeepsTheOutcomeAndStatistics) {
     EXPECT_EQ(terminal.str(), "") << "no progress without a terminal";
 }
 
-TEST(ConsoleObserver, DrawsTheProgressLineWithinTheTerminalAndClearsIt) {
+TEST(CConsoleObserver, DrawsTheProgressLineWithinTheTerminalAndClearsIt) {
     LocaleGuard english("C");
     std::ostringstream terminal;
     // Each report comes a second after the one before: none is held back.
     auto now = CProgressLine::Clock::time_point();
     const auto tick = [&now] { return now += std::chrono::seconds(1); };
-    ConsoleObserver observer(CProgressLine(
-                                 terminal, true, [] { return 50; }, tick),
-                             terminal);
+    CConsoleObserver observer(CProgressLine(
+                                  terminal, true, [] { return 50; }, tick),
+                              terminal);
     const std::string longPath = "/versions/new/" + std::string(100, 'd') + "/the-end.bin";
     FeedRun(observer, longPath);
     const std::string out = terminal.str();

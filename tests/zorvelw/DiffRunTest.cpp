@@ -25,7 +25,7 @@ struct Event {
 };
 
 // Records every report; `react` may set the cancel flag at a chosen report.
-class RecordingObserver : public DiffRunObserver {
+class RecordingObserver : public IDiffRunObserver {
 public:
     std::vector<Event> events;
     std::function<void(const Event&)> react;

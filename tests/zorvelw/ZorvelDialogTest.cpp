@@ -26,7 +26,7 @@ public:
 
 // Hands the run's reports to the dialog at once, as the view does on its
 // own thread.
-class DirectObserver : public DiffRunObserver {
+class DirectObserver : public IDiffRunObserver {
 public:
     CZorvelWDlg* dialog = nullptr;
     void OnRunDone(int code) override { dialog->OnRunDone(code); }

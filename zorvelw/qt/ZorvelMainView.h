@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-class ZorvelMainView : public TemplateDialog, public IZorvelDialogView, private DiffRunObserver {
+class ZorvelMainView : public TemplateDialog, public IZorvelDialogView, private IDiffRunObserver {
 public:
     ZorvelMainView(const std::string& currentFolder, uint64_t physicalMemory,
                    CZorvelWDlg::ThreadProc threadProc);
