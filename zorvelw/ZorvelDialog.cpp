@@ -1,5 +1,6 @@
 #include "zorvelw/ZorvelDialog.h"
 
+#include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "shell/DataExchange.h"
 #include "shell/ZVException.h"
@@ -38,7 +39,8 @@ CZorvelWDlg::CZorvelWDlg(IZorvelDialogView& view, IDiffRunObserver& observer,
                          const std::string& currentFolder, uint64_t physicalMemory,
                          ThreadProc threadProc)
     : m_view(view), m_observer(observer), m_threadProc(threadProc),
-      m_nPhysicalMemory(physicalMemory), m_fields(DefaultZorvelFields(currentFolder)) {}
+      m_nPhysicalMemory(physicalMemory), m_strCurrentFolder(currentFolder),
+      m_fields(DefaultZorvelFields(currentFolder)) {}
 
 bool CZorvelWDlg::OnInitDialog(std::span<const std::string> argv) {
     try {
@@ -134,7 +136,13 @@ void CZorvelWDlg::OnStart() {
     m_statItems.clear();
     if (!UpdateData(true))
         return;
-    switch (KindOf(m_fields.m_strDiffFile)) {
+    // The fields keep what was typed; the run gets full paths, as from the
+    // console, since the engines read a path's folders from its own text.
+    const auto full = [this](const std::string& path) {
+        return platform::MakeAbsolutePath(path, m_strCurrentFolder);
+    };
+    const std::string diffFile = full(m_fields.m_strDiffFile);
+    switch (KindOf(diffFile)) {
     case PathKind::folder:
         m_view.MessageBox(Text(IDS_CANNOT_CREATE_DIFF), BoxIcon::warning);
         return;
@@ -150,8 +158,8 @@ void CZorvelWDlg::OnStart() {
     m_view.SetControlText(IDC_CRITICAL_LINE, FormatString(ZorvelStrings(), IDS_CRITICAL_SIZE_SET,
                                                           {CriticalSizeInMb(m_dwCriticalBytes)}));
     m_strRunError.clear();
-    m_run.Set(&m_observer, m_dwCriticalBytes, m_fields.m_strOldFolder, m_fields.m_strNewFolder,
-              m_fields.m_strDiffFile, kBarRange, kBarRange, m_fields.m_bMakeSfx,
+    m_run.Set(&m_observer, m_dwCriticalBytes, full(m_fields.m_strOldFolder),
+              full(m_fields.m_strNewFolder), diffFile, kBarRange, kBarRange, m_fields.m_bMakeSfx,
               m_fields.m_bRegistryLookup ? m_fields.m_strRegistryPath : std::string(),
               m_fields.m_strWindowTitle);
     m_run.bRunning = true;

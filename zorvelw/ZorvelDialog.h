@@ -74,6 +74,8 @@ private:
     IDiffRunObserver& m_observer;
     ThreadProc m_threadProc;
     uint64_t m_nPhysicalMemory;
+    // What a relative path typed in a field is taken against.
+    std::string m_strCurrentFolder;
     CZorvelFields m_fields;
     CZorvelCommandLine m_cmdLine;
     uint32_t m_dwCriticalBytes = 0;

@@ -307,4 +307,22 @@ TEST_F(ZorvelDialogTest, RealRunOfSmallFoldersEndsInItsStatistics) {
     EXPECT_TRUE(fs::exists(Path("default.zv")));
 }
 
+// A window has no shell to complete paths: what is typed is taken against the
+// program's current folder, whatever folder the process happens to be in.
+TEST_F(ZorvelDialogTest, RelativeFieldsAreTakenAgainstTheCurrentFolder) {
+    fs::create_directories(m_folder / "Old");
+    fs::create_directories(m_folder / "New");
+    std::ofstream(m_folder / "New" / "b.txt") << "brand new";
+    Open({"-o", "Old", "-n", "New", "-d", "out.zv", "--plain", "-a"}, [](DiffRun* run) {
+        RunDiff(*run, {});
+        return 0;
+    });
+    EXPECT_TRUE(m_view.boxes.empty());
+    ASSERT_EQ(m_view.statistics.size(), 1u);
+    ASSERT_EQ(m_view.statistics[0].size(), 1u);
+    EXPECT_EQ(m_view.statistics[0][0].strName, Path("New/b.txt"));
+    EXPECT_TRUE(fs::exists(Path("out.zv")));
+    EXPECT_EQ(m_dialog->Fields().m_strOldFolder, "Old") << "the field keeps what was typed";
+}
+
 } // namespace
