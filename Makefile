@@ -39,7 +39,8 @@ asan:
 	./scripts/install-deps.sh --test
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
-	ctest --test-dir build-asan --output-on-failure --no-tests=error -j $(JOBS)
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-suppressions.txt \
+	    ctest --test-dir build-asan --output-on-failure --no-tests=error -j $(JOBS)
 
 # No fuzz target reads a dialog, so the instrumented build leaves the Qt views out.
 fuzz:

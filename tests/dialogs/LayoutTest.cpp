@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -58,6 +59,14 @@ struct Language {
     const char* name;
     const char* locale;
 };
+
+// Test lines name their cases instead of dumping their bytes.
+void PrintTo(const LayoutCase& dialogCase, std::ostream* out) {
+    *out << dialogCase.name;
+}
+void PrintTo(const Language& language, std::ostream* out) {
+    *out << language.name;
+}
 
 const Language kLanguages[] = {{"English", "C"}, {"Russian", "ru_RU.UTF-8"}};
 
