@@ -6,19 +6,12 @@
 #include "kelpaw/PatcherTexts.h"
 #include "shell/ZVException.h"
 
-#include <initializer_list>
-
 namespace {
 
 constexpr int32_t kBarRange = 500;
 
 std::string Text(unsigned id) {
     return std::string(KelpaWStrings().Load(id));
-}
-
-void EnableAll(IDialogControls& view, std::initializer_list<int> ids, bool enable) {
-    for (const int id : ids)
-        view.EnableControl(id, enable);
 }
 
 BoxIcon BoxIconOf(MessageIcon icon) {

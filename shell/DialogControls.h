@@ -4,6 +4,7 @@
 // by their template ids.
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 enum class BoxIcon { information, warning, question };
@@ -33,3 +34,9 @@ public:
     // Runs `work` on a worker thread; false when no thread could be started.
     virtual bool StartWorker(std::function<void()> work) = 0;
 };
+
+// Enables or disables a group of controls that change state together.
+inline void EnableAll(IDialogControls& view, std::initializer_list<int> ids, bool enable) {
+    for (const int id : ids)
+        view.EnableControl(id, enable);
+}

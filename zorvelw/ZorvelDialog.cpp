@@ -8,8 +8,6 @@
 #include "zorvelw/ZorvelStrings.h"
 #include "zorvelw/ZorvelTemplates.h"
 
-#include <initializer_list>
-
 namespace {
 
 constexpr int32_t kBarRange = 500;
@@ -17,11 +15,6 @@ constexpr int32_t kMaxCriticalSizeMb = 1024;
 
 std::string Text(unsigned id) {
     return std::string(ZorvelStrings().Load(id));
-}
-
-void EnableAll(IDialogControls& view, std::initializer_list<int> ids, bool enable) {
-    for (const int id : ids)
-        view.EnableControl(id, enable);
 }
 
 enum class PathKind { missing, file, folder };
