@@ -1,8 +1,11 @@
 // Writes a plain diff whose body holds `count` records that give the folder
 // "a" a new time, and nothing else: a few hundred kilobytes that make the
 // patcher keep one undo record per item. bench/patch_memory.sh applies it.
+// With CLAIM, the compressed body's length word says that it expands to
+// CLAIM bytes (at most 2^31 - 1): a small diff that makes the patcher expand
+// a body far larger than its data, until the item list is found damaged.
 //
-//   make_folder_record_diff COUNT OUTPUT
+//   make_folder_record_diff COUNT OUTPUT [CLAIM]
 
 #include "codec/LHACompressFile.h"
 #include "common/BlockMemFile.h"
@@ -61,8 +64,8 @@ Bytes CompressedBody(unsigned long count) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s COUNT OUTPUT\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s COUNT OUTPUT [CLAIM]\n", argv[0]);
         return 64;
     }
     Bytes file(std::begin(DiffFormat::kMagic), std::end(DiffFormat::kMagic));
@@ -71,7 +74,14 @@ int main(int argc, char** argv) {
     file.push_back(DiffFormat::kVersionThird);
     Put(file, 0, 4);
     file.push_back(DiffFormat::kOptionEnd);
-    const Bytes body = CompressedBody(std::strtoul(argv[1], nullptr, 10));
+    Bytes body = CompressedBody(std::strtoul(argv[1], nullptr, 10));
+    if (argc == 4) {
+        // The container's first word, little-endian; bit 31 (stored) stays clear.
+        const uint32_t claim =
+            static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) & 0x7FFFFFFF;
+        for (int i = 0; i < 4; ++i)
+            body[i] = static_cast<uint8_t>(claim >> (8 * i));
+    }
     Put(file, body.size(), 4);
     file.insert(file.end(), body.begin(), body.end());
     const size_t trailer = file.size();

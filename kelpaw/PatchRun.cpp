@@ -4,6 +4,7 @@
 #include "common/BigEndianStream.h"
 #include "common/BufferedFile.h"
 #include "format/DiffHeader.h"
+#include "patch/BodyScratch.h"
 #include "patch/MkPatch.h"
 #include "shell/Progress.h"
 
@@ -49,7 +50,9 @@ void ApplyDiff(PatchRun& run, CFile& file) {
     CMkPatch(std::make_unique<platform::SafeFolder>(run.pszTarget), PatchObserver, &run)
         .RecoverInterruptedRun();
     stream.GetDword(); // the compressed length; the decompressor finds its own end
-    CLHAExtractFile body(file, ProgressObserver, &run);
+    CLHAExtractFile body(file, ProgressObserver, &run,
+                         {kBodyMemoryBudget, [&run] { return OpenBodyScratch(run.pszTarget); },
+                          [&run] { return !run.bCancel; }});
     CBigEndianStream bodyStream(body);
     CMkPatch(&bodyStream, run.pszTarget, PatchObserver, &run).Apply();
 }

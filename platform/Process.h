@@ -12,6 +12,10 @@ std::string GetExecutablePath();
 // The current folder, without a trailing separator (but for the root itself).
 std::string GetCurrentFolder();
 
+// The folder for the process's own scratch files: $TMPDIR when it names an
+// absolute path, /tmp otherwise.
+std::string GetTemporaryFolder();
+
 // Total physical memory in bytes.
 uint64_t GetPhysicalMemory();
 

@@ -33,6 +33,13 @@ std::string GetCurrentFolder() {
     return buffer.data();
 }
 
+std::string GetTemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    if (folder != nullptr && folder[0] == '/')
+        return folder;
+    return "/tmp";
+}
+
 uint64_t GetPhysicalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
