@@ -6,6 +6,7 @@
 // Every equal run of 7 bytes or more holds a sampled offset of its source
 // whose key still lies inside the run, so the search finds all of them.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -72,7 +73,12 @@ private:
         int32_t jBest;
     };
 
-    static void BuildTable(Table& table, const uint8_t* data, int32_t size);
+    struct OrderTask;
+
+    static void LayOut(Table& table, const uint8_t* data, int32_t size);
+    // The samples of bucket `key` when it is large, else 0.
+    static uint32_t LargeCount(const Table& table, size_t key);
+    static void OrderLargeBuckets(const OrderTask& task);
     // Asks the cache for the buckets of the positions a little ahead: the
     // search goes through the new version position by position, and waiting
     // for the buckets' memory is most of its cost.
