@@ -316,8 +316,12 @@ private:
 
 CSampleIndex::CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
                            int32_t newSize) {
-    if (oldSize > 0)
-        LayOut(m_old, oldData, oldSize);
+    Build(oldData, oldSize, newData, newSize);
+}
+
+void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
+                         int32_t newSize) {
+    LayOut(m_old, oldData, oldSize);
     LayOut(m_new, newData, newSize);
     std::vector<OrderTask> tasks;
     for (Table* table : {&m_old, &m_new}) {
@@ -355,6 +359,12 @@ uint32_t CSampleIndex::LargeCount(const Table& table, size_t key) {
 void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
     table.pData = data;
     table.nSize = size;
+    if (size == 0) {
+        table.starts.clear();
+        table.ahead.slots.clear();
+        table.behind.slots.clear();
+        return;
+    }
     table.starts.assign(kBuckets + 1, 0);
     for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep)
         ++table.starts[KeyAt(data + offset) + 1];

@@ -33,8 +33,16 @@ public:
         // `limit`, or first.
         uint32_t EndBelow(uint32_t first, uint32_t to, int32_t limit) const;
     };
-    // Both buffers must outlive the index; `oldData` may be null (size 0).
+    // An empty index, to be built.
+    CSampleIndex() = default;
+    // Builds the index at once.
     CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData, int32_t newSize);
+
+    // Indexes another pair in the memory of the last one, which a run reuses
+    // from file to file so that its pages are not faulted in again for every
+    // file. Both buffers must outlive the index (or the next Build);
+    // `oldData` may be null (size 0).
+    void Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData, int32_t newSize);
 
     // Looks for a match longer than `best` that covers position `a` of the new
     // version (a + 1 < new size) and starts after `lowerBound`: first in the
