@@ -40,6 +40,19 @@ uint64_t CheckPlainHeader(CFile& file) {
     throw CMkPatchException(patchDamaged);
 }
 
+// Lets the observer see how far the engine has read the expanded body, for
+// as long as that body exists.
+class CBodyInView {
+public:
+    CBodyInView(PatchRun& run, CFile& body) : m_run(run) { m_run.pBody = &body; }
+    CBodyInView(const CBodyInView&) = delete;
+    CBodyInView& operator=(const CBodyInView&) = delete;
+    ~CBodyInView() { m_run.pBody = nullptr; }
+
+private:
+    PatchRun& m_run;
+};
+
 void ApplyDiff(PatchRun& run, CFile& file) {
     // A self-extracting diff's header was checked when the program started.
     const uint64_t bodyLengthPos = run.nSfxOffset != 0 ? run.nSfxOffset : CheckPlainHeader(file);
@@ -54,6 +67,7 @@ void ApplyDiff(PatchRun& run, CFile& file) {
                          {kBodyMemoryBudget, [&run] { return OpenBodyScratch(run.pszTarget); },
                           [&run] { return !run.bCancel; }});
     CBigEndianStream bodyStream(body);
+    const CBodyInView inView(run, body);
     CMkPatch(&bodyStream, run.pszTarget, PatchObserver, &run).Apply();
 }
 
@@ -118,6 +132,8 @@ void PatchRun::Set(IPatchRunObserver* observer, std::string target, std::string 
     nRange = range;
     nSfxOffset = sfxOffset;
     nLastPos = -1;
+    nUnpackDone = nUnpackTotal = 0;
+    pBody = nullptr;
     bCancel = false;
     bRunning = false;
 }
@@ -139,6 +155,8 @@ int PatchThreadProc(PatchRun* run) {
 
 unsigned char ProgressObserver(const uint32_t* totalAndDone, void* user) {
     auto& run = *static_cast<PatchRun*>(user);
+    run.nUnpackTotal = totalAndDone[0];
+    run.nUnpackDone = totalAndDone[1];
     if (MoveProgress(run.nLastPos, ScaleProgress(totalAndDone[1], totalAndDone[0], run.nRange)))
         run.pObserver->OnUnpackProgress(run.nLastPos);
     return run.bCancel ? 0 : 1;
@@ -162,6 +180,11 @@ bool PatchObserver(const PatchNotify* notify, void* user) {
         break;
     case notifyRollingBack:
         observer.OnRollingBack();
+        break;
+    case notifyApplyingItem:
+        if (run.pBody != nullptr)
+            observer.OnApplyingItem(notify->nCode, notify->pszName, run.pBody->GetPosition(),
+                                    run.pBody->GetLength());
         break;
     default:
         break;
