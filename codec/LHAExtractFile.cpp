@@ -40,11 +40,11 @@ void CLHAExtractFile::Write(const void*, size_t) {
 void CLHAExtractFile::Copy(CFile& source, uint32_t n) {
     constexpr uint32_t kPiece = 1u << 20;
     for (uint32_t left = n; left != 0;) {
-        if (m_goOn && !m_goOn())
-            throw CUserException();
         const uint32_t count = std::min(left, kPiece);
         lha::CopyBytes(source, m_data, count);
         left -= count;
+        if (left != 0 && m_goOn && !m_goOn())
+            throw CUserException();
     }
 }
 
