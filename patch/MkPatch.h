@@ -4,6 +4,7 @@
 // folder until the run either commits or rolls everything back.
 
 #include "format/ItemHeader.h"
+#include "patch/OwnerRules.h"
 #include "patch/PatchJournal.h"
 #include "platform/SafeFolder.h"
 
@@ -222,6 +223,7 @@ private:
     void* m_pUserData;
     uint64_t m_nItemStart;
     std::unique_ptr<platform::SafeFolder> m_pFolder;
+    COwnerRules m_owners;
     std::list<std::unique_ptr<CUndoInfo>> m_UndoList;
     // The same records in the order they were made: a rollback undoes them
     // last-first, so that an entry replaced or changed twice gets back the
