@@ -184,6 +184,8 @@ constexpr StringEntry kEntries[] = {
      "Введите целое число от 0 до 1024."},
     {IDS_LINK_LEAVES, "Link points out of the version folder, shipped as it is: %1!s! -> %2!s!",
      "Ссылка указывает за пределы папки версии и передаётся как есть: %1!s! -> %2!s!"},
+    {IDS_SPECIAL_ENTRY, "%1!s!: a device, pipe or socket cannot go into a diff",
+     "%1!s!: устройство, канал или сокет нельзя включить в обновление"},
     {IDS_MORE_LINKS_LEAVE, "... and %1!d! more links like these.",
      "... и ещё таких ссылок: %1!d!."},
     {IDS_CONSOLE_VERSION, "ZorvelW Version 4.2.0", "ZorvelW версия 4.2.0"},

@@ -39,9 +39,11 @@ enum ZorvelStringId : unsigned {
     // A link of the new version that points out of it: path, text. The
     // console prints it at once, the dialog after a successful run.
     IDS_LINK_LEAVES = 905,
-    // The dialog's box ends its list of such links with this count of the
-    // ones left out.
-    IDS_MORE_LINKS_LEAVE = 906,
+    // An entry of a version folder that a diff cannot hold: path.
+    IDS_SPECIAL_ENTRY = 906,
+    // The dialog's box ends its list of links leaving the version with this
+    // count of the ones left out.
+    IDS_MORE_LINKS_LEAVE = 907,
     // The About box's version line, for --version.
     IDS_CONSOLE_VERSION = 910,
     // The line that ends a successful run: the file, its kind and size, the

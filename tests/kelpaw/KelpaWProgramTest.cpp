@@ -107,9 +107,18 @@ TEST_F(KelpaWProgramTest, AppliesAPlainDiff) {
     const Outcome outcome = Run(Program(), {"-d", "../u.zv", "--target", "../target/"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
-              "Checking Diff File...\nCurrent: " + (work / "../target/gone.txt").string() +
+              "Target folder: " + (work / "../target").string() +
+                  "\nChecking Diff File...\nCurrent: " + (work / "../target/gone.txt").string() +
                   "\nFine patch, fix changes...\nPatched successfully\n");
     EXPECT_EQ(outcome.err, "");
+    ExpectPatched();
+}
+
+TEST_F(KelpaWProgramTest, OperandsNameTheDiffAndTheTarget) {
+    WriteWholeFile(temp.Path() / "u.zv", MakeDiff(TypicalBody()));
+    const Outcome outcome = Run(Program(), {"-q", "../u.zv", "../target/"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
     ExpectPatched();
 }
 
@@ -126,7 +135,8 @@ TEST_F(KelpaWProgramTest, WarningsAreListedAndMentionedAtTheEnd) {
     const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
-              "Checking Diff File...\nWarning: can't delete file " +
+              "Target folder: " + (work / "../target").string() +
+                  "\nChecking Diff File...\nWarning: can't delete file " +
                   (work / "../target/absent.txt").string() +
                   "\n    Issue: file not exist or cannot be accessed\n"
                   "Fine patch, fix changes...\n"
@@ -144,7 +154,9 @@ TEST_F(KelpaWProgramTest, AFailureRollsBackAndEndsWithItsCode) {
     WriteWholeFile(temp.Path() / "u.zv", MakeDiff(body));
     const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
     EXPECT_EQ(outcome.status, 9);
-    EXPECT_EQ(outcome.out, "Checking Diff File...\nWarning: can't apply patch, undo changes...\n");
+    EXPECT_EQ(outcome.out, "Target folder: " + (work / "../target").string() +
+                               "\nChecking Diff File...\nWarning: can't apply patch, undo "
+                               "changes...\n");
     EXPECT_EQ(outcome.err, "Can't apply patch\nFile " + (work / "../target/keep.txt").string() +
                                ": different CRC32\n");
     EXPECT_EQ(SnapshotOf(target), before);
@@ -161,7 +173,7 @@ TEST_F(KelpaWProgramTest, FilesThatAreNoDiffsAreRefused) {
         const Outcome outcome = Run(Program(), {"-d", diff, "-t", "../target"});
         EXPECT_EQ(outcome.status, expected.first) << diff;
         EXPECT_EQ(outcome.err, expected.second) << diff;
-        EXPECT_EQ(outcome.out, "") << diff;
+        EXPECT_EQ(outcome.out, "Target folder: " + (work / "../target").string() + "\n") << diff;
     }
     EXPECT_EQ(SnapshotOf(target), before);
 }
@@ -189,9 +201,21 @@ TEST_F(KelpaWProgramTest, ASelfExtractingDiffAppliesItself) {
     const fs::path update = MakeSelfExtracting(DiffOptions().Title("Update to 2.0"));
     const Outcome outcome = Run(update, {"-t", "../target", "-d", "ignored.zv"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_TRUE(outcome.out.starts_with("Update to 2.0\nChecking Diff File...\n")) << outcome.out;
+    EXPECT_TRUE(
+        outcome.out.starts_with("Update to 2.0\nTarget folder: " + (work / "../target").string() +
+                                "\nChecking Diff File...\n"))
+        << outcome.out;
     EXPECT_TRUE(outcome.out.ends_with("\nPatched successfully\n")) << outcome.out;
     EXPECT_EQ(outcome.err, "");
+    ExpectPatched();
+}
+
+TEST_F(KelpaWProgramTest, ASelfExtractingDiffTakesItsOneOperandAsTheTarget) {
+    const Outcome outcome = Run(MakeSelfExtracting({}), {"../target"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Target folder: " + (work / "../target").string() + "\n"),
+              std::string::npos)
+        << outcome.out;
     ExpectPatched();
 }
 
