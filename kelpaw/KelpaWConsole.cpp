@@ -7,8 +7,6 @@
 #include "shell/ConsoleFrontEnd.h"
 #include "shell/PrintableName.h"
 
-#include <ostream>
-
 namespace {
 
 constexpr int32_t kProgressRange = 500;
@@ -28,12 +26,12 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
 
     const SelfExtractInfo self = DetectSelfExtracting(selfPath);
     if (self.nDamageMessage != 0) {
-        io.err << KelpaWStrings().Load(self.nDamageMessage) << std::endl;
+        io.err << KelpaWStrings().Load(self.nDamageMessage) << EndLine;
         return kExitDamagedSfx;
     }
     const bool selfExtracting = self.nSfxOffset != 0;
     if ((selfExtracting || !self.strTitle.empty()) && !commandLine.m_bQuiet)
-        io.out << PrintableName(PatcherTitle(self.strTitle)) << std::endl;
+        io.out << PrintableName(PatcherTitle(self.strTitle)) << EndLine;
     const std::string target = self.targetFolder
                                    ? *self.targetFolder
                                    : GivenPathOr(commandLine.m_strTargetFolder,

@@ -9,7 +9,6 @@
 #include "shell/ZVException.h"
 
 #include <optional>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,15 +42,15 @@ std::optional<int> ParseConsoleCommandLine(CommandLine& commandLine,
     try {
         commandLine.Parse(argv);
     } catch (const CZVException& error) {
-        io.err << error.Message() << "\n\n" << about.usage << std::endl;
+        io.err << error.Message() << "\n\n" << about.usage << EndLine;
         return kExitBadCommandLine;
     }
     if (commandLine.m_bHelp) {
-        io.out << about.usage << std::endl;
+        io.out << about.usage << EndLine;
         return 0;
     }
     if (commandLine.m_bVersion) {
-        io.out << about.version << std::endl;
+        io.out << about.version << EndLine;
         return 0;
     }
     return std::nullopt;
