@@ -25,6 +25,10 @@ OsError ReplaceProcess(const std::string& path, std::span<const std::string> arg
 // Total physical memory in bytes.
 uint64_t GetPhysicalMemory();
 
+// Bits nobody can guess, from the system's random source; where that is not
+// available, bits that at least differ between processes and calls.
+uint64_t RandomSeed();
+
 // True when the process may give files to other owners (it runs as the
 // superuser).
 bool CanChangeOwners();

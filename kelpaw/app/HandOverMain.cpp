@@ -6,9 +6,9 @@
 
 #include "kelpaw/WindowHandOver.h"
 #include "kelpaw/app/ConsoleMain.h"
+#include "platform/Console.h"
 #include "platform/Process.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     if (OpensWindow(arguments, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
         const std::string failure =
             HandOverToWindow(WindowProgramBeside(platform::GetExecutablePath()), arguments);
-        std::fprintf(stderr, "%s\n", failure.c_str());
+        platform::WriteStandard(platform::StandardStream::error, failure + "\n");
     }
     return KelpaWConsoleMain(argc, argv);
 }
