@@ -29,6 +29,7 @@ public:
     void OnCommitting() override;
     void OnRollingBack() override;
     void OnUnpackProgress(int position) override;
+    void OnRunError(const std::string& reason) override { m_strReason = reason; }
 
     // The completion code, once the run has ended.
     int Code() const { return m_nCode; }
@@ -43,5 +44,6 @@ private:
     platform::InterruptFlag* m_pInterrupt;
     CProgressLine m_progress;
     bool m_bWarnings = false;
+    std::string m_strReason;
     int m_nCode = runUnknownError;
 };

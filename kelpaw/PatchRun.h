@@ -59,6 +59,9 @@ public:
     virtual void OnCommitting() = 0;                               // 0x8005
     virtual void OnRollingBack() = 0;                              // 0x8006
     virtual void OnUnpackProgress(int position) = 0;               // 0x8007, 0 to nRange
+    // Why a failed run failed, when the system said so: the path and the
+    // system's reason, as one printable line. Just before OnRunDone.
+    virtual void OnRunError(const std::string& reason) { static_cast<void>(reason); }
 };
 
 struct PatchRun {

@@ -159,8 +159,10 @@ TEST_F(KelpaWProgramTest, AFailureRollsBackAndEndsWithItsCode) {
 TEST_F(KelpaWProgramTest, FilesThatAreNoDiffsAreRefused) {
     const auto before = Snapshot(target);
     WriteWholeFile(temp.Path() / "text.zv", ToBytes("just some text, not a diff file"));
-    const std::pair<const char*, std::pair<int, const char*>> cases[] = {
-        {"../missing.zv", {1, "Can't open Diff file\n"}},
+    const std::pair<const char*, std::pair<int, std::string>> cases[] = {
+        {"../missing.zv",
+         {1, "Can't open Diff file\n" + (work / "../missing.zv").string() +
+                 ": No such file or directory\n"}},
         {"../text.zv", {5, "Unknown Diff File format\n"}},
     };
     for (const auto& [diff, expected] : cases) {
@@ -170,6 +172,59 @@ TEST_F(KelpaWProgramTest, FilesThatAreNoDiffsAreRefused) {
         EXPECT_EQ(outcome.out, "") << diff;
     }
     EXPECT_EQ(Snapshot(target), before);
+}
+
+// A small file system of its own for the target, mounted for one test.
+class CSmallFileSystem {
+public:
+    explicit CSmallFileSystem(const fs::path& folder) : m_folder(folder) {
+        fs::create_directory(folder);
+        m_bMounted = std::system(("mount -t tmpfs -o size=64k tmpfs " + Quoted(folder.string()) +
+                                  " 2>/dev/null")
+                                     .c_str()) == 0;
+    }
+    ~CSmallFileSystem() {
+        if (m_bMounted)
+            std::system(("umount " + Quoted(m_folder.string())).c_str());
+    }
+    bool Mounted() const { return m_bMounted; }
+
+private:
+    fs::path m_folder;
+    bool m_bMounted = false;
+};
+
+// The Part's message for a full disk stays "Unknown error"; the line after
+// it says where and why, in the user's language.
+TEST_F(KelpaWProgramTest, AFullDiskNamesTheFileAndTheSystemsReason) {
+    const CSmallFileSystem small(temp.Path() / "small");
+    if (!small.Mounted())
+        GTEST_SKIP() << "mounting a small file system needs the superuser";
+    const fs::path full = temp.Path() / "small";
+    WriteWholeFile(full / "keep.txt", ToBytes("old keep"));
+    const auto before = Snapshot(full);
+    WriteWholeFile(temp.Path() / "u.zv",
+                   MakeDiff(DiffBody()
+                                .ChangedFile("keep.txt", "old keep", "new keep")
+                                .AddedFile("big.bin", std::string(256 << 10, 'x'))
+                                .End()
+                                .Bytes()));
+    const struct {
+        const char* locale;
+        std::string expected;
+    } cases[] = {
+        {"C", "Unknown error\n" + (full / "big.bin").string() + ": No space left on device\n"},
+        {"ru_RU.UTF-8", "Неизвестная ошибка\n" + (full / "big.bin").string() +
+                            ": Нет места для записи (No space left on device)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", full.string(), "-q"},
+                                    std::string("LC_ALL=") + c.locale);
+        EXPECT_EQ(outcome.status, 4);
+        EXPECT_EQ(outcome.err, c.expected);
+        EXPECT_EQ(Snapshot(full), before);
+    }
 }
 
 TEST_F(KelpaWProgramTest, CommandLineProblemsShowTheUsage) {
