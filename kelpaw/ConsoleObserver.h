@@ -30,6 +30,7 @@ public:
     void OnRollingBack() override;
     void OnUnpackProgress(int position) override;
     void OnRunError(const std::string& reason) override { m_strReason = reason; }
+    void OnApplyingItem(int kind, const char* path, uint64_t bodyDone, uint64_t bodyTotal) override;
 
     // The completion code, once the run has ended.
     int Code() const { return m_nCode; }

@@ -253,8 +253,12 @@ void CMkPatch::Prescan() {
 void CMkPatch::ApplyItems() {
     m_pStream->GetFile().Seek(static_cast<int64_t>(m_nItemStart), CFile::begin);
     for (auto header = ReadItemHeader(); header.status == DiffFormat::ItemHeader::item;
-         header = ReadItemHeader())
-        ProcessItem(ReadItem(header));
+         header = ReadItemHeader()) {
+        const CItem item = ReadItem(header);
+        if (!Notify(notifyApplyingItem, item.nKind, FullPath(item.strPath)))
+            throw CUserException();
+        ProcessItem(item);
+    }
 }
 
 // A handler that fails has undone its own change: the journal says so, so

@@ -65,6 +65,9 @@ enum PatchNotifyKind : int {
     notifyRollingBack = 5,
     // Nothing to show: a long step on one file asks whether to go on.
     notifyBusy = 6,
+    // nCode: the item kind, pszName: its full path; the item is about to be
+    // applied.
+    notifyApplyingItem = 7,
 };
 
 // The texts point into the engine and stay valid only during the call.
