@@ -116,8 +116,8 @@ RunResult RunGuarded(PatchRun& run, CFile& file) {
         return {code, RunCodeHasPath(code) ? e.m_strName : std::string(),
                 e.m_nOsError > 0 ? PathAndReason(e.m_strName, e.m_nOsError) : std::string()};
     } catch (const CFileException& e) {
-        // A full disk, a failing device: the Part's message says "Unknown
-        // error", the reason line what happened where.
+        // A full disk, a failing device: the message stays "Unknown error",
+        // the reason line tells what happened where.
         return {e.m_cause == CFileException::endOfFile ? runUnexpectedEnd : runUnknownError,
                 {},
                 e.m_lOsError > 0 ? FailureReason(e) : std::string()};

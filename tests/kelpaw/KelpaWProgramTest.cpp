@@ -1,6 +1,7 @@
 // The built KelpaW program run on folders in the temporary directory.
 
 #include "tests/kelpaw/DiffBuilder.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TreeSnapshot.h"
 
 #include <cstdlib>
@@ -180,35 +181,15 @@ TEST_F(KelpaWProgramTest, FilesThatAreNoDiffsAreRefused) {
     EXPECT_EQ(SnapshotOf(target), before);
 }
 
-// A small file system of its own for the target, mounted for one test.
-class CSmallFileSystem {
-public:
-    explicit CSmallFileSystem(const fs::path& folder) : m_folder(folder) {
-        fs::create_directory(folder);
-        m_bMounted = std::system(("mount -t tmpfs -o size=64k tmpfs " + Quoted(folder.string()) +
-                                  " 2>/dev/null")
-                                     .c_str()) == 0;
-    }
-    ~CSmallFileSystem() {
-        if (m_bMounted)
-            std::system(("umount " + Quoted(m_folder.string())).c_str());
-    }
-    bool Mounted() const { return m_bMounted; }
-
-private:
-    fs::path m_folder;
-    bool m_bMounted = false;
-};
-
-// The Part's message for a full disk stays "Unknown error"; the line after
+// The message for a full disk stays "Unknown error"; the line after
 // it says where and why, in the user's language.
 TEST_F(KelpaWProgramTest, AFullDiskNamesTheFileAndTheSystemsReason) {
-    const CSmallFileSystem small(temp.Path() / "small");
+    const fs::path full = temp.Path() / "small";
+    const testsupport::SmallFileSystem small(full, 64);
     if (!small.Mounted())
         GTEST_SKIP() << "mounting a small file system needs the superuser";
-    const fs::path full = temp.Path() / "small";
     WriteWholeFile(full / "keep.txt", ToBytes("old keep"));
-    const auto before = Snapshot(full);
+    const auto before = SnapshotOf(full);
     WriteWholeFile(temp.Path() / "u.zv",
                    MakeDiff(DiffBody()
                                 .ChangedFile("keep.txt", "old keep", "new keep")
@@ -229,7 +210,7 @@ TEST_F(KelpaWProgramTest, AFullDiskNamesTheFileAndTheSystemsReason) {
                                     std::string("LC_ALL=") + c.locale);
         EXPECT_EQ(outcome.status, 4);
         EXPECT_EQ(outcome.err, c.expected);
-        EXPECT_EQ(Snapshot(full), before);
+        EXPECT_EQ(SnapshotOf(full), before);
     }
 }
 
