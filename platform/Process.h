@@ -1,7 +1,10 @@
 #pragma once
 // What a program asks of its own process and of the machine it runs on.
 
+#include "platform/FileIo.h"
+
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -16,8 +19,19 @@ std::string GetCurrentFolder();
 // absolute path, /tmp otherwise.
 std::string GetTemporaryFolder();
 
+// Replaces this process by the program at the full path `path`, that very
+// file (never one looked up on PATH), with `arguments` (its name first) and
+// this process's environment. Returns only when that failed, with the
+// reason: a relative path, a file that is missing, not a regular file, not
+// executable by this process or not a program.
+OsError ReplaceProcess(const std::string& path, std::span<const std::string> arguments);
+
 // Total physical memory in bytes.
 uint64_t GetPhysicalMemory();
+
+// Bits nobody can guess, from the system's random source; where that is not
+// available, bits that at least differ between processes and calls.
+uint64_t RandomSeed();
 
 // True when the process may give files to other owners (it runs as the
 // superuser).
