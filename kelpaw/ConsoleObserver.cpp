@@ -68,14 +68,17 @@ void CConsolePatchObserver::HoldSignals(unsigned noticeId) {
         m_pInterrupt->Hold(LoadText(noticeId));
 }
 
-void CConsolePatchObserver::OnUnpackProgress(int position) {
-    if (m_run.nRange <= 0)
+void CConsolePatchObserver::OnUnpackProgress(int) {
+    m_progress.Show(
+        {LoadText(IDS_CONSOLE_PROGRESS), m_run.nUnpackDone, m_run.nUnpackTotal, true, {}});
+}
+
+void CConsolePatchObserver::OnApplyingItem(int kind, const char* path, uint64_t bodyDone,
+                                           uint64_t bodyTotal) {
+    if (!m_progress.Enabled())
         return;
-    m_progress.Show({LoadText(IDS_CONSOLE_PROGRESS),
-                     static_cast<uint64_t>(position),
-                     static_cast<uint64_t>(m_run.nRange),
-                     false,
-                     {}});
+    const std::string status = ItemKindText(kind) + " " + PrintableName(path);
+    m_progress.Show({LoadText(IDS_CONSOLE_APPLYING), bodyDone, bodyTotal, true, status});
 }
 
 void CConsolePatchObserver::PrintLine(const std::string& line) {

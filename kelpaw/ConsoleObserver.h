@@ -29,6 +29,7 @@ public:
     void OnCommitting() override;
     void OnRollingBack() override;
     void OnUnpackProgress(int position) override;
+    void OnApplyingItem(int kind, const char* path, uint64_t bodyDone, uint64_t bodyTotal) override;
 
     // The completion code, once the run has ended.
     int Code() const { return m_nCode; }

@@ -2,13 +2,56 @@
 
 #include "kelpaw/KelpaWStrings.h"
 
+namespace {
+
+// DIFF and TARGET.
+constexpr size_t kMaxOperands = 2;
+
+} // namespace
+
 CKelpaWCommandLine::CKelpaWCommandLine()
     : CCommandLineParser(KelpaWStrings(),
                          {IDS_CONSOLE_UNKNOWN_SWITCH, IDS_CONSOLE_DUPLICATE_SWITCH,
-                          IDS_CONSOLE_TOO_FEW_ARGUMENTS, IDS_CONSOLE_INVALID_ARGUMENT, 0}) {}
+                          IDS_CONSOLE_TOO_FEW_ARGUMENTS, IDS_CONSOLE_INVALID_ARGUMENT,
+                          IDS_CONSOLE_INCOMPATIBLE_SWITCH}) {}
 
 void CKelpaWCommandLine::Parse(std::span<const std::string> argv) {
-    CCommandLineParser::Parse(argv, Switches());
+    CCommandLineParser::Parse(argv, Switches(), &CKelpaWCommandLine::OnOperand);
+    if (m_bHelp || m_bVersion)
+        return;
+    m_bDiffBySwitch = !m_strDiffFile.empty();
+    m_bTargetBySwitch = !m_strTargetFolder.empty();
+    if (!m_operands.empty())
+        TakeOperand(m_strDiffFile, m_operands[0], m_bDiffBySwitch);
+    if (m_operands.size() > 1)
+        TakeOperand(m_strTargetFolder, m_operands[1], m_bTargetBySwitch);
+}
+
+void CKelpaWCommandLine::TakeOperandAsTarget() {
+    if (m_operands.empty())
+        return;
+    if (m_operands.size() > 1)
+        RaiseError(IDS_CONSOLE_TOO_MANY_OPERANDS, m_operands[1]);
+    if (!m_bDiffBySwitch)
+        m_strDiffFile.clear();
+    TakeOperand(m_strTargetFolder, m_operands[0], m_bTargetBySwitch);
+}
+
+void CKelpaWCommandLine::TakeOperand(std::string& field, const std::string& operand,
+                                     bool givenBySwitch) const {
+    if (givenBySwitch)
+        RaiseError(IDS_CONSOLE_OPERAND_AND_SWITCH, operand);
+    field = operand;
+}
+
+int CKelpaWCommandLine::OnOperand(int nIndex, int) {
+    const std::string& operand = Argument(nIndex);
+    if (m_operands.size() == kMaxOperands)
+        RaiseError(IDS_CONSOLE_TOO_MANY_OPERANDS, operand);
+    if (operand.empty())
+        RaiseError(IDS_CONSOLE_EMPTY_OPERAND, {});
+    m_operands.push_back(operand);
+    return 0;
 }
 
 std::span<const CKelpaWCommandLine::SwitchEntry> CKelpaWCommandLine::Switches() {

@@ -1,11 +1,13 @@
 #pragma once
-// The patcher's console command line: the diff file, the target folder,
-// help, and the switch that keeps the program in the terminal.
+// The patcher's console command line: the diff file, the target folder
+// (by switch or as the operands DIFF [TARGET]), help, and the switch that keeps
+// the program in the terminal.
 
 #include "shell/CommandLineParser.h"
 
 #include <span>
 #include <string>
+#include <vector>
 
 class CKelpaWCommandLine : public CCommandLineParser<CKelpaWCommandLine> {
 public:
@@ -15,6 +17,11 @@ public:
     // the first argument that cannot be taken.
     void Parse(std::span<const std::string> argv);
 
+    // A self-extracting diff is its own diff file: its one operand names the
+    // target folder. Throws CException when that folder is also given by -t
+    // or when there are two operands.
+    void TakeOperandAsTarget();
+
     bool m_bHelp = false;
     bool m_bConsole = false;
     bool m_bVersion = false;
@@ -23,4 +30,14 @@ public:
     std::string m_strTargetFolder; // empty: not given
 
     static std::span<const SwitchEntry> Switches();
+
+private:
+    int OnOperand(int nIndex, int nLeft);
+    // Fills `field` from the operand `operand`, which the switch `switchText`
+    // may not have given already.
+    void TakeOperand(std::string& field, const std::string& operand, bool givenBySwitch) const;
+
+    std::vector<std::string> m_operands;
+    bool m_bDiffBySwitch = false;
+    bool m_bTargetBySwitch = false;
 };

@@ -89,11 +89,14 @@ constexpr StringEntry kEntries[] = {
      "завершено"},
     {IDS_CONSOLE_USAGE,
      "Usage: KelpaW [-d file] [-t folder] [-q] [--console]\n"
+     "       KelpaW [-q] [--console] DIFF [TARGET]\n"
      "       KelpaW -h | --version\n"
      "\n"
      "Applies a diff file made by ZorvelW to a target folder as one transaction: every\n"
      "file it deletes or changes is checked first, and on any failure everything is\n"
-     "put back as it was.\n"
+     "put back as it was. DIFF and TARGET, given without switches, stand for -d and -t.\n"
+     "It names the target folder first and, on a terminal, shows the item at work\n"
+     "with the bytes done and the time left on one line.\n"
      "\n"
      " -d, --diff file\tdiff file to apply (default: default.zv in the current folder)\n"
      " -t, --target folder\tfolder to patch (default: Target in the current folder)\n"
@@ -102,8 +105,9 @@ constexpr StringEntry kEntries[] = {
      " -h, --help\tthis help\n"
      " --version\tthe program's name and version\n"
      "\n"
-     "A self-extracting diff applies its own data and ignores -d; when it names a\n"
-     "registry value that holds a folder, that folder is patched instead of -t.\n"
+     "A self-extracting diff applies its own data and ignores -d; its one argument\n"
+     "is the TARGET. When it names a registry value that holds a folder, that folder\n"
+     "is patched instead.\n"
      "\n"
      "Exit status: the code of the run's message: 0 patched, 1 to 20 the run\n"
      "failed and what it had changed was undone; 64 for a bad command line,\n"
@@ -113,13 +117,17 @@ constexpr StringEntry kEntries[] = {
      "\n"
      "Examples:\n"
      " KelpaW -d app-1.1-update.zv -t /opt/app\n"
-     " KelpaW -q -d app-1.1-update.zv -t /opt/app",
+     " KelpaW -q app-1.1-update.zv /opt/app",
      "Использование: KelpaW [-d файл] [-t папка] [-q] [--console]\n"
+     "       KelpaW [-q] [--console] ОБНОВЛЕНИЕ [ПАПКА]\n"
      "       KelpaW -h | --version\n"
      "\n"
      "Применяет файл обновления, созданный ZorvelW, к обновляемой папке как одно\n"
      "целое: каждый удаляемый или изменяемый файл сначала проверяется, и при любой\n"
-     "ошибке все возвращается в прежнее состояние.\n"
+     "ошибке все возвращается в прежнее состояние. ОБНОВЛЕНИЕ и ПАПКА без ключей\n"
+     "означают то же, что -d и -t. Программа сначала называет обновляемую папку, а\n"
+     "в терминале показывает в одной строке текущий элемент, обработанные байты и\n"
+     "оставшееся время.\n"
      "\n"
      " -d, --diff файл\tприменяемый файл обновления (по умолчанию default.zv в текущей "
      "папке)\n"
@@ -129,8 +137,9 @@ constexpr StringEntry kEntries[] = {
      " -h, --help\tэта справка\n"
      " --version\tназвание и версия программы\n"
      "\n"
-     "Самораспаковывающееся обновление применяет свои данные и не учитывает -d; если\n"
-     "оно указывает параметр реестра с папкой, обновляется эта папка вместо -t.\n"
+     "Самораспаковывающееся обновление применяет свои данные и не учитывает -d; его\n"
+     "единственный аргумент - ПАПКА. Если оно указывает параметр реестра с папкой,\n"
+     "обновляется эта папка.\n"
      "\n"
      "Код завершения: код сообщения о результате: 0 обновление выполнено, от 1 до 20\n"
      "обновление не выполнено, внесенные изменения отменены; 64 при ошибке в командной\n"
@@ -141,7 +150,7 @@ constexpr StringEntry kEntries[] = {
      "\n"
      "Примеры:\n"
      " KelpaW -d app-1.1-update.zv -t /opt/app\n"
-     " KelpaW -q -d app-1.1-update.zv -t /opt/app"},
+     " KelpaW -q app-1.1-update.zv /opt/app"},
     {IDS_CONSOLE_UNKNOWN_SWITCH, "Unknown command line switch: %1!s!",
      "Неизвестный ключ командной строки: %1!s!"},
     {IDS_CONSOLE_TOO_FEW_ARGUMENTS, "Too few arguments for the switch %1!s!",
@@ -158,6 +167,38 @@ constexpr StringEntry kEntries[] = {
      "Interrupted: the patch is being committed and cannot be stopped now, please wait...\n",
      "Прерывание: обновление уже закрепляется и не может быть остановлено, подождите...\n"},
     {IDS_CONSOLE_VERSION, "KelpaW Version 4.2.0", "KelpaW версия 4.2.0"},
+    {IDS_CONSOLE_INCOMPATIBLE_SWITCH,
+     "Command line switch incompatible with one of previous ones: %1!s!",
+     "Ключ несовместим с одним из предыдущих: %1!s!"},
+    {IDS_CONSOLE_JSON_ALONE, "The switch %1!s! needs -l or -n", "Ключу %1!s! нужен ключ -l или -n"},
+    {IDS_CONSOLE_TOO_MANY_OPERANDS, "Too many arguments: %1!s!", "Лишний аргумент: %1!s!"},
+    {IDS_CONSOLE_OPERAND_AND_SWITCH, "Given both by a switch and as an argument: %1!s!",
+     "Задано и ключом, и аргументом: %1!s!"},
+    {IDS_CONSOLE_EMPTY_OPERAND, "An empty argument names no file or folder",
+     "Пустой аргумент не задает ни файла, ни папки"},
+    {IDS_CONSOLE_TARGET, "Target folder: %1!s!", "Обновляемая папка: %1!s!"},
+    {IDS_CONSOLE_APPLYING, "Patching", "Обновление"},
+    {IDS_CONSOLE_CHECKING_TARGET, "Checking", "Проверка"},
+    {IDS_CONSOLE_DELETED_FOLDER, "deleted folder", "удалена папка"},
+    {IDS_CONSOLE_DELETED_FILE, "deleted file", "удален файл"},
+    {IDS_CONSOLE_ADDED_FOLDER, "added folder", "добавлена папка"},
+    {IDS_CONSOLE_ADDED_FILE, "added file", "добавлен файл"},
+    {IDS_CONSOLE_CHANGED_FILE, "changed file", "изменен файл"},
+    {IDS_CONSOLE_FILE_STATE, "file attributes", "атрибуты файла"},
+    {IDS_CONSOLE_FOLDER_STATE, "folder attributes", "атрибуты папки"},
+    {IDS_CONSOLE_LIST_HEADER, "Item\nOld size\nNew size\nPath",
+     "Элемент\nСтарый размер\nНовый размер\nПуть"},
+    {IDS_CONSOLE_LIST_SUMMARY, "%1!d! item(s): %2!d! added, %3!d! changed, %4!d! deleted",
+     "Элементов: %1!d!; добавлено: %2!d!, изменено: %3!d!, удалено: %4!d!"},
+    {IDS_CONSOLE_WOULD_APPLY, "The diff would apply to %1!s!",
+     "Обновление применимо к папке %1!s!"},
+    {IDS_CONSOLE_WOULD_NOT_APPLY, "The diff would not apply to %1!s!: %2!d! item(s) would fail",
+     "Обновление неприменимо к папке %1!s!: ошибок: %2!d!"},
+    {IDS_CONSOLE_JOURNAL_PENDING,
+     "Note: the folder holds the record of an interrupted update (%1!s!); a real run finishes "
+     "that first, so its outcome may differ",
+     "Примечание: в папке есть журнал прерванного обновления (%1!s!); настоящий запуск сначала "
+     "завершит его, поэтому результат может отличаться"},
 };
 static_assert(IsValidStringTable(kEntries));
 

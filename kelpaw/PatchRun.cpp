@@ -39,6 +39,19 @@ uint64_t CheckPlainHeader(CFile& file) {
     throw CMkPatchException(patchDamaged);
 }
 
+// Lets the observer see how far the engine has read the expanded body, for
+// as long as that body exists.
+class CBodyInView {
+public:
+    CBodyInView(PatchRun& run, CFile& body) : m_run(run) { m_run.pBody = &body; }
+    CBodyInView(const CBodyInView&) = delete;
+    CBodyInView& operator=(const CBodyInView&) = delete;
+    ~CBodyInView() { m_run.pBody = nullptr; }
+
+private:
+    PatchRun& m_run;
+};
+
 void ApplyDiff(PatchRun& run, CFile& file) {
     // A self-extracting diff's header was checked when the program started.
     const uint64_t bodyLengthPos = run.nSfxOffset != 0 ? run.nSfxOffset : CheckPlainHeader(file);
@@ -51,6 +64,7 @@ void ApplyDiff(PatchRun& run, CFile& file) {
     stream.GetDword(); // the compressed length; the decompressor finds its own end
     CLHAExtractFile body(file, ProgressObserver, &run);
     CBigEndianStream bodyStream(body);
+    const CBodyInView inView(run, body);
     CMkPatch(&bodyStream, run.pszTarget, PatchObserver, &run).Apply();
 }
 
@@ -115,6 +129,8 @@ void PatchRun::Set(IPatchRunObserver* observer, std::string target, std::string 
     nRange = range;
     nSfxOffset = sfxOffset;
     nLastPos = -1;
+    nUnpackDone = nUnpackTotal = 0;
+    pBody = nullptr;
     bCancel = false;
     bRunning = false;
 }
@@ -136,6 +152,8 @@ int PatchThreadProc(PatchRun* run) {
 
 unsigned char ProgressObserver(const uint32_t* totalAndDone, void* user) {
     auto& run = *static_cast<PatchRun*>(user);
+    run.nUnpackTotal = totalAndDone[0];
+    run.nUnpackDone = totalAndDone[1];
     if (MoveProgress(run.nLastPos, ScaleProgress(totalAndDone[1], totalAndDone[0], run.nRange)))
         run.pObserver->OnUnpackProgress(run.nLastPos);
     return run.bCancel ? 0 : 1;
@@ -159,6 +177,11 @@ bool PatchObserver(const PatchNotify* notify, void* user) {
         break;
     case notifyRollingBack:
         observer.OnRollingBack();
+        break;
+    case notifyApplyingItem:
+        if (run.pBody != nullptr)
+            observer.OnApplyingItem(notify->nCode, notify->pszName, run.pBody->GetPosition(),
+                                    run.pBody->GetLength());
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+class CFile;
 struct PatchNotify;
 
 // Completion codes, the last report of every run (the dialog's message
@@ -59,6 +60,12 @@ public:
     virtual void OnCommitting() = 0;                               // 0x8005
     virtual void OnRollingBack() = 0;                              // 0x8006
     virtual void OnUnpackProgress(int position) = 0;               // 0x8007, 0 to nRange
+    // No message of the dialog, whose status names only the files checked
+    // for deletion: the item about to be applied (its DiffFormat::ItemKind
+    // and full path), and how many bytes of the expanded body the run has
+    // read of `bodyTotal`.
+    virtual void OnApplyingItem(int /*kind*/, const char* /*path*/, uint64_t /*bodyDone*/,
+                                uint64_t /*bodyTotal*/) {}
 };
 
 struct PatchRun {
@@ -77,6 +84,12 @@ struct PatchRun {
     std::atomic<bool> bCancel{false};
     bool bRunning = false;
     uint64_t nSfxOffset = 0;
+    // The bytes of the compressed body expanded so far, of all, as of the
+    // last OnUnpackProgress.
+    uint64_t nUnpackDone = 0;
+    uint64_t nUnpackTotal = 0;
+    // The expanded body while the engine reads it.
+    CFile* pBody = nullptr;
 };
 
 // The run, ending with exactly one OnRunDone; returns 0.

@@ -51,6 +51,18 @@ constexpr unsigned kWarningTexts[] = {
     IDS_RECOVERED_COMMITTED,     // 12
 };
 
+// The text of each item kind, by kind.
+constexpr unsigned kItemKindTexts[] = {
+    0,                          // 0
+    IDS_CONSOLE_DELETED_FOLDER, // 1
+    IDS_CONSOLE_DELETED_FILE,   // 2
+    IDS_CONSOLE_ADDED_FOLDER,   // 3
+    IDS_CONSOLE_ADDED_FILE,     // 4
+    IDS_CONSOLE_CHANGED_FILE,   // 5
+    IDS_CONSOLE_FILE_STATE,     // 6
+    IDS_CONSOLE_FOLDER_STATE,   // 7
+};
+
 template <size_t N> unsigned LookUp(const unsigned (&table)[N], int code) {
     return code >= 0 && static_cast<size_t>(code) < N ? table[code] : 0;
 }
@@ -94,6 +106,11 @@ std::string WarningText(const PatchNotify& notify) {
     if (id == 0)
         return {};
     return FormatString(KelpaWStrings(), id, {OrEmpty(notify.pszName), OrEmpty(notify.pszName2)});
+}
+
+std::string ItemKindText(int kind) {
+    const unsigned id = LookUp(kItemKindTexts, kind);
+    return id == 0 ? std::string() : std::string(KelpaWStrings().Load(id));
 }
 
 std::string CurrentFileStatus(std::string_view path) {

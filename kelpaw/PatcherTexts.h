@@ -33,6 +33,10 @@ std::string WarningText(const PatchNotify& notify);
 // The status line while a file is checked for deletion.
 std::string CurrentFileStatus(std::string_view path);
 
+// What an item of a diff does, by its DiffFormat::ItemKind ("added file");
+// empty for an unknown kind.
+std::string ItemKindText(int kind);
+
 // The window title: the self-extracting diff's own title, else the version.
 std::string PatcherTitle(const std::string& diffTitle);
 

@@ -156,12 +156,12 @@ CMkPatch::CMkPatch(CBigEndianStream* pStream, std::unique_ptr<platform::SafeFold
                    PatchObserverFn pfnObserver, void* pUserData)
     : m_pStream(pStream), m_pfnObserver(pfnObserver), m_pUserData(pUserData),
       m_nItemStart(pStream->GetFile().GetPosition()), m_pFolder(std::move(pFolder)),
-      m_journal(*m_pFolder) {}
+      m_owners(*m_pFolder), m_journal(*m_pFolder) {}
 
 CMkPatch::CMkPatch(std::unique_ptr<platform::SafeFolder> pFolder, PatchObserverFn pfnObserver,
                    void* pUserData)
     : m_pStream(nullptr), m_pfnObserver(pfnObserver), m_pUserData(pUserData), m_nItemStart(0),
-      m_pFolder(std::move(pFolder)), m_journal(*m_pFolder) {}
+      m_pFolder(std::move(pFolder)), m_owners(*m_pFolder), m_journal(*m_pFolder) {}
 
 CMkPatch::~CMkPatch() = default;
 
@@ -253,8 +253,12 @@ void CMkPatch::Prescan() {
 void CMkPatch::ApplyItems() {
     m_pStream->GetFile().Seek(static_cast<int64_t>(m_nItemStart), CFile::begin);
     for (auto header = ReadItemHeader(); header.status == DiffFormat::ItemHeader::item;
-         header = ReadItemHeader())
-        ProcessItem(ReadItem(header));
+         header = ReadItemHeader()) {
+        const CItem item = ReadItem(header);
+        if (!Notify(notifyApplyingItem, item.nKind, FullPath(item.strPath)))
+            throw CUserException();
+        ProcessItem(item);
+    }
 }
 
 // A handler that fails has undone its own change: the journal says so, so
@@ -346,6 +350,7 @@ void CMkPatch::ProcessAddedFile(const CItem& item) {
             RemoveCreatedFolders(strFolder, info.m_strFirstCreated, strFailed);
         throw;
     }
+    m_owners.TakeFolderOwner(strPath);
     SetTimeAndAttributes(strPath, item.nAttributes, item.ftWrite);
     AddUndo(true, std::move(info));
 }
@@ -370,8 +375,9 @@ void CMkPatch::ProcessFolderInfo(const CItem& item) {
 
 // Keeps the entry at the item's path under a "~KP" name (strTemp) and
 // rebuilds the new file in its place, from the kept copy when bFromOld. A
-// changed file keeps the permission bits of its old version but for what
-// the item's attributes say (read-only, execute).
+// changed file keeps the owner and the permission bits of its old version
+// but for what the item's attributes say (read-only, execute); an added one
+// is owned as a new entry of its folder.
 void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bool bAtHead) {
     std::string& strTemp = info.m_strPath2;
     std::optional<uint32_t> permissions;
@@ -390,10 +396,16 @@ void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bo
         PutBack(item.strPath, strTemp, permissions);
         throw;
     }
+    // The owner first: giving a file away clears its set-ID bits.
+    if (bFromOld)
+        m_owners.KeepOwner(item.strPath, strTemp);
+    else
+        m_owners.TakeFolderOwner(item.strPath);
     if (permissions) {
         m_pFolder->SetPermissions(strTemp, *permissions);
         if (bFromOld)
-            m_pFolder->SetPermissions(item.strPath, *permissions);
+            m_pFolder->SetPermissions(
+                item.strPath, m_owners.PermissionsToPassOn(item.strPath, strTemp, *permissions));
     }
     SetTimeAndAttributes(item.strPath, item.nAttributes, item.ftWrite);
 }
@@ -476,6 +488,7 @@ void CMkPatch::CreateChainFolder(const std::string& strFolder, const std::string
         // A target that the run had to create holds the journal from now on.
         if (strFolder.empty())
             m_journal.Create();
+        m_owners.TakeFolderOwner(strFolder);
         return;
     }
     std::string strFailed;

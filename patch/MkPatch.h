@@ -4,6 +4,7 @@
 // folder until the run either commits or rolls everything back.
 
 #include "format/ItemHeader.h"
+#include "patch/OwnerRules.h"
 #include "patch/PatchJournal.h"
 #include "platform/SafeFolder.h"
 
@@ -64,6 +65,9 @@ enum PatchNotifyKind : int {
     notifyRollingBack = 5,
     // Nothing to show: a long step on one file asks whether to go on.
     notifyBusy = 6,
+    // nCode: the item kind, pszName: its full path; the item is about to be
+    // applied.
+    notifyApplyingItem = 7,
 };
 
 // The texts point into the engine and stay valid only during the call.
@@ -222,6 +226,7 @@ private:
     void* m_pUserData;
     uint64_t m_nItemStart;
     std::unique_ptr<platform::SafeFolder> m_pFolder;
+    COwnerRules m_owners;
     std::list<std::unique_ptr<CUndoInfo>> m_UndoList;
     // The same records in the order they were made: a rollback undoes them
     // last-first, so that an entry replaced or changed twice gets back the

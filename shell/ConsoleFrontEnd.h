@@ -31,6 +31,14 @@ struct ConsoleAbout {
     std::string version; // "<Program> Version x.y.z", as its About box says
 };
 
+// Explains a refused command line above the usage text on the error stream;
+// returns kExitBadCommandLine.
+inline int RefuseCommandLine(const CZVException& error, const ConsoleAbout& about,
+                             const ConsoleIo& io) {
+    io.err << error.Message() << "\n\n" << about.usage << std::endl;
+    return kExitBadCommandLine;
+}
+
 // Parses argv into the command line (a CCommandLineParser record with help
 // and version flags). A refused command line is explained above the usage
 // text on the error stream and ends the program with kExitBadCommandLine;
@@ -43,8 +51,7 @@ std::optional<int> ParseConsoleCommandLine(CommandLine& commandLine,
     try {
         commandLine.Parse(argv);
     } catch (const CZVException& error) {
-        io.err << error.Message() << "\n\n" << about.usage << std::endl;
-        return kExitBadCommandLine;
+        return RefuseCommandLine(error, about, io);
     }
     if (commandLine.m_bHelp) {
         io.out << about.usage << std::endl;

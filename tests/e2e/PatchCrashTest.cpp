@@ -6,6 +6,7 @@
 #include "platform/SafeFolder.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TreeSnapshot.h"
 
 #include <chrono>
 #include <csignal>
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
@@ -30,8 +30,10 @@ using testsupport::BuiltProgram;
 using testsupport::ProgramRun;
 using testsupport::RunOutcome;
 using testsupport::RunProgram;
+using testsupport::SnapshotOf;
 using testsupport::StartedProgram;
 using testsupport::TempFolder;
+using testsupport::TreeSnapshot;
 
 constexpr const char* kJournal = "~KPjournal";
 
@@ -91,23 +93,8 @@ void MakeVersion(const fs::path& root, bool bNew) {
 
 // Every entry: kind, permission bits, time to the nanosecond and content.
 // Folder times are left out when asked: a commit leaves them as it goes.
-std::map<std::string, std::string> Snapshot(const fs::path& root, bool folderTimes) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::ostringstream text;
-        const bool folder = entry.is_directory();
-        text << (folder ? "folder" : "file") << " perms " << std::oct
-             << static_cast<unsigned>(entry.status().permissions()) << std::dec;
-        if (!folder || folderTimes)
-            text << " time " << entry.last_write_time().time_since_epoch().count();
-        if (!folder) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            text << " content "
-                 << std::hash<std::string>()(std::string(std::istreambuf_iterator<char>(in), {}));
-        }
-        tree[fs::relative(entry.path(), root).string()] = text.str();
-    }
-    return tree;
+TreeSnapshot Snapshot(const fs::path& root, bool folderTimes) {
+    return SnapshotOf(root, {.modes = true, .fileTimes = true, .folderTimes = folderTimes});
 }
 
 std::vector<std::string> LeftOvers(const fs::path& root) {

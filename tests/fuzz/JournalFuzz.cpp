@@ -6,13 +6,12 @@
 
 #include "patch/MkPatch.h"
 #include "patch/PatchJournal.h"
+#include "tests/support/TreeSnapshot.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -36,19 +35,8 @@ void MakeTree(const fs::path& root) {
     fs::create_directory_symlink(root / "outside", root / "target" / "link");
 }
 
-std::string Picture(const fs::path& root) {
-    std::ostringstream picture;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const fs::file_status status = entry.symlink_status();
-        picture << entry.path().string() << ' ' << static_cast<int>(status.type()) << ' '
-                << static_cast<unsigned>(status.permissions());
-        if (status.type() == fs::file_type::regular) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            picture << " [" << std::string(std::istreambuf_iterator<char>(in), {}) << ']';
-        }
-        picture << '\n';
-    }
-    return picture.str();
+testsupport::TreeSnapshot Picture(const fs::path& root) {
+    return testsupport::SnapshotOf(root, {.modes = true});
 }
 
 bool Quiet(const PatchNotify*, void*) {
@@ -72,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::remove_all(base);
     MakeTree(base);
     Write(base / "target" / kJournalName, std::string(reinterpret_cast<const char*>(data), size));
-    const std::string outsideBefore = Picture(base / "outside");
-    const std::string targetBefore = Picture(base / "target");
+    const auto outsideBefore = Picture(base / "outside");
+    const auto targetBefore = Picture(base / "target");
     bool recovered = false;
     try {
         recovered = CMkPatch(std::make_unique<platform::SafeFolder>((base / "target").string()),

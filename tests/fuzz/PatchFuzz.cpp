@@ -14,16 +14,16 @@
 #include "common/File.h"
 #include "patch/MkPatch.h"
 #include "tests/support/DiffBody.h"
+#include "tests/support/TreeSnapshot.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 
@@ -50,29 +50,9 @@ void MakeTree(const fs::path& root) {
     fs::create_directory_symlink(root / "outside", root / "target" / "link");
 }
 
-// Bodies may set times that the file clock cannot hold; they show as unknown.
-std::string TimeOf(const fs::path& path) {
-    std::error_code error;
-    const fs::file_time_type time = fs::last_write_time(path, error);
-    return error ? std::string("?") : std::to_string(time.time_since_epoch().count());
-}
-
-std::string Picture(const fs::path& root) {
-    std::ostringstream picture;
-    picture << TimeOf(root) << '\n';
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const fs::file_status status = entry.symlink_status();
-        picture << entry.path().string() << ' ' << static_cast<int>(status.type()) << ' '
-                << static_cast<unsigned>(status.permissions());
-        if (status.type() == fs::file_type::regular) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            picture << " [" << std::string(std::istreambuf_iterator<char>(in), {}) << ']';
-        }
-        if (status.type() != fs::file_type::symlink)
-            picture << ' ' << TimeOf(entry.path());
-        picture << '\n';
-    }
-    return picture.str();
+testsupport::TreeSnapshot Picture(const fs::path& root) {
+    return testsupport::SnapshotOf(
+        root, {.modes = true, .fileTimes = true, .folderTimes = true, .rootTime = true});
 }
 
 struct Warnings {
@@ -149,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::mt19937_64 names{std::random_device{}()};
     const fs::path root = fs::temp_directory_path() / ("zv-fuzz-patch-" + std::to_string(names()));
     MakeTree(root);
-    const std::string target = Picture(root / "target");
-    const std::string outside = Picture(root / "outside");
+    const auto target = Picture(root / "target");
+    const auto outside = Picture(root / "outside");
 
     const bool recipe = size > 0 && data[0] == kRecipe;
     const std::string bytes = recipe ? BodyFromRecipe(data + 1, size - 1)
@@ -176,7 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     // Only recipes are sure not to name an entry "~KP" themselves.
     if (recipe && !failed && !warnings.any &&
-        Picture(root / "target").find("~KP") != std::string::npos)
+        std::ranges::any_of(Picture(root / "target"), [](const auto& entry) {
+            return fs::path(entry.first).filename().string().starts_with("~KP");
+        }))
         std::abort();
     std::error_code ignored;
     for (auto it = fs::recursive_directory_iterator(root, ignored);

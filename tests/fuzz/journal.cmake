@@ -1,1 +1,2 @@
-zv_add_fuzzer(fuzz_journal SOURCES ${CMAKE_CURRENT_LIST_DIR}/JournalFuzz.cpp DEPS patch)
+zv_add_fuzzer(fuzz_journal SOURCES ${CMAKE_CURRENT_LIST_DIR}/JournalFuzz.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/../support/TreeSnapshot.cpp DEPS patch)

@@ -14,12 +14,16 @@ protected:
     std::pair<std::string, std::string> Play(bool errorIsTerminal, bool cancel = false) {
         std::ostringstream out, err;
         std::istringstream in;
-        const ConsoleIo io{out, err, in, false, errorIsTerminal};
+        const ConsoleIo io{out, err, in, false, errorIsTerminal, [] { return 120; }};
         PatchRun run;
         CConsolePatchObserver observer(io, run, false);
         run.Set(&observer, "/t", "/d.zv", 500, 0);
-        for (const int position : {0, 250, 500})
+        run.nUnpackTotal = 4096;
+        for (const int position : {0, 250, 500}) {
+            run.nUnpackDone = run.nUnpackTotal * static_cast<unsigned>(position) / 500;
             observer.OnUnpackProgress(position);
+        }
+        observer.OnApplyingItem(4, "/t/new\x1b.txt", 10, 40);
         observer.OnChecking();
         observer.OnWarning(PatchNotify{notifyWarning, warnFolderNotRemoved, "/t/old", nullptr});
         observer.OnCommitting();
@@ -46,7 +50,11 @@ TEST_F(ConsoleObserverTest, LinesAndSuccessGoToOutput) {
 TEST_F(ConsoleObserverTest, ATerminalGetsAProgressLineThatIsClearedBeforeTheNextLine) {
     const auto [out, err] = Play(true);
     const std::string full = "\r\x1b[KUnpacking 100% [" + std::string(30, '#') + "]";
-    EXPECT_NE(err.find(full + "\r\x1b[K"), std::string::npos) << err;
+    EXPECT_NE(err.find(full), std::string::npos) << err;
+    EXPECT_NE(err.find("4.0 KiB"), std::string::npos) << "the bytes expanded: " << err;
+    EXPECT_NE(err.find("\r\x1b[KPatching  25% "), std::string::npos) << err;
+    EXPECT_NE(err.find("added file /t/new\\x1B.txt\r\x1b[K"), std::string::npos)
+        << "the item at work, escaped, cleared before the next line: " << err;
     EXPECT_EQ(out, std::string(kLines) + kSuccess);
 }
 

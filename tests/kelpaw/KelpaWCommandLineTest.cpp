@@ -31,17 +31,57 @@ TEST(KelpaWCommandLineTest, TakesEverySpelling) {
     EXPECT_TRUE(none.m_strTargetFolder.empty());
 }
 
+TEST(KelpaWCommandLineTest, OperandsNameTheDiffAndTheTarget) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string diff, target;
+    };
+    const Case cases[] = {
+        {{"a.zv"}, "a.zv", ""},
+        {{"a.zv", "dir"}, "a.zv", "dir"},
+        {{"-q", "a.zv", "--console", "dir"}, "a.zv", "dir"},
+        {{"-t", "dir", "a.zv"}, "a.zv", "dir"},
+        {{"--", "-odd.zv", "-t"}, "-odd.zv", "-t"},
+    };
+    for (const Case& c : cases) {
+        const CKelpaWCommandLine commandLine = Parse(c.arguments);
+        EXPECT_EQ(commandLine.m_strDiffFile, c.diff) << c.arguments.front();
+        EXPECT_EQ(commandLine.m_strTargetFolder, c.target) << c.arguments.front();
+    }
+}
+
+// A self-extracting diff needs no diff operand: its one operand is the target.
+TEST(KelpaWCommandLineTest, ASelfExtractingDiffTakesItsOperandAsTheTarget) {
+    const kelpawtest::ScopedEnvironment all("LC_ALL", "C");
+    CKelpaWCommandLine alone = Parse({"/opt/app"});
+    alone.TakeOperandAsTarget();
+    EXPECT_EQ(alone.m_strTargetFolder, "/opt/app");
+    EXPECT_EQ(alone.m_strDiffFile, "");
+
+    CKelpaWCommandLine twice = Parse({"-t", "/a", "/b"});
+    try {
+        twice.TakeOperandAsTarget();
+        ADD_FAILURE() << "two targets accepted";
+    } catch (const CKelpaWCommandLine::CException& error) {
+        EXPECT_EQ(error.Message(), "Given both by a switch and as an argument: /b");
+    }
+    CKelpaWCommandLine two = Parse({"a", "b"});
+    EXPECT_THROW(two.TakeOperandAsTarget(), CKelpaWCommandLine::CException);
+}
+
 TEST(KelpaWCommandLineTest, RefusesWhatItCannotTake) {
     const kelpawtest::ScopedEnvironment all("LC_ALL", "C");
     const std::pair<std::vector<std::string>, const char*> cases[] = {
-        {{"a.zv"}, "Unknown command line switch: a.zv"},
         {{"-x"}, "Unknown command line switch: -x"},
         {{"--d"}, "Unknown command line switch: --d"},
-        {{"/d", "a.zv"}, "Unknown command line switch: /d"},
         {{"-d"}, "Too few arguments for the switch -d"},
         {{"-t", "a", "--target", "b"}, "Duplicate command line switch: --target"},
         {{"-h", "-h"}, "Duplicate command line switch: -h"},
         {{"-d", ""}, "Invalid argument for the switch -d"},
+        {{"a.zv", "dir", "more"}, "Too many arguments: more"},
+        {{"-d", "a.zv", "b.zv"}, "Given both by a switch and as an argument: b.zv"},
+        {{"a.zv", "dir", "-t", "other"}, "Given both by a switch and as an argument: dir"},
+        {{"a.zv", ""}, "An empty argument names no file or folder"},
     };
     for (const auto& [arguments, message] : cases) {
         try {

@@ -1,6 +1,7 @@
 // The built KelpaW program run on folders in the temporary directory.
 
 #include "tests/kelpaw/DiffBuilder.h"
+#include "tests/support/TreeSnapshot.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@ using namespace kelpawtest;
 using testfiles::ReadWholeFile;
 using testfiles::TempFolder;
 using testfiles::WriteWholeFile;
+using testsupport::SnapshotOf;
 namespace fs = std::filesystem;
 
 fs::path Program() {
@@ -24,14 +26,6 @@ fs::path Program() {
 std::string Text(const fs::path& path) {
     const Bytes bytes = ReadWholeFile(path);
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        tree[fs::relative(entry.path(), root).string()] =
-            entry.is_directory() ? "<dir>" : Text(entry.path());
-    return tree;
 }
 
 std::string Quoted(const std::string& text) {
@@ -87,7 +81,7 @@ protected:
     void ExpectPatched() const {
         const std::map<std::string, std::string> expected = {
             {"keep.txt", "new keep content"}, {"sub", "<dir>"}, {"sub/new.txt", "brand new"}};
-        EXPECT_EQ(Snapshot(target), expected);
+        EXPECT_EQ(SnapshotOf(target), expected);
     }
 
     // A self-extracting diff: the built program with the diff data behind it.
@@ -113,9 +107,18 @@ TEST_F(KelpaWProgramTest, AppliesAPlainDiff) {
     const Outcome outcome = Run(Program(), {"-d", "../u.zv", "--target", "../target/"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
-              "Checking Diff File...\nCurrent: " + (work / "../target/gone.txt").string() +
+              "Target folder: " + (work / "../target").string() +
+                  "\nChecking Diff File...\nCurrent: " + (work / "../target/gone.txt").string() +
                   "\nFine patch, fix changes...\nPatched successfully\n");
     EXPECT_EQ(outcome.err, "");
+    ExpectPatched();
+}
+
+TEST_F(KelpaWProgramTest, OperandsNameTheDiffAndTheTarget) {
+    WriteWholeFile(temp.Path() / "u.zv", MakeDiff(TypicalBody()));
+    const Outcome outcome = Run(Program(), {"-q", "../u.zv", "../target/"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
     ExpectPatched();
 }
 
@@ -132,7 +135,8 @@ TEST_F(KelpaWProgramTest, WarningsAreListedAndMentionedAtTheEnd) {
     const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
-              "Checking Diff File...\nWarning: can't delete file " +
+              "Target folder: " + (work / "../target").string() +
+                  "\nChecking Diff File...\nWarning: can't delete file " +
                   (work / "../target/absent.txt").string() +
                   "\n    Issue: file not exist or cannot be accessed\n"
                   "Fine patch, fix changes...\n"
@@ -141,7 +145,7 @@ TEST_F(KelpaWProgramTest, WarningsAreListedAndMentionedAtTheEnd) {
 }
 
 TEST_F(KelpaWProgramTest, AFailureRollsBackAndEndsWithItsCode) {
-    const auto before = Snapshot(target);
+    const auto before = SnapshotOf(target);
     const std::string body = DiffBody()
                                  .AddedFile("sub\\new.txt", "brand new")
                                  .ChangedFile("keep.txt", "something else", "x")
@@ -150,14 +154,16 @@ TEST_F(KelpaWProgramTest, AFailureRollsBackAndEndsWithItsCode) {
     WriteWholeFile(temp.Path() / "u.zv", MakeDiff(body));
     const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
     EXPECT_EQ(outcome.status, 9);
-    EXPECT_EQ(outcome.out, "Checking Diff File...\nWarning: can't apply patch, undo changes...\n");
+    EXPECT_EQ(outcome.out, "Target folder: " + (work / "../target").string() +
+                               "\nChecking Diff File...\nWarning: can't apply patch, undo "
+                               "changes...\n");
     EXPECT_EQ(outcome.err, "Can't apply patch\nFile " + (work / "../target/keep.txt").string() +
                                ": different CRC32\n");
-    EXPECT_EQ(Snapshot(target), before);
+    EXPECT_EQ(SnapshotOf(target), before);
 }
 
 TEST_F(KelpaWProgramTest, FilesThatAreNoDiffsAreRefused) {
-    const auto before = Snapshot(target);
+    const auto before = SnapshotOf(target);
     WriteWholeFile(temp.Path() / "text.zv", ToBytes("just some text, not a diff file"));
     const std::pair<const char*, std::pair<int, const char*>> cases[] = {
         {"../missing.zv", {1, "Can't open Diff file\n"}},
@@ -167,9 +173,9 @@ TEST_F(KelpaWProgramTest, FilesThatAreNoDiffsAreRefused) {
         const Outcome outcome = Run(Program(), {"-d", diff, "-t", "../target"});
         EXPECT_EQ(outcome.status, expected.first) << diff;
         EXPECT_EQ(outcome.err, expected.second) << diff;
-        EXPECT_EQ(outcome.out, "") << diff;
+        EXPECT_EQ(outcome.out, "Target folder: " + (work / "../target").string() + "\n") << diff;
     }
-    EXPECT_EQ(Snapshot(target), before);
+    EXPECT_EQ(SnapshotOf(target), before);
 }
 
 TEST_F(KelpaWProgramTest, CommandLineProblemsShowTheUsage) {
@@ -195,9 +201,21 @@ TEST_F(KelpaWProgramTest, ASelfExtractingDiffAppliesItself) {
     const fs::path update = MakeSelfExtracting(DiffOptions().Title("Update to 2.0"));
     const Outcome outcome = Run(update, {"-t", "../target", "-d", "ignored.zv"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_TRUE(outcome.out.starts_with("Update to 2.0\nChecking Diff File...\n")) << outcome.out;
+    EXPECT_TRUE(
+        outcome.out.starts_with("Update to 2.0\nTarget folder: " + (work / "../target").string() +
+                                "\nChecking Diff File...\n"))
+        << outcome.out;
     EXPECT_TRUE(outcome.out.ends_with("\nPatched successfully\n")) << outcome.out;
     EXPECT_EQ(outcome.err, "");
+    ExpectPatched();
+}
+
+TEST_F(KelpaWProgramTest, ASelfExtractingDiffTakesItsOneOperandAsTheTarget) {
+    const Outcome outcome = Run(MakeSelfExtracting({}), {"../target"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Target folder: " + (work / "../target").string() + "\n"),
+              std::string::npos)
+        << outcome.out;
     ExpectPatched();
 }
 
@@ -218,7 +236,7 @@ TEST_F(KelpaWProgramTest, ASelfExtractingDiffTakesItsTargetFromTheRegistry) {
 }
 
 TEST_F(KelpaWProgramTest, DamagedSelfExtractingDataEndsWithMinusOne) {
-    const auto before = Snapshot(target);
+    const auto before = SnapshotOf(target);
     const std::pair<std::function<void(Bytes&)>, const char*> cases[] = {
         {[](Bytes& file) { file.pop_back(); },
          "Broken SFX file\nThe length of file is too short.\n"},
@@ -230,7 +248,7 @@ TEST_F(KelpaWProgramTest, DamagedSelfExtractingDataEndsWithMinusOne) {
         EXPECT_EQ(outcome.err, message);
         EXPECT_EQ(outcome.out, "");
     }
-    EXPECT_EQ(Snapshot(target), before);
+    EXPECT_EQ(SnapshotOf(target), before);
 }
 
 // Names come from the diff: an escape sequence in one must reach the

@@ -6,6 +6,7 @@
 #include "tests/kelpaw/DiffBuilder.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TreeSnapshot.h"
 
 #include <chrono>
 #include <csignal>
@@ -25,30 +26,12 @@ using testsupport::Command;
 using testsupport::DataBlock;
 using testsupport::ProgramRun;
 using testsupport::RunOutcome;
+using testsupport::SnapshotOf;
 using testsupport::StartedProgram;
 namespace fs = std::filesystem;
 
 // Long enough to take a good part of a second to write.
 constexpr uint64_t kLargeFileSize = 1ull << 30;
-
-// Names with contents; a large file only by its size, so that a failure
-// does not print it.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    constexpr uintmax_t kShownSize = 4096;
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::string& shown = tree[fs::relative(entry.path(), root).string()];
-        if (entry.is_directory()) {
-            shown = "<dir>";
-        } else if (entry.file_size() > kShownSize) {
-            shown = "<" + std::to_string(entry.file_size()) + " bytes>";
-        } else {
-            const Bytes bytes = ReadWholeFile(entry.path());
-            shown.assign(bytes.begin(), bytes.end());
-        }
-    }
-    return tree;
-}
 
 // One byte, then repeats of the byte before: a large file from a small block.
 DataBlock LargeBlock(uint32_t& crc) {
@@ -97,7 +80,7 @@ protected:
         WriteWholeFile(
             temp.Path() / "small.zv",
             MakeDiff(DiffBody().ChangedFile("keep.txt", "old keep", "new keep").End().Bytes()));
-        before = Snapshot(target);
+        before = SnapshotOf(target);
     }
 
     ProgramRun Patch(const std::string& diff) const {
@@ -136,7 +119,7 @@ TEST_F(KelpaWSignalTest, InterruptTerminateOrHangUpDuringALargeRebuildRollsBack)
         EXPECT_EQ(outcome.status, 3) << "signal " << signal << ": " << outcome.err;
         EXPECT_TRUE(Contains(outcome.err, "Operation canceled by user")) << outcome.err;
         EXPECT_TRUE(Contains(outcome.out, "undo changes")) << outcome.out;
-        EXPECT_EQ(Snapshot(target), before) << "signal " << signal;
+        EXPECT_EQ(SnapshotOf(target), before) << "signal " << signal;
     }
 }
 
@@ -179,7 +162,7 @@ TEST_F(KelpaWSignalTest, ASecondInterruptDuringTheRollbackIsHeld) {
     EXPECT_TRUE(Contains(outcome.err, "Interrupted: the changes made so far are being undone"))
         << outcome.err;
     EXPECT_TRUE(Contains(out, "undo changes")) << out.substr(out.size() - 200);
-    EXPECT_EQ(Snapshot(target), before);
+    EXPECT_EQ(SnapshotOf(target), before);
 }
 
 // `KelpaW ... | head -1`: the reader of the output has gone.

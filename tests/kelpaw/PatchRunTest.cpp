@@ -2,6 +2,7 @@
 
 #include "patch/MkPatch.h"
 #include "tests/kelpaw/DiffBuilder.h"
+#include "tests/support/TreeSnapshot.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ using namespace kelpawtest;
 using testfiles::ReadWholeFile;
 using testfiles::TempFolder;
 using testfiles::WriteWholeFile;
+using testsupport::SnapshotOf;
 namespace fs = std::filesystem;
 
 // Every report of a run as one line, in order.
@@ -34,16 +36,6 @@ public:
     std::vector<std::string> events;
     std::vector<int> progress;
 };
-
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const Bytes content = entry.is_regular_file() ? ReadWholeFile(entry.path()) : Bytes();
-        tree[fs::relative(entry.path(), root).string()] =
-            entry.is_directory() ? "<dir>" : std::string(content.begin(), content.end());
-    }
-    return tree;
-}
 
 class PatchRunTest : public ::testing::Test {
 protected:
@@ -89,7 +81,7 @@ TEST_F(PatchRunTest, AppliesAPlainDiffAndReportsInOrder) {
               (std::vector<std::string>{"checking", "file " + gone, "commit", "done 0 "}));
     const std::map<std::string, std::string> expected = {
         {"keep.txt", "new keep content"}, {"sub", "<dir>"}, {"sub/new.txt", "brand new"}};
-    EXPECT_EQ(Snapshot(target), expected);
+    EXPECT_EQ(SnapshotOf(target), expected);
 }
 
 TEST_F(PatchRunTest, AppliesTheDataBehindAnExecutable) {
@@ -98,14 +90,14 @@ TEST_F(PatchRunTest, AppliesTheDataBehindAnExecutable) {
         MakeDiff(TypicalBody(), DiffOptions().Title("T").Registry("HKCU\\a\\b"), prefix);
     const RecordingObserver observer = Run(file, CompressedLengthPos(file, prefix.size()));
     EXPECT_EQ(observer.events.back(), "done 0 ");
-    EXPECT_EQ(Snapshot(target).at("keep.txt"), "new keep content");
+    EXPECT_EQ(SnapshotOf(target).at("keep.txt"), "new keep content");
 }
 
 TEST_F(PatchRunTest, AnEmptyBodySucceedsWithoutChanges) {
-    const auto before = Snapshot(target);
+    const auto before = SnapshotOf(target);
     const RecordingObserver observer = Run(MakeDiff(DiffBody().End().Bytes()));
     EXPECT_EQ(observer.events, (std::vector<std::string>{"checking", "commit", "done 0 "}));
-    EXPECT_EQ(Snapshot(target), before);
+    EXPECT_EQ(SnapshotOf(target), before);
 }
 
 TEST_F(PatchRunTest, AMissingDiffFileGivesCodeOneAlone) {
@@ -130,12 +122,12 @@ void PrintTo(const DamageCase& c, std::ostream* os) {
 class DamagedDiffTest : public PatchRunTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedDiffTest, IsRefusedAndLeavesTheTargetAlone) {
-    const auto before = Snapshot(target);
+    const auto before = SnapshotOf(target);
     const Bytes file = GetParam().damage(MakeDiff(TypicalBody()));
     const RecordingObserver observer = Run(file);
     EXPECT_EQ(observer.events.back(), "done " + std::to_string(GetParam().code) + " ");
     EXPECT_EQ(std::count(observer.events.begin(), observer.events.end(), "commit"), 0);
-    EXPECT_EQ(Snapshot(target), before);
+    EXPECT_EQ(SnapshotOf(target), before);
 }
 
 Bytes Set(Bytes file, size_t pos, uint8_t value, bool fixChecksum) {
@@ -201,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                    runDamaged}));
 
 TEST_F(PatchRunTest, EngineFailuresCarryTheirPathAndRollBack) {
-    const auto before = Snapshot(target);
+    const auto before = SnapshotOf(target);
     const std::string body = DiffBody()
                                  .AddedFile("added.txt", "added")
                                  .ChangedFile("keep.txt", "not the content on disk", "x")
@@ -211,7 +203,7 @@ TEST_F(PatchRunTest, EngineFailuresCarryTheirPathAndRollBack) {
     EXPECT_EQ(observer.events,
               (std::vector<std::string>{"checking", "rollback",
                                         "done 9 " + (target / "keep.txt").string()}));
-    EXPECT_EQ(Snapshot(target), before);
+    EXPECT_EQ(SnapshotOf(target), before);
 }
 
 TEST_F(PatchRunTest, MissingFileToChangeGivesCodeEleven) {
@@ -258,11 +250,11 @@ TEST(PatchRunProgress, AStreamWithNothingToExpandShowsAFullBarOnce) {
 }
 
 TEST_F(PatchRunTest, CancellingDuringExpansionEndsWithCodeThreeAndNoChange) {
-    const auto before = Snapshot(target);
+    const auto before = SnapshotOf(target);
     const RecordingObserver observer =
         Run(MakeDiff(CompressibleBody()), 0, [](PatchRun& run) { run.bCancel = true; });
     EXPECT_EQ(observer.events, std::vector<std::string>{"done 3 "});
-    EXPECT_EQ(Snapshot(target), before);
+    EXPECT_EQ(SnapshotOf(target), before);
 }
 
 TEST_F(PatchRunTest, CancellingBeforeTheChecksStopsThere) {

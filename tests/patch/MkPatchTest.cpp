@@ -51,7 +51,21 @@ TEST_F(MkPatchTest, AppliesEveryKindOfItem) {
     EXPECT_NE(PermsOf(At("ro.txt")) & fs::perms::owner_write, fs::perms::none);
     EXPECT_EQ(CountKeptCopies(Target()), 0);
 
-    EXPECT_EQ(NoteKinds(), (std::vector<int>{notifyChecking, notifyCurrentFile, notifyCommitting}));
+    std::vector<int> phases;
+    std::vector<std::string> announced;
+    for (const Note& note : m_notes) {
+        if (note.kind == notifyApplyingItem)
+            announced.push_back(std::to_string(note.code) + " " + note.name);
+        else
+            phases.push_back(note.kind);
+    }
+    EXPECT_EQ(phases, (std::vector<int>{notifyChecking, notifyCurrentFile, notifyCommitting}));
+    const std::vector<std::string> items = {"2 " + At("docs/gone.txt"), "1 " + At("empty"),
+                                            "3 " + At("new"),           "3 " + At("new/sub"),
+                                            "4 " + At("new/sub/n.txt"), "4 " + At("docs/b.txt"),
+                                            "5 " + At("docs/a.txt"),    "6 " + At("bin/run"),
+                                            "5 " + At("ro.txt"),        "7 " + At("docs")};
+    EXPECT_EQ(announced, items) << "every item, in order, before it is applied";
     EXPECT_EQ(m_notes[1].name, At("docs/gone.txt"));
 }
 
