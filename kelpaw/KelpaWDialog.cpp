@@ -98,6 +98,7 @@ void CKelpaWDlg::OnStart() {
     m_run.bRunning = true;
     m_view.SetControlText(IDC_WARNINGS, "");
     m_bWarnings = false;
+    m_strRunError.clear();
     if (!m_view.StartWorker([this] { m_threadProc(&m_run); })) {
         m_run.bRunning = false;
         EnableControls(true);
@@ -134,7 +135,7 @@ void CKelpaWDlg::OnRollingBack() {
 }
 
 void CKelpaWDlg::OnRunDone(int code, const std::string& path) {
-    if (const auto message = RunDoneMessage(code, path, m_run.bCancel, m_bWarnings))
+    if (const auto message = RunDoneMessage(code, path, m_run.bCancel, m_bWarnings, m_strRunError))
         m_view.MessageBox(message->text, BoxIconOf(message->icon));
     EnableControls(true);
     m_run.bRunning = false;

@@ -40,6 +40,7 @@ public:
     void OnCommitting();
     void OnRollingBack();
     void OnUnpackProgress(int position);
+    void OnRunError(const std::string& reason) { m_strRunError = reason; }
 
     bool IsRunning() const { return m_run.bRunning; }
     bool IsSelfExtracting() const { return m_nSfxOffset != 0; }
@@ -60,5 +61,6 @@ private:
     std::string m_strTitle;
     uint64_t m_nSfxOffset = 0;
     bool m_bWarnings = false;
+    std::string m_strRunError; // the last run's, if it gave one
     PatchRun m_run;
 };

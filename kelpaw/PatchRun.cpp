@@ -6,6 +6,7 @@
 #include "format/DiffHeader.h"
 #include "patch/MkPatch.h"
 #include "shell/Progress.h"
+#include "shell/SystemReason.h"
 
 #include <memory>
 #include <utility>
@@ -17,6 +18,7 @@ constexpr uint32_t kDiffBufferSize = 1024;
 struct RunResult {
     int code = runPatched;
     std::string path;
+    std::string reason; // the system's, with the path it concerns; may be empty
 };
 
 // Checks the header of a plain diff file; returns where the length of the
@@ -108,14 +110,19 @@ RunResult RunGuarded(PatchRun& run, CFile& file) {
         ApplyDiff(run, file);
         return {};
     } catch (const CUserException&) {
-        return {runCancelled, {}};
+        return {runCancelled, {}, {}};
     } catch (const CMkPatchException& e) {
         const int code = CodeOfEngineFailure(e.m_nCode);
-        return {code, RunCodeHasPath(code) ? e.m_strName : std::string()};
+        return {code, RunCodeHasPath(code) ? e.m_strName : std::string(),
+                e.m_nOsError > 0 ? PathAndReason(e.m_strName, e.m_nOsError) : std::string()};
     } catch (const CFileException& e) {
-        return {e.m_cause == CFileException::endOfFile ? runUnexpectedEnd : runUnknownError, {}};
+        // A full disk, a failing device: the message stays "Unknown error",
+        // the reason line tells what happened where.
+        return {e.m_cause == CFileException::endOfFile ? runUnexpectedEnd : runUnknownError,
+                {},
+                e.m_lOsError > 0 ? FailureReason(e) : std::string()};
     } catch (...) {
-        return {runUnknownError, {}};
+        return {runUnknownError, {}, {}};
     }
 }
 
@@ -140,12 +147,15 @@ int PatchThreadProc(PatchRun* run) {
     try {
         file =
             std::make_unique<CBufferedFile>(run->pszDiff, CBufferedFile::modeRead, kDiffBufferSize);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        run->pObserver->OnRunError(FailureReason(e));
         run->pObserver->OnRunDone(runCannotOpen, {});
         return 0;
     }
     const RunResult result = RunGuarded(*run, *file);
     file.reset(); // closed before the end is reported: a read-only close cannot lose data
+    if (!result.reason.empty())
+        run->pObserver->OnRunError(result.reason);
     run->pObserver->OnRunDone(result.code, result.path);
     return 0;
 }

@@ -186,8 +186,9 @@ void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder,
     if (pstrOld) {
         try {
             old = OpenOldVersion(folder, *pstrOld);
-        } catch (const CFileException&) {
-            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld));
+        } catch (const CFileException& e) {
+            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld),
+                                    static_cast<int>(e.m_lOsError));
         }
     }
     const platform::NativeFile& handle = outputFile->Handle();
@@ -232,8 +233,9 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
         // The new version of a changed file gets its final permissions from
         // the caller; until then nobody else may open it.
         output = CreateTargetFile(folder, strOutput, pstrOld != nullptr);
-    } catch (const CFileException&) {
-        throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput));
+    } catch (const CFileException& e) {
+        throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput),
+                                static_cast<int>(e.m_lOsError));
     }
     try {
         RebuildInto(stream, folder, std::move(output), nRemaining, dwExpectedCrc, pstrOld,
@@ -250,8 +252,8 @@ void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
     CLinkTextFile old;
     if (pstrOld) {
         std::string text;
-        if (folder.ReadLink(*pstrOld, text) != 0)
-            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld));
+        if (const platform::OsError error = folder.ReadLink(*pstrOld, text))
+            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld), error);
         old.Write(text.data(), text.size());
     }
     std::unique_ptr<IOldVersion> oldVersion = pstrOld ? CacheOldVersion(old) : nullptr;
@@ -264,6 +266,6 @@ void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
     const std::string linkText = text.Text();
     if (linkText.find('\0') != std::string::npos)
         throw CMkPatchException(patchDamaged);
-    if (folder.CreateLink(strOutput, linkText) != 0)
-        throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput));
+    if (const platform::OsError error = folder.CreateLink(strOutput, linkText))
+        throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput), error);
 }
