@@ -7,8 +7,6 @@
 #include "shell/ConsoleFrontEnd.h"
 #include "shell/PrintableName.h"
 
-#include <ostream>
-
 namespace {
 
 constexpr int32_t kProgressRange = 500;
@@ -41,7 +39,7 @@ int ApplyInConsole(const CKelpaWCommandLine& commandLine, const RunPaths& paths,
                    const ConsoleIo& io) {
     if (!commandLine.m_bQuiet)
         io.out << FormatString(KelpaWStrings(), IDS_CONSOLE_TARGET, {PrintableName(paths.target)})
-               << std::endl;
+               << EndLine;
     PatchRun run;
     // A signal after the first one would break off the rollback it asked for.
     platform::InterruptFlag interrupt(
@@ -64,7 +62,7 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
 
     const SelfExtractInfo self = DetectSelfExtracting(selfPath);
     if (self.nDamageMessage != 0) {
-        io.err << KelpaWStrings().Load(self.nDamageMessage) << std::endl;
+        io.err << KelpaWStrings().Load(self.nDamageMessage) << EndLine;
         return kExitDamagedSfx;
     }
     const bool selfExtracting = self.nSfxOffset != 0;
@@ -76,7 +74,7 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
         }
     }
     if ((selfExtracting || !self.strTitle.empty()) && !commandLine.m_bQuiet)
-        io.out << PrintableName(PatcherTitle(self.strTitle)) << std::endl;
+        io.out << PrintableName(PatcherTitle(self.strTitle)) << EndLine;
     return ApplyInConsole(commandLine, PathsOfRun(commandLine, self, currentFolder),
                           self.nSfxOffset, io);
 }
