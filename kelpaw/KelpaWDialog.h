@@ -55,6 +55,8 @@ private:
     IDialogControls& m_view;
     IPatchRunObserver& m_observer;
     ThreadProc m_threadProc;
+    // What a relative path typed in a field is taken against.
+    std::string m_strCurrentFolder;
     std::string m_strDiffFile;
     std::string m_strTargetFolder;
     std::string m_strSelfPath;
