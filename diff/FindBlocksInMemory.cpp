@@ -2,6 +2,7 @@
 #include "diff/SampleIndex.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -20,7 +21,10 @@ std::vector<CMkDiff::CEqBlock> CMkDiff::FindBlocksInMemory(const uint8_t* oldDat
                                                            const uint8_t* newData,
                                                            int32_t newSize) const {
     std::vector<CEqBlock> blocks;
-    const CSampleIndex index(oldData, oldData ? oldSize : 0, newData, newSize);
+    if (!m_pIndex)
+        m_pIndex = std::make_unique<CSampleIndex>();
+    m_pIndex->Build(oldData, oldData ? oldSize : 0, newData, newSize);
+    const CSampleIndex& index = *m_pIndex;
     const int32_t last = newSize - 2;
     const int64_t progressStep = std::max<int64_t>(1, last / kProgressSteps);
     int64_t nextReport = 0;

@@ -4,6 +4,7 @@
 #include "common/Crc32.h"
 #include "common/DiskFile.h"
 #include "diff/DiffException.h"
+#include "diff/SampleIndex.h"
 #include "format/DiffFormat.h"
 #include "platform/FileSystem.h"
 
@@ -34,15 +35,14 @@ int32_t CheckedLength(CBufferedFile& file, const std::string& path) {
     return static_cast<int32_t>(length);
 }
 
-// Reads the first `size` bytes of the file and checks them against the CRC-32
-// the folder scan recorded for it.
-std::vector<uint8_t> ReadWhole(CBufferedFile& file, int32_t size, uint32_t scannedCrc,
-                               const std::string& path) {
-    std::vector<uint8_t> data(static_cast<size_t>(size));
+// Reads the first `size` bytes of the file into `data` and checks them
+// against the CRC-32 the folder scan recorded for it.
+void ReadWhole(CBufferedFile& file, int32_t size, uint32_t scannedCrc, const std::string& path,
+               std::vector<uint8_t>& data) {
+    data.resize(static_cast<size_t>(size));
     file.SeekToBegin();
     CBigEndianStream(file).GetBytes(data.data(), data.size());
     CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
-    return data;
 }
 
 // A link's text, checked against the CRC-32 the folder scan recorded for it.
@@ -159,13 +159,13 @@ void CMkDiff::DiffStreaming(const CVersion& oldVersion, const CVersion& newVersi
 
 void CMkDiff::DiffInMemory(const CVersion& oldVersion, const CVersion& newVersion,
                            uint32_t statedOldSize) {
-    std::vector<uint8_t> oldData;
     if (oldVersion.pFile)
-        oldData = ReadWhole(*oldVersion.pFile, oldVersion.nSize, oldVersion.dwScannedCrc,
-                            oldVersion.path);
-    const std::vector<uint8_t> newData =
-        ReadWhole(*newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc, newVersion.path);
-    WriteFromMemory(oldVersion.pFile ? &oldData : nullptr, newData, statedOldSize, newVersion.path);
+        ReadWhole(*oldVersion.pFile, oldVersion.nSize, oldVersion.dwScannedCrc, oldVersion.path,
+                  m_oldData);
+    ReadWhole(*newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc, newVersion.path,
+              m_newData);
+    WriteFromMemory(oldVersion.pFile ? &m_oldData : nullptr, m_newData, statedOldSize,
+                    newVersion.path);
 }
 
 void CMkDiff::WriteFromMemory(const std::vector<uint8_t>* oldData,

@@ -13,11 +13,13 @@
 #include "common/FolderTree.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CBufferedFile;
 class CItemPath;
+class CSampleIndex;
 
 // What the engine tells its callback. It lives for the time of the call only.
 struct CDiffProgress {
@@ -168,4 +170,9 @@ private:
     DiffCallback m_pCallback;
     void* m_pUserData;
     uint32_t m_recordCounts[8] = {};
+    // The memory of the last file's versions and index, reused for the next
+    // file: allocating it anew faults every page in again.
+    std::vector<uint8_t> m_oldData;
+    std::vector<uint8_t> m_newData;
+    mutable std::unique_ptr<CSampleIndex> m_pIndex;
 };

@@ -1,11 +1,13 @@
 #include "diff/SampleIndex.h"
 
 #include "diff/MkDiff.h"
+#include "diff/Parallel.h"
 
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -129,17 +131,17 @@ uint64_t ByteSwap(uint64_t v) {
     return v << 32 | v >> 32;
 }
 
-// The first eight bytes outwards from the key at j as one number, the
-// nearest byte highest, zeros past the end: ordering these numbers orders the
-// keys as Side::Compare does, as far as eight bytes go.
-uint64_t Prefix(const Side& side, int32_t j) {
+// Eight bytes outwards from the key at j, starting `skip` bytes out, as one
+// number, the nearest byte highest, zeros past the end: ordering these
+// numbers orders the keys as Side::Compare does, as far as these bytes go.
+uint64_t Prefix(const Side& side, int32_t j, int32_t skip) {
     uint64_t value = 0;
-    if (side.Room(j) < 8) {
-        for (int32_t k = 0; k < 8; ++k)
+    if (side.Room(j) - skip < 8) {
+        for (int32_t k = skip; k < skip + 8; ++k)
             value = value << 8 | (k < side.Room(j) ? side.At(j, k) : 0);
         return value;
     }
-    std::memcpy(&value, side.bForward ? side.pData + j + 2 : side.pData + j - 8, 8);
+    std::memcpy(&value, side.bForward ? side.pData + j + 2 + skip : side.pData + j - skip - 8, 8);
     // Forwards the nearest byte comes first in memory, backwards last.
     if ((std::endian::native == std::endian::little) == side.bForward)
         value = ByteSwap(value);
@@ -152,67 +154,101 @@ bool Before(const Side& side, int32_t i, int32_t j) {
     return c != 0 ? c < 0 : i < j;
 }
 
-// Orders offsets that share their first eight bytes outwards, now in
-// ascending order, by kDepth bytes and then by offset. Within a long run of
-// one byte they are in that order already but for the few near the data's
-// ends, which lack kDepth bytes: those are sorted apart and merged in.
-void SortGroup(std::vector<int32_t>::iterator begin, std::vector<int32_t>::iterator end,
-               const Side& side) {
-    const auto less = [&](int32_t i, int32_t j) { return Before(side, i, j); };
-    const auto shortStart =
-        std::stable_partition(begin, end, [&](int32_t j) { return side.Room(j) >= kDepth; });
-    if (!std::is_sorted(begin, shortStart, less))
-        std::sort(begin, shortStart, less);
-    std::sort(shortStart, end, less);
-    std::inplace_merge(begin, shortStart, end, less);
+using Keyed = std::vector<std::pair<uint64_t, int32_t>>;
+
+// Sorts keyed offsets and writes the offsets back to `out`. A run of one
+// byte gives equal keys in ascending order: sorted already.
+void SortKeyed(Keyed& keyed, std::vector<int32_t>::iterator out) {
+    if (!std::is_sorted(keyed.begin(), keyed.end()))
+        std::sort(keyed.begin(), keyed.end());
+    for (const auto& entry : keyed)
+        *out++ = entry.second;
 }
 
-// Orders order[first, last) by the first kDepth bytes outwards from each
-// key, then by offset: by the numbers of `prefix` (at the same slots) first,
-// and only the offsets that share all eight bytes by comparing further.
-void SortSlice(std::vector<int32_t>& order, const std::vector<uint64_t>& prefix, uint32_t first,
-               uint32_t last, const Side& side,
-               std::vector<std::pair<uint64_t, int32_t>>& scratch) {
-    scratch.clear();
-    for (uint32_t slot = first; slot != last; ++slot)
-        scratch.emplace_back(prefix[slot], order[slot]);
-    // A run of one byte gives equal prefixes in ascending order: sorted.
-    if (!std::is_sorted(scratch.begin(), scratch.end()))
-        std::sort(scratch.begin(), scratch.end());
-    for (size_t k = 0; k < scratch.size(); ++k)
-        order[first + k] = scratch[k].second;
-    for (size_t k = 0; k < scratch.size();) {
+// Orders offsets that share their first 8 x `level` bytes outwards, now in
+// ascending order, by kDepth bytes and then by offset: eight bytes at a
+// time, read as numbers, so that no comparison reads the data. The few
+// offsets near the data's ends that lack those bytes are compared byte by
+// byte with their group.
+void RefineGroup(std::vector<int32_t>::iterator begin, std::vector<int32_t>::iterator end,
+                 const Side& side, int32_t level, std::vector<Keyed>& scratch) {
+    const int32_t skip = 8 * level;
+    if (skip >= kDepth)
+        return;
+    if (std::any_of(begin, end, [&](int32_t j) { return side.Room(j) < skip + 8; })) {
+        std::sort(begin, end, [&](int32_t i, int32_t j) { return Before(side, i, j); });
+        return;
+    }
+    Keyed& keyed = scratch[static_cast<size_t>(level)];
+    keyed.clear();
+    for (auto it = begin; it != end; ++it)
+        keyed.emplace_back(Prefix(side, *it, skip), *it);
+    SortKeyed(keyed, begin);
+    for (size_t k = 0; k < keyed.size();) {
+        size_t groupEnd = k + 1;
+        while (groupEnd < keyed.size() && keyed[groupEnd].first == keyed[k].first)
+            ++groupEnd;
+        if (groupEnd - k > 1)
+            RefineGroup(begin + static_cast<long>(k), begin + static_cast<long>(groupEnd), side,
+                        level + 1, scratch);
+        k = groupEnd;
+    }
+}
+
+// How many samples ahead the bytes beside a key are fetched while a bucket's
+// keys are read: a bucket's offsets lie far apart in the data.
+constexpr uint32_t kPrefixAhead = 16;
+
+// Orders order[first, last), now in ascending order, by the first kDepth
+// bytes outwards from each key, then by offset: eight bytes at a time, and
+// only the offsets that share all eight bytes further.
+void SortSlice(std::vector<int32_t>& order, uint32_t first, uint32_t last, const Side& side,
+               std::vector<Keyed>& scratch) {
+    Keyed& keyed = scratch[0];
+    keyed.clear();
+    for (uint32_t slot = first; slot != last; ++slot) {
+        if (slot + kPrefixAhead < last) {
+            const int32_t ahead = order[slot + kPrefixAhead];
+            PrefetchLine(side.bForward ? side.pData + ahead + 2 : side.pData + ahead - 8);
+        }
+        keyed.emplace_back(Prefix(side, order[slot], 0), order[slot]);
+    }
+    const auto begin = order.begin() + first;
+    SortKeyed(keyed, begin);
+    for (size_t k = 0; k < keyed.size();) {
         size_t end = k + 1;
-        while (end < scratch.size() && scratch[end].first == scratch[k].first)
+        while (end < keyed.size() && keyed[end].first == keyed[k].first)
             ++end;
-        if (end - k > kSmallBucket)
-            SortGroup(order.begin() + first + k, order.begin() + first + end, side);
-        else if (end - k > 1)
-            std::sort(order.begin() + first + k, order.begin() + first + end,
-                      [&](int32_t i, int32_t j) { return Before(side, i, j); });
+        if (end - k > 1) {
+            // Offsets that lack eight bytes were padded with zeros.
+            if (std::any_of(begin + static_cast<long>(k), begin + static_cast<long>(end),
+                            [&](int32_t j) { return side.Room(j) < 8; }))
+                std::sort(begin + static_cast<long>(k), begin + static_cast<long>(end),
+                          [&](int32_t i, int32_t j) { return Before(side, i, j); });
+            else
+                RefineGroup(begin + static_cast<long>(k), begin + static_cast<long>(end), side, 1,
+                            scratch);
+        }
         k = end;
     }
 }
 
-// Orders every large bucket in `order`, laid out from largeStart[key], by
-// the bytes on `side`.
-void OrderLargeBuckets(const std::vector<uint32_t>& starts, const std::vector<uint32_t>& largeStart,
-                       std::vector<int32_t>& order, const Side& side) {
-    // The prefixes are read in the order of the data, not of the buckets.
-    std::vector<uint64_t> prefix(order.size());
-    std::vector<uint32_t> fill(largeStart);
-    for (int32_t offset = kFirstSample; offset + 1 < side.nSize; offset += kSampleStep) {
-        const unsigned key = KeyAt(side.pData + offset);
-        if (starts[key + 1] - starts[key] > kSmallBucket)
-            prefix[fill[key]++] = Prefix(side, offset);
-    }
-    std::vector<std::pair<uint64_t, int32_t>> scratch;
-    for (size_t k = 0; k < kBuckets; ++k) {
-        const uint32_t count = starts[k + 1] - starts[k];
-        if (count > kSmallBucket)
-            SortSlice(order, prefix, largeStart[k], largeStart[k] + count, side, scratch);
-    }
-}
+} // namespace
+
+// A piece of the ordering of large buckets: the buckets [firstKey, lastKey)
+// of one table, by the bytes on one side.
+struct CSampleIndex::OrderTask {
+    Table* pTable;
+    bool bForward;
+    size_t nFirstKey;
+    size_t nLastKey;
+};
+
+namespace {
+
+// Pieces of about this many samples let the threads share the work evenly
+// and cost little to start.
+constexpr uint32_t kOrderPiece = 1 << 16;
 
 // The candidates of a large bucket in the order of their bytes on one side,
 // visited outwards from where the probe sorts: the bytes each shares with the
@@ -280,17 +316,55 @@ private:
 
 CSampleIndex::CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
                            int32_t newSize) {
-    if (oldSize > 0)
-        BuildTable(m_old, oldData, oldSize);
-    BuildTable(m_new, newData, newSize);
+    Build(oldData, oldSize, newData, newSize);
+}
+
+void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
+                         int32_t newSize) {
+    LayOut(m_old, oldData, oldSize);
+    LayOut(m_new, newData, newSize);
+    std::vector<OrderTask> tasks;
+    for (Table* table : {&m_old, &m_new}) {
+        if (table->ahead.slots.empty())
+            continue;
+        for (const bool forward : {true, false}) {
+            size_t firstKey = 0;
+            uint32_t pieceStart = 0;
+            for (size_t k = 0; k < kBuckets; ++k) {
+                if (table->largeStart[k] + LargeCount(*table, k) - pieceStart >= kOrderPiece) {
+                    tasks.push_back({table, forward, firstKey, k + 1});
+                    firstKey = k + 1;
+                    pieceStart = table->largeStart[k] + LargeCount(*table, k);
+                }
+            }
+            if (pieceStart != table->ahead.slots.size())
+                tasks.push_back({table, forward, firstKey, kBuckets});
+        }
+    }
+    RunTasks(tasks.size(), [&](size_t k) { OrderLargeBuckets(tasks[k]); });
+    Order* const orders[] = {&m_old.ahead, &m_old.behind, &m_new.ahead, &m_new.behind};
+    RunTasks(std::size(orders), [&](size_t k) { orders[k]->BuildMinima(); });
+}
+
+uint32_t CSampleIndex::LargeCount(const Table& table, size_t key) {
+    if (table.starts.empty())
+        return 0;
+    const uint32_t count = table.starts[key + 1] - table.starts[key];
+    return count > kSmallBucket ? count : 0;
 }
 
 // Lays the samples out by key, so each bucket is in ascending order, with the
-// two bytes on each side of each key; then orders every large bucket by the
-// bytes after and, apart, before the key.
-void CSampleIndex::BuildTable(Table& table, const uint8_t* data, int32_t size) {
+// two bytes on each side of each key; every large bucket goes to `ahead` and
+// `behind` as well, still in ascending order.
+void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
     table.pData = data;
     table.nSize = size;
+    if (size == 0) {
+        table.starts.clear();
+        table.ahead.slots.clear();
+        table.behind.slots.clear();
+        return;
+    }
     table.starts.assign(kBuckets + 1, 0);
     for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep)
         ++table.starts[KeyAt(data + offset) + 1];
@@ -306,22 +380,28 @@ void CSampleIndex::BuildTable(Table& table, const uint8_t* data, int32_t size) {
         table.sides[slot] = uint32_t{BehindAt(data, offset)} << 16 | AheadAt(data, size, offset);
     }
     table.largeStart.assign(kBuckets, 0);
+    uint32_t largeTotal = 0;
     for (size_t k = 0; k < kBuckets; ++k) {
-        const uint32_t first = table.starts[k];
-        const uint32_t last = table.starts[k + 1];
-        if (last - first > kSmallBucket) {
-            table.largeStart[k] = static_cast<uint32_t>(table.ahead.slots.size());
-            table.ahead.slots.insert(table.ahead.slots.end(), table.offsets.begin() + first,
-                                     table.offsets.begin() + last);
-        }
+        table.largeStart[k] = largeTotal;
+        largeTotal += LargeCount(table, k);
     }
-    if (table.ahead.slots.empty())
-        return;
+    table.ahead.slots.resize(largeTotal);
+    for (size_t k = 0; k < kBuckets; ++k)
+        if (const uint32_t large = LargeCount(table, k))
+            std::copy_n(table.offsets.begin() + table.starts[k], large,
+                        table.ahead.slots.begin() + table.largeStart[k]);
     table.behind.slots = table.ahead.slots;
-    OrderLargeBuckets(table.starts, table.largeStart, table.ahead.slots, Side{data, size, true});
-    OrderLargeBuckets(table.starts, table.largeStart, table.behind.slots, Side{data, size, false});
-    table.ahead.BuildMinima();
-    table.behind.BuildMinima();
+}
+
+// Orders the task's large buckets by the bytes on its side.
+void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
+    Table& table = *task.pTable;
+    const Side side{table.pData, table.nSize, task.bForward};
+    std::vector<int32_t>& order = task.bForward ? table.ahead.slots : table.behind.slots;
+    std::vector<Keyed> scratch(kDepth / 8);
+    for (size_t k = task.nFirstKey; k < task.nLastKey; ++k)
+        if (const uint32_t count = LargeCount(table, k))
+            SortSlice(order, table.largeStart[k], table.largeStart[k] + count, side, scratch);
 }
 
 namespace {

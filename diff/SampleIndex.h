@@ -6,6 +6,7 @@
 // Every equal run of 7 bytes or more holds a sampled offset of its source
 // whose key still lies inside the run, so the search finds all of them.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,8 +33,16 @@ public:
         // `limit`, or first.
         uint32_t EndBelow(uint32_t first, uint32_t to, int32_t limit) const;
     };
-    // Both buffers must outlive the index; `oldData` may be null (size 0).
+    // An empty index, to be built.
+    CSampleIndex() = default;
+    // Builds the index at once.
     CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData, int32_t newSize);
+
+    // Indexes another pair in the memory of the last one, which a run reuses
+    // from file to file so that its pages are not faulted in again for every
+    // file. Both buffers must outlive the index (or the next Build);
+    // `oldData` may be null (size 0).
+    void Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData, int32_t newSize);
 
     // Looks for a match longer than `best` that covers position `a` of the new
     // version (a + 1 < new size) and starts after `lowerBound`: first in the
@@ -72,7 +81,12 @@ private:
         int32_t jBest;
     };
 
-    static void BuildTable(Table& table, const uint8_t* data, int32_t size);
+    struct OrderTask;
+
+    static void LayOut(Table& table, const uint8_t* data, int32_t size);
+    // The samples of bucket `key` when it is large, else 0.
+    static uint32_t LargeCount(const Table& table, size_t key);
+    static void OrderLargeBuckets(const OrderTask& task);
     // Asks the cache for the buckets of the positions a little ahead: the
     // search goes through the new version position by position, and waiting
     // for the buckets' memory is most of its cost.

@@ -51,6 +51,11 @@ void CConsoleImageSink::ShowFailure(const std::string& text) {
     ShowMessage(text);
 }
 
+void CConsoleImageSink::ShowNotice(const std::string& text) {
+    if (!m_options.bQuiet)
+        ShowMessage(text);
+}
+
 void CConsoleImageSink::ReportDifference(const ImageDifference& difference) {
     if (m_options.bJson)
         m_jsonDifferences.push_back(DifferenceJson(difference));

@@ -31,6 +31,8 @@ public:
     // Once, on the error stream: the output box and the message box of a
     // dialog are one terminal.
     void ShowFailure(const std::string& text) override;
+    // On the error stream, with --json too: it does not belong to the report.
+    void ShowNotice(const std::string& text) override;
     void ReportDifference(const ImageDifference& difference) override;
     // Asks only on a terminal; without one the answer is No, and the question
     // is still shown with that answer so that a log tells what happened.

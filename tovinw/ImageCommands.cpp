@@ -33,6 +33,16 @@ bool ReportScanProgress(const char* path, int type, void* user) {
     return !sink.StopRequested();
 }
 
+// The scan leaves out what is no file, folder or link, and says so; an
+// unreadable file keeps its all-ones CRC-32 and an unreadable folder reads as
+// empty, so that Verify lists them as changed.
+bool ReportScanIssue(const char* path, ScanIssue issue, platform::OsError, void* user) {
+    auto& sink = *static_cast<IImageCommandSink*>(user);
+    if (issue == ScanIssue::specialEntry)
+        sink.ShowNotice(Text(IDS_SPECIAL_SKIPPED, {PrintableName(path)}));
+    return true;
+}
+
 // How a command ends whose folder scan yielded no tree.
 ImageOutcome ScanFailure(const IImageCommandSink& sink) {
     return sink.StopRequested() ? ImageOutcome::stopped : ImageOutcome::failed;
@@ -41,7 +51,7 @@ ImageOutcome ScanFailure(const IImageCommandSink& sink) {
 // The folder as a tree, or nothing: after a stop, or after telling the user
 // that it cannot be scanned (missing, a file, a path ending with a separator).
 std::unique_ptr<DFSDir> ScanFolder(const std::string& folder, IImageCommandSink& sink) {
-    std::unique_ptr<DFSEntry> root = ScanTree(folder, ReportScanProgress, &sink);
+    std::unique_ptr<DFSEntry> root = ScanTree(folder, ReportScanProgress, &sink, ReportScanIssue);
     if (sink.StopRequested())
         return nullptr;
     if (root == nullptr || root->GetType() != DFSEntry::typeFolder) {

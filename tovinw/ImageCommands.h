@@ -43,6 +43,9 @@ public:
         AppendOutput(text);
         ShowMessage(text);
     }
+    // Something the user should know that does not end the command (an
+    // entry the scan left out): a line in the output box.
+    virtual void ShowNotice(const std::string& text) { AppendOutput(text); }
     // A difference that Verify found: its lines in the output box.
     virtual void ReportDifference(const ImageDifference& difference) {
         for (const std::string& line : DifferenceLines(difference))

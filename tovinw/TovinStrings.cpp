@@ -98,6 +98,8 @@ constexpr StringEntry kEntries[] = {
     {906, "One of the switches -c and -v is needed.", "Нужен один из ключей -c и -v."},
     {909, "Operation canceled by user", "Операция прервана пользователем"},
     {910, "TovinW Version 1.0.4", "TovinW Version 1.0.4"},
+    {911, "Left out, a device, pipe or socket: %1!s!",
+     "Пропущено устройство, канал или сокет: %1!s!"},
 };
 static_assert(IsValidStringTable(kEntries));
 

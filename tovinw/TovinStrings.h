@@ -41,6 +41,8 @@ enum TovinStringId : unsigned {
     IDS_CONSOLE_STOPPED = 909,
     // The About box's version line, for --version.
     IDS_CONSOLE_VERSION = 910,
+    // An entry that is no file, folder or link, left out of the scan: path.
+    IDS_SPECIAL_SKIPPED = 911,
 };
 
 const CStringTable& TovinStrings();

@@ -4,9 +4,12 @@
 #include "common/ReplacingFile.h"
 #include "diff/CompareTrees.h"
 #include "platform/FileSystem.h"
+#include "shell/PrintableName.h"
+#include "shell/SystemReason.h"
 #include "zorvelw/DiffRun.h"
 #include "zorvelw/DiffWrite.h"
 #include "zorvelw/LinkNotice.h"
+#include "zorvelw/ZorvelStrings.h"
 
 #include <algorithm>
 #include <exception>
@@ -34,11 +37,42 @@ int OpenSfxModule(const SfxModule& sfx, std::unique_ptr<CFile>& module) {
     return sfx.crcKnown && crc == sfx.crc ? diffDone : diffBadSfxModule;
 }
 
-std::unique_ptr<DFSEntry> ScanFolder(DiffRun& run, const std::string& path) {
-    std::unique_ptr<DFSEntry> root = ScanTree(path, diffrun::ScanCallback, &run);
+// One version folder being scanned. A diff made from part of a version
+// would delete or lose on every target what the scan did not see, so the
+// first entry that cannot be taken in as it is stops the scan.
+struct VersionScan {
+    DiffRun& run;
+    const std::string& root;
+    std::string reason; // why the scan stopped at an entry; empty if it did not
+    bool atRoot = false;
+};
+
+bool ScanProgress(const char* path, int type, void* user) {
+    return diffrun::ScanCallback(path, type, &static_cast<VersionScan*>(user)->run);
+}
+
+bool StopAtIssue(const char* path, ScanIssue issue, platform::OsError error, void* user) {
+    auto& scan = *static_cast<VersionScan*>(user);
+    scan.reason = issue == ScanIssue::specialEntry
+                      ? FormatString(ZorvelStrings(), IDS_SPECIAL_ENTRY, {PrintableName(path)})
+                      : PathAndReason(path, error);
+    scan.atRoot = path == scan.root;
+    return false;
+}
+
+// Scans the version folder at `path` into `root`; diffDone, or the code that
+// ends the run: `missingCode` when the folder itself is missing or cannot be
+// read, diffWriteFailed when something inside it cannot.
+int ScanFolder(DiffRun& run, const std::string& path, int missingCode,
+               std::unique_ptr<DFSEntry>& root) {
+    VersionScan scan{run, path, {}, false};
+    root = ScanTree(path, ScanProgress, &scan, StopAtIssue);
     if (root && root->GetType() != DFSEntry::typeFolder)
         root.reset();
-    return root;
+    if (scan.reason.empty())
+        return root ? diffDone : missingCode;
+    run.pObserver->OnRunError(scan.reason);
+    return scan.atRoot ? missingCode : diffWriteFailed;
 }
 
 // True when `path` names something below `folder`, links and "." or ".."
@@ -66,12 +100,11 @@ void CheckDiffFileOutside(const DiffRun& run) {
 
 // Scans, compares and writes; the completion code.
 int ScanAndWrite(DiffRun& run, CFile& diffFile, CFile* module) {
-    const std::unique_ptr<DFSEntry> oldRoot = ScanFolder(run, run.pszOld);
-    if (!oldRoot)
-        return diffNoOldFolder;
-    std::unique_ptr<DFSEntry> newRoot = ScanFolder(run, run.pszNew);
-    if (!newRoot)
-        return diffNoNewFolder;
+    std::unique_ptr<DFSEntry> oldRoot, newRoot;
+    if (const int code = ScanFolder(run, run.pszOld, diffNoOldFolder, oldRoot))
+        return code;
+    if (const int code = ScanFolder(run, run.pszNew, diffNoNewFolder, newRoot))
+        return code;
     ReportLinksLeaving(static_cast<const DFSDir&>(*newRoot), *run.pObserver);
     try {
         DFSDir deleted(oldRoot->m_strName, 0, 0);
@@ -84,7 +117,7 @@ int ScanAndWrite(DiffRun& run, CFile& diffFile, CFile* module) {
     } catch (const CUserException&) {
         return diffCancelled;
     } catch (const std::exception& error) {
-        run.pObserver->OnRunError(error.what());
+        run.pObserver->OnRunError(FailureReason(error));
         return diffWriteFailed;
     }
     return diffDone;
@@ -97,7 +130,7 @@ int MakeDiff(DiffRun& run, CFile* module) {
     try {
         CheckDiffFileOutside(run);
     } catch (const std::exception& error) {
-        run.pObserver->OnRunError(error.what());
+        run.pObserver->OnRunError(FailureReason(error));
         return diffWriteFailed;
     }
     std::unique_ptr<CReplacingFile> diffFile;
@@ -111,7 +144,7 @@ int MakeDiff(DiffRun& run, CFile* module) {
         code = ScanAndWrite(run, diffFile->File(), module);
     } catch (const std::exception& error) {
         // Memory ran out while scanning.
-        run.pObserver->OnRunError(error.what());
+        run.pObserver->OnRunError(FailureReason(error));
     }
     if (code != diffDone) {
         diffFile->Discard();
@@ -120,7 +153,7 @@ int MakeDiff(DiffRun& run, CFile* module) {
     try {
         diffFile->Commit();
     } catch (const std::exception& error) {
-        run.pObserver->OnRunError(error.what());
+        run.pObserver->OnRunError(FailureReason(error));
         return diffWriteFailed;
     }
     return diffDone;
@@ -133,7 +166,7 @@ int MakeExecutable(DiffRun& run) {
         platform::SetAttributes(run.pszDiff, platform::attrArchive | platform::attrExecutable);
     if (!error)
         return diffDone;
-    run.pObserver->OnRunError(run.pszDiff + ": " + platform::DescribeError(error));
+    run.pObserver->OnRunError(PathAndReason(run.pszDiff, error));
     return diffWriteFailed;
 }
 

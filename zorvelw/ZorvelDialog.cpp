@@ -206,9 +206,9 @@ void CZorvelWDlg::OnRunStat(const CStatItem& item) {
 void CZorvelWDlg::OnRunDone(int code) {
     if (const unsigned message = CompletionMessageId(code, m_run.bCancel)) {
         std::string text = Text(message);
-        // A write that failed for a reason of its own (a path the format
-        // cannot hold, a full disk) says which.
-        if (message == IDS_WRITE_FAILED && !m_strRunError.empty())
+        // A run that failed for a reason of its own (a path the format
+        // cannot hold, a full disk, an entry that cannot be read) says which.
+        if (message != IDS_CANCELLED && !m_strRunError.empty())
             text += "\n\n" + m_strRunError;
         m_view.MessageBox(text, BoxIcon::warning);
     } else if (code == diffDone) {

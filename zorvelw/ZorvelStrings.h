@@ -38,6 +38,8 @@ enum ZorvelStringId : unsigned {
     IDS_CONSOLE_CRITICAL_RANGE = 902,
     // A link of the new version that points out of it: path, text.
     IDS_CONSOLE_LINK_LEAVES = 905,
+    // An entry of a version folder that a diff cannot hold: path.
+    IDS_SPECIAL_ENTRY = 906,
     // The About box's version line, for --version.
     IDS_CONSOLE_VERSION = 910,
     // The line that ends a successful run: the file, its kind and size, the

@@ -22,10 +22,9 @@ std::string Describe(const CSampleIndex::Match& m) {
 
 // Every position, with the lower bounds and starting bests the matcher uses:
 // none, just behind the position, some way back; short and long bests.
-void ExpectSameMatches(const Bytes& oldData, const Bytes& newData) {
-    const CSampleIndex index(oldData.empty() ? nullptr : oldData.data(),
-                             static_cast<int32_t>(oldData.size()), newData.data(),
-                             static_cast<int32_t>(newData.size()));
+void ExpectSameMatches(CSampleIndex& index, const Bytes& oldData, const Bytes& newData) {
+    index.Build(oldData.empty() ? nullptr : oldData.data(), static_cast<int32_t>(oldData.size()),
+                newData.data(), static_cast<int32_t>(newData.size()));
     const auto last = static_cast<int32_t>(newData.size()) - 2;
     for (int32_t a = 0; a <= last; ++a) {
         for (const int32_t lowerBound : {-1, a - 1, a - 3, a - 9}) {
@@ -117,10 +116,21 @@ void PrintTo(const Case& c, std::ostream* os) {
 class SampleIndexSearch : public testing::TestWithParam<Case> {};
 
 TEST_P(SampleIndexSearch, GivesTheMatchOfAPlainScan) {
-    ExpectSameMatches(GetParam().oldData, GetParam().newData);
+    CSampleIndex index;
+    ExpectSameMatches(index, GetParam().oldData, GetParam().newData);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SampleIndexSearch, testing::ValuesIn(Cases()));
+
+// A run builds one index after another in the same memory: nothing of a
+// bigger pair, or of an old version, may linger into the next one.
+TEST(SampleIndexRebuilt, GivesTheMatchesOfEachPairAlone) {
+    CSampleIndex index;
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        ExpectSameMatches(index, c.oldData, c.newData);
+    }
+}
 
 // The next offset below a limit, found through the block minima, against a
 // look at every slot: limits that skip nothing, whole blocks, whole levels.

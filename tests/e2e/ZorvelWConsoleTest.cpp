@@ -1,6 +1,7 @@
 // The diff maker program run as a user runs it, on folders in the temporary
 // directory. ZV_BIN_DIR names the folder of the built programs.
 
+#include "platform/Process.h"
 #include "tests/zorvelw/DiffTestSupport.h"
 
 #include <algorithm>
@@ -290,6 +291,55 @@ TEST_F(ZorvelWTest, FailuresPrintTheirMessageAndExitWithTheirCode) {
     const Outcome outcome = Run({"-o", "old", "-n", "new", "--plain", "-d", "f.zv", "-y"});
     EXPECT_NE(outcome.err.find("name\\with backslash"), std::string::npos)
         << "the failure names the path: " << outcome.err;
+}
+
+// A version that cannot be read completely stops the run with the entry's
+// path and the system's reason: a diff made from what could be read would
+// delete the rest on every target. The superuser reads everything, so then
+// the program runs as "nobody", who cannot read what is shut to others.
+TEST_F(ZorvelWTest, UnreadableEntriesStopTheRunWithTheirReason) {
+    std::vector<std::string> prefix;
+    if (platform::CanChangeOwners()) {
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "as the superuser, this needs setpriv to run as another user";
+        prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", (BinDir() / "ZorvelW")};
+    }
+    fs::permissions(m_tmp.Path(), fs::perms(0755));
+    fs::permissions(Work(), fs::perms(0777));
+    const struct {
+        const char* name;
+        const char* locked;
+        int status;
+        const char* message;
+        const char* locale;
+        const char* reason;
+    } cases[] = {
+        {"Subfolder", "new/sub", 2, "Error writing Diff file.", "C", "Permission denied"},
+        {"File", "old/text.txt", 2, "Error writing Diff file.", "C", "Permission denied"},
+        {"NewVersion", "new", 3,
+         "Folder with new version files does not exist or cannot be accessed.", "C",
+         "Permission denied"},
+        {"OldVersionInRussian", "old", 4,
+         "Папка с файлами старой версии не существует или недоступна", "ru_RU.UTF-8",
+         "Доступ запрещён (Permission denied)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path locked = Work() / c.locked;
+        const fs::perms perms = fs::status(locked).permissions();
+        fs::permissions(locked, fs::perms::none);
+        std::vector<std::string> args = prefix;
+        args.insert(args.end(), {"-o", "old", "-n", "new", "--plain", "-d", "f.zv", "-y"});
+        const Outcome outcome =
+            prefix.empty() ? Run(args, c.locale)
+                           : RunProgram("/usr/bin/setpriv", args, Work(), Scratch(), c.locale);
+        fs::permissions(locked, perms);
+        EXPECT_EQ(outcome.status, c.status);
+        const std::string expected =
+            std::string(c.message) + "\n" + locked.string() + ": " + c.reason + "\n";
+        EXPECT_NE(outcome.err.find(expected), std::string::npos) << outcome.err;
+        EXPECT_FALSE(fs::exists(Work() / "f.zv"));
+    }
 }
 
 // A copy of the program in a folder of its own, with or without the

@@ -3,9 +3,11 @@
 #include "TovinTestSupport.h"
 #include "common/Crc32.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -122,6 +124,21 @@ TEST_F(ImageCommandsTest, VerifyListsEveryChangeAndTheCount) {
                                  "out: 6 change(s) found.",
                                  "enable: 1",
                              }));
+}
+
+// A pipe is never opened (a scan would block on it) and cannot be in an
+// image: both commands leave it out and name it, and the image still says
+// nothing changed.
+TEST_F(ImageCommandsTest, APipeIsLeftOutAndNamed) {
+    const std::string pipe = m_temp / "Check/A/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    const std::string notice = "out: Left out, a device, pipe or socket: " + pipe;
+    CRecordingSink create;
+    EXPECT_EQ(Create(create), ImageOutcome::success);
+    EXPECT_EQ(std::count(create.events.begin(), create.events.end(), notice), 1) << notice;
+    CRecordingSink verify;
+    EXPECT_EQ(Verify(verify), ImageOutcome::success);
+    EXPECT_EQ(std::count(verify.events.begin(), verify.events.end(), notice), 1) << notice;
 }
 
 TEST_F(ImageCommandsTest, OtherContentWithEqualSizeAndCrcGoesUnnoticed) {

@@ -9,11 +9,30 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace difftest;
+
+// A listening socket's entry at `path`, left behind when the socket closes.
+bool MakeSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    path.copy(address.sun_path, path.size());
+    const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound =
+        socketFd >= 0 && bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (socketFd >= 0)
+        close(socketFd);
+    return bound;
+}
 
 // One report of a run, in the order they came.
 struct Event {
@@ -377,15 +396,33 @@ TEST_F(DiffRunTest, DiffFileThatCannotBeCreatedGivesCode1) {
     EXPECT_EQ(m_observer.events[0].value, diffCannotCreate);
 }
 
-TEST_F(DiffRunTest, UnreadableNewFileFailsWhenItsBlockIsWritten) {
-    MakeVersions({{{"a", "1"}}, {}}, {{{"a", "2"}, {"locked", "secret"}}, {}});
-    const fs::path locked = m_tmp.Path() / "new" / "locked";
-    fs::permissions(locked, fs::perms::none);
-    if (std::ifstream(locked).is_open())
-        GTEST_SKIP() << "running with rights that read any file (root)";
-    EXPECT_EQ(Run(), diffWriteFailed);
-    EXPECT_EQ(m_observer.Of(Event::error).size(), 1u);
-    EXPECT_THROW(DecodeDiff(ReadAll(DiffPath())), std::runtime_error);
+// A diff cannot hold a pipe, a socket or a device, and one made without
+// them would delete them on every target: the run stops at the first one,
+// naming it, and leaves no diff file.
+TEST_F(DiffRunTest, SpecialEntriesStopTheRunNamingTheirPath) {
+    const struct {
+        const char* name;
+        const char* path;
+        bool socket; // else a pipe
+    } cases[] = {
+        {"PipeInTheNewVersion", "new/sub/pipe", false},
+        {"SocketInTheOldVersion", "old/socket", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(OldPath());
+        fs::remove_all(NewPath());
+        m_observer.events.clear();
+        MakeVersions({{{"a", "1"}}, {}}, {{{"a", "2"}}, {"sub"}});
+        const std::string path = m_tmp / c.path;
+        ASSERT_TRUE(c.socket ? MakeSocket(path) : mkfifo(path.c_str(), 0644) == 0) << path;
+        const std::vector<std::string> before = Entries();
+        EXPECT_EQ(Run(), diffWriteFailed);
+        const auto errors = m_observer.Of(Event::error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].text, path + ": a device, pipe or socket cannot go into a diff");
+        EXPECT_EQ(Entries(), before);
+    }
 }
 
 TEST_F(DiffRunTest, FileGoneBetweenScanAndDiffFailsWithItsPath) {
