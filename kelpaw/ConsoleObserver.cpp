@@ -5,8 +5,6 @@
 #include "patch/MkPatch.h"
 #include "shell/PrintableName.h"
 
-#include <ostream>
-
 namespace {
 
 std::string LoadText(unsigned id) {
@@ -23,11 +21,11 @@ void CConsolePatchObserver::OnRunDone(int code, const std::string& path) {
         return;
     if (code == runPatched) {
         if (m_reporting.bSuccessMessage)
-            m_io.out << message->text << std::endl;
+            m_io.out << message->text << EndLine;
         return;
     }
     m_io.out.flush();
-    m_io.err << message->text << std::endl;
+    m_io.err << message->text << EndLine;
 }
 
 void CConsolePatchObserver::OnRunStatus(const char* path) {
@@ -48,7 +46,7 @@ void CConsolePatchObserver::OnWarning(const PatchNotify& notify) {
         printable.pszName2 = name2.c_str();
     // Warnings are shown also when quiet.
     m_progress.Clear();
-    m_io.out << WarningText(printable) << std::endl;
+    m_io.out << WarningText(printable) << EndLine;
     m_bWarnings = true;
 }
 
@@ -87,5 +85,5 @@ void CConsolePatchObserver::PrintLine(const std::string& line) {
     if (!m_reporting.bLines)
         return;
     m_progress.Clear();
-    m_io.out << line << std::endl;
+    m_io.out << line << EndLine;
 }

@@ -8,8 +8,6 @@
 #include "shell/ConsoleFrontEnd.h"
 #include "shell/PrintableName.h"
 
-#include <ostream>
-
 namespace {
 
 constexpr int32_t kProgressRange = 500;
@@ -74,7 +72,7 @@ int RunInConsole(const CKelpaWCommandLine& commandLine, const RunPaths& paths,
     const ConsoleReporting reporting = ReportingOf(commandLine);
     if (reporting.bLines)
         io.out << FormatString(KelpaWStrings(), IDS_CONSOLE_TARGET, {PrintableName(paths.target)})
-               << std::endl;
+               << EndLine;
     PatchRun run;
     // A signal after the first one would break off the rollback it asked for.
     platform::InterruptFlag interrupt(
@@ -100,7 +98,7 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
 
     const SelfExtractInfo self = DetectSelfExtracting(selfPath);
     if (self.nDamageMessage != 0) {
-        io.err << KelpaWStrings().Load(self.nDamageMessage) << std::endl;
+        io.err << KelpaWStrings().Load(self.nDamageMessage) << EndLine;
         return kExitDamagedSfx;
     }
     const bool selfExtracting = self.nSfxOffset != 0;
@@ -113,6 +111,6 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
     }
     const bool titled = selfExtracting || !self.strTitle.empty();
     if (titled && !commandLine.m_bQuiet && !commandLine.m_bJson)
-        io.out << PrintableName(PatcherTitle(self.strTitle)) << std::endl;
+        io.out << PrintableName(PatcherTitle(self.strTitle)) << EndLine;
     return RunInConsole(commandLine, PathsOfRun(commandLine, self, currentFolder), self, io);
 }

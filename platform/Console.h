@@ -1,6 +1,7 @@
 #pragma once
 // What the console front ends ask of the system: whether a standard stream
-// is a terminal, and how a path typed on a command line becomes a full path.
+// is a terminal, writing to and reading from the standard streams, and how a
+// path typed on a command line becomes a full path.
 
 #include <string>
 #include <string_view>
@@ -16,6 +17,17 @@ bool IsTerminal(StandardStream stream);
 // it is now (a window may be resized at any time); 0 when the stream is not
 // a terminal or the terminal does not tell.
 int TerminalColumns(StandardStream stream);
+
+// Writes all of `text` to the stream (output or error). False when the
+// stream refuses it (closed, a reader that went away, a full disk): the
+// programs' output is not worth breaking off a run for, so callers may
+// ignore it.
+bool WriteStandard(StandardStream stream, std::string_view text);
+
+// Reads one line from standard input into `line`, without its line end.
+// Reads no further than the line end, so that what follows stays for the
+// next reader. False at the end of the input when nothing was read.
+bool ReadStandardLine(std::string& line);
 
 // `path` made absolute against `currentFolder` (a full path), without the
 // trailing separators that shells add when they complete a folder name; the

@@ -15,6 +15,10 @@ std::string GetCurrentFolder();
 // Total physical memory in bytes.
 uint64_t GetPhysicalMemory();
 
+// Bits nobody can guess, from the system's random source; where that is not
+// available, bits that at least differ between processes and calls.
+uint64_t RandomSeed();
+
 // True when the process may give files to other owners (it runs as the
 // superuser).
 bool CanChangeOwners();

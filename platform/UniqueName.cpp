@@ -1,5 +1,7 @@
 #include "platform/UniqueName.h"
 
+#include "platform/Process.h"
+
 #include <cstdint>
 #include <random>
 
@@ -13,7 +15,7 @@ constexpr int kNameDigits = 16;
 constexpr int kAttempts = 1000;
 
 std::string RandomHexDigits(int count) {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
+    thread_local std::mt19937_64 generator{platform::RandomSeed()};
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     uint64_t bits = 0;

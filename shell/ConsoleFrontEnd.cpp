@@ -11,7 +11,7 @@ int RunConsoleProgram(int argc, const char* const* argv, const ConsoleIo& io, Co
         const std::vector<std::string> arguments(argv, argv + argc);
         return body(arguments, io);
     } catch (const std::exception& error) {
-        io.err << error.what() << std::endl;
+        io.err << error.what() << EndLine;
         return failureStatus;
     }
 }

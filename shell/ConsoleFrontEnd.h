@@ -9,7 +9,6 @@
 #include "shell/ZVException.h"
 
 #include <optional>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,7 +34,7 @@ struct ConsoleAbout {
 // returns kExitBadCommandLine.
 inline int RefuseCommandLine(const CZVException& error, const ConsoleAbout& about,
                              const ConsoleIo& io) {
-    io.err << error.Message() << "\n\n" << about.usage << std::endl;
+    io.err << error.Message() << "\n\n" << about.usage << EndLine;
     return kExitBadCommandLine;
 }
 
@@ -54,11 +53,11 @@ std::optional<int> ParseConsoleCommandLine(CommandLine& commandLine,
         return RefuseCommandLine(error, about, io);
     }
     if (commandLine.m_bHelp) {
-        io.out << about.usage << std::endl;
+        io.out << about.usage << EndLine;
         return 0;
     }
     if (commandLine.m_bVersion) {
-        io.out << about.version << std::endl;
+        io.out << about.version << EndLine;
         return 0;
     }
     return std::nullopt;

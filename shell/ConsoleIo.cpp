@@ -4,7 +4,6 @@
 #include "shell/FrameStrings.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace {
 
@@ -18,9 +17,9 @@ std::string Trim(const std::string& text) {
 } // namespace
 
 ConsoleIo StandardConsoleIo() {
-    return {std::cout,
-            std::cerr,
-            std::cin,
+    return {StandardOutput(),
+            StandardError(),
+            StandardInput(),
             platform::IsTerminal(platform::StandardStream::input),
             platform::IsTerminal(platform::StandardStream::error),
             [] { return platform::TerminalColumns(platform::StandardStream::error); }};
@@ -30,12 +29,12 @@ bool AskOnTerminal(const ConsoleIo& io, std::string_view question) {
     io.out.flush();
     io.err << question << FrameStrings().Load(IDS_FRAME_YES_NO);
     if (!io.bInputIsTerminal) {
-        io.err << FrameStrings().Load(IDS_FRAME_NOT_ASKED) << std::endl;
+        io.err << FrameStrings().Load(IDS_FRAME_NOT_ASKED) << EndLine;
         return false;
     }
-    io.err << std::flush;
+    io.err << Flush;
     std::string answer;
-    if (!std::getline(io.in, answer))
+    if (!io.in.ReadLine(answer))
         return false;
     return IsYesAnswer(answer);
 }

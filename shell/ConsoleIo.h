@@ -3,14 +3,15 @@
 // string streams where the program hands it the standard ones, and the one
 // question a console asks on them.
 
-#include <iosfwd>
+#include "shell/ConsoleStream.h"
+
 #include <string>
 #include <string_view>
 
 struct ConsoleIo {
-    std::ostream& out;
-    std::ostream& err;
-    std::istream& in;
+    CConsoleOut& out;
+    CConsoleOut& err;
+    CConsoleIn& in;
     bool bInputIsTerminal;
     bool bErrorIsTerminal;
     // The error terminal's width now, in columns (0: not known); none: not known.

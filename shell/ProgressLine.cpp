@@ -137,7 +137,7 @@ std::string ComposeProgressLine(const ProgressReport& report, std::optional<int>
     return head + std::string(gap, ' ') + ShortenMiddle(report.status, room - headWidth - gap);
 }
 
-CProgressLine::CProgressLine(std::ostream& terminal, bool enabled, std::function<int()> columns,
+CProgressLine::CProgressLine(CConsoleOut& terminal, bool enabled, std::function<int()> columns,
                              std::function<Clock::time_point()> now)
     : m_terminal(terminal), m_bEnabled(enabled), m_columns(std::move(columns)),
       m_now(std::move(now)) {}
@@ -163,7 +163,7 @@ void CProgressLine::Show(const ProgressReport& report) {
     const std::string line =
         ComposeProgressLine(report, EstimateSecondsLeft(report.done, report.total, elapsed.count()),
                             width > 0 ? width : kDefaultColumns);
-    m_terminal << kEraseLine << line << std::flush;
+    m_terminal << kEraseLine << line << Flush;
     m_lastDraw = now;
     m_bShown = true;
 }
@@ -171,7 +171,7 @@ void CProgressLine::Show(const ProgressReport& report) {
 void CProgressLine::Clear() {
     if (!m_bShown)
         return;
-    m_terminal << kEraseLine << std::flush;
+    m_terminal << kEraseLine << Flush;
     m_bShown = false;
 }
 

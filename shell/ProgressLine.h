@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -51,7 +50,7 @@ public:
     // Draws on `terminal` only when `enabled` (the stream is a terminal and
     // the user did not ask for quiet). `columns` tells the terminal's width
     // at each redraw, so that a resized window gets lines that fit.
-    CProgressLine(std::ostream& terminal, bool enabled, std::function<int()> columns,
+    CProgressLine(CConsoleOut& terminal, bool enabled, std::function<int()> columns,
                   std::function<Clock::time_point()> now = Clock::now);
 
     // Redraws at most ten times a second; a new label or finished work is
@@ -65,7 +64,7 @@ public:
     bool Enabled() const { return m_bEnabled; }
 
 private:
-    std::ostream& m_terminal;
+    CConsoleOut& m_terminal;
     bool m_bEnabled;
     std::function<int()> m_columns;
     std::function<Clock::time_point()> m_now;

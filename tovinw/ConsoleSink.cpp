@@ -3,8 +3,6 @@
 #include "shell/Json.h"
 #include "shell/PrintableName.h"
 
-#include <ostream>
-
 namespace {
 
 std::string_view ChangeName(ImageDifference::Change change) {
@@ -38,13 +36,13 @@ void CConsoleImageSink::AppendOutput(const std::string& line) {
     if (m_options.bQuiet || m_options.bJson)
         return;
     m_progress.Clear();
-    m_io.out << line << std::endl;
+    m_io.out << line << EndLine;
 }
 
 void CConsoleImageSink::ShowMessage(const std::string& text) {
     m_progress.Clear();
     m_io.out.flush();
-    m_io.err << text << std::endl;
+    m_io.err << text << EndLine;
 }
 
 void CConsoleImageSink::ShowFailure(const std::string& text) {

@@ -6,8 +6,6 @@
 #include "tovinw/TovinCommandLine.h"
 #include "tovinw/TovinStrings.h"
 
-#include <ostream>
-
 namespace {
 
 ConsoleAbout About() {
@@ -16,7 +14,7 @@ ConsoleAbout About() {
 }
 
 void PrintVerifyJson(const std::string& folder, const std::string& imageFile,
-                     const CConsoleImageSink& sink, std::ostream& out) {
+                     const CConsoleImageSink& sink, CConsoleOut& out) {
     const std::vector<std::string>& differences = sink.JsonDifferences();
     out << JsonShape("verify")
                .AddText("folder", folder)
@@ -24,7 +22,7 @@ void PrintVerifyJson(const std::string& folder, const std::string& imageFile,
                .AddNumber("changes", static_cast<int64_t>(differences.size()))
                .AddJson("differences", JsonArray(differences))
                .Text()
-        << std::endl;
+        << EndLine;
 }
 
 } // namespace
@@ -45,7 +43,7 @@ int RunTovinConsole(std::span<const std::string> argv, const std::string& curren
     const ImageOutcome outcome = commandLine.m_bCreate ? OnCreateImage(folder, imageFile, sink)
                                                        : OnVerifyImage(folder, imageFile, sink);
     if (outcome == ImageOutcome::stopped)
-        io.err << TovinStrings().Load(IDS_CONSOLE_STOPPED) << std::endl;
+        io.err << TovinStrings().Load(IDS_CONSOLE_STOPPED) << EndLine;
     else if (commandLine.m_bJson && !commandLine.m_bCreate && outcome != ImageOutcome::failed)
         PrintVerifyJson(folder, imageFile, sink, io.out);
     return static_cast<int>(outcome);

@@ -6,14 +6,13 @@
 #include "zorvelw/DiffRun.h"
 #include "zorvelw/StatList.h"
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 class CConsoleObserver : public IDiffRunObserver {
 public:
     // Notices that must be seen whatever the progress line does go to `messages`.
-    CConsoleObserver(CProgressLine progress, std::ostream& messages)
+    CConsoleObserver(CProgressLine progress, CConsoleOut& messages)
         : m_progress(std::move(progress)), m_messages(messages) {}
 
     void OnRunDone(int code) override;
@@ -33,7 +32,7 @@ public:
 
 private:
     CProgressLine m_progress;
-    std::ostream& m_messages;
+    CConsoleOut& m_messages;
     int m_nCode = -1;
     std::string m_strReason;
     std::vector<CStatItem> m_statItems;

@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ostream>
 
 namespace {
 
@@ -58,7 +57,7 @@ int CheckDiffFile(const std::string& diffFile, bool yesGiven, const ConsoleIo& i
 }
 
 // String 121 per file, with the terminal's line ends.
-void PrintStatistics(const std::vector<CStatItem>& items, std::ostream& out) {
+void PrintStatistics(const std::vector<CStatItem>& items, CConsoleOut& out) {
     for (const CStatItem* item : SortStatItems(items, StatSortKey::eliminatedSize)) {
         CStatItem printable = *item;
         printable.strName = PrintableName(item->strName);
@@ -67,7 +66,7 @@ void PrintStatistics(const std::vector<CStatItem>& items, std::ostream& out) {
             entry.erase(at, 1);
         out << entry;
     }
-    out << std::flush;
+    out << Flush;
 }
 
 // What the console says about a finished diff.
@@ -84,7 +83,7 @@ std::string SecondsText(int64_t milliseconds) {
     return text;
 }
 
-void PrintSummary(const Outcome& outcome, std::ostream& out) {
+void PrintSummary(const Outcome& outcome, CConsoleOut& out) {
     const DiffItemCounts& counts = outcome.observer.Counts();
     out << FormatString(
                ZorvelStrings(), IDS_CONSOLE_SUMMARY,
@@ -92,10 +91,10 @@ void PrintSummary(const Outcome& outcome, std::ostream& out) {
                 Text(outcome.fields.m_bMakeSfx ? IDS_CONSOLE_KIND_SFX : IDS_CONSOLE_KIND_PLAIN),
                 FormatSize(outcome.nSize), counts.nAdded, counts.nChanged, counts.nDeleted,
                 SecondsText(outcome.nMilliseconds)})
-        << std::endl;
+        << EndLine;
 }
 
-void PrintJson(const Outcome& outcome, std::ostream& out) {
+void PrintJson(const Outcome& outcome, CConsoleOut& out) {
     std::vector<std::string> files;
     for (const CStatItem* item :
          SortStatItems(outcome.observer.StatItems(), StatSortKey::eliminatedSize))
@@ -115,7 +114,7 @@ void PrintJson(const Outcome& outcome, std::ostream& out) {
                .AddNumber("milliseconds", outcome.nMilliseconds)
                .AddJson("files", JsonArray(files))
                .Text()
-        << std::endl;
+        << EndLine;
 }
 
 uint64_t FileSize(const std::string& path) {
@@ -125,7 +124,7 @@ uint64_t FileSize(const std::string& path) {
                : 0;
 }
 
-void ReportSuccess(const Outcome& outcome, const CZorvelCommandLine& cmdLine, std::ostream& out) {
+void ReportSuccess(const Outcome& outcome, const CZorvelCommandLine& cmdLine, CConsoleOut& out) {
     if (cmdLine.m_bJson)
         return PrintJson(outcome, out);
     if (cmdLine.m_bQuiet)

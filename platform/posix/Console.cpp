@@ -2,6 +2,7 @@
 
 #include "platform/Path.h"
 
+#include <cerrno>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -32,6 +33,35 @@ int TerminalColumns(StandardStream stream) {
     if (ioctl(Descriptor(stream), TIOCGWINSZ, &size) != 0)
         return 0;
     return size.ws_col;
+}
+
+bool WriteStandard(StandardStream stream, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = write(Descriptor(stream), text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+bool ReadStandardLine(std::string& line) {
+    line.clear();
+    bool readAny = false;
+    for (;;) {
+        char c = 0;
+        const ssize_t got = read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return readAny;
+        readAny = true;
+        if (c == '\n')
+            return true;
+        line += c;
+    }
 }
 
 std::string MakeAbsolutePath(std::string_view path, std::string_view currentFolder) {

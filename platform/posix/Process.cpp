@@ -1,9 +1,11 @@
 #include "platform/Process.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits.h>
 #include <string_view>
 #include <unistd.h>
@@ -31,6 +33,17 @@ std::string GetCurrentFolder() {
         buffer.resize(buffer.size() * 2);
     }
     return buffer.data();
+}
+
+uint64_t RandomSeed() {
+    uint64_t seed = 0;
+    if (getentropy(&seed, sizeof seed) == 0)
+        return seed;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    static std::atomic<uint64_t> calls{0};
+    return (static_cast<uint64_t>(now.tv_sec) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
+           (static_cast<uint64_t>(getpid()) << 16) ^ ++calls;
 }
 
 uint64_t GetPhysicalMemory() {

@@ -1,16 +1,18 @@
 #include "platform/Registry.h"
 
+#include "platform/posix/Descriptor.h"
 #include "platform/posix/RegistryFile.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace platform {
 
 namespace {
 
 // A store larger than this is not a registry export; it is read as empty.
-constexpr std::streamoff kMaxStoreSize = 64 << 20;
+constexpr off_t kMaxStoreSize = 64 << 20;
 
 std::string EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -31,15 +33,21 @@ std::string StorePath(RegistryRoot root) {
 }
 
 std::string ReadStore(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file || !file.seekg(0, std::ios::end))
+    const posix::Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size <= 0 || status.st_size > kMaxStoreSize)
         return {};
-    const std::streamoff size = file.tellg();
-    if (size <= 0 || size > kMaxStoreSize || !file.seekg(0))
-        return {};
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!file.read(text.data(), size))
-        return {};
+    std::string text(static_cast<size_t>(status.st_size), '\0');
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got = read(file.Get(), text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return {}; // an error, or a file cut short while it was read
+        done += static_cast<size_t>(got);
+    }
     return text;
 }
 

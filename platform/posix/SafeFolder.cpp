@@ -25,6 +25,9 @@ using posix::Result;
 namespace {
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+// renameat2's flag, called through syscall(): not every C library (musl, which
+// the self-extracting module is linked with) has a wrapper for it.
+constexpr unsigned kRenameNoReplace = 1;
 
 int FdOf(const FolderHandle& folder) {
     return static_cast<int>(folder.Native());
@@ -236,8 +239,8 @@ OsError SafeFolder::Rename(const std::string& from, const std::string& to) const
 
 OsError SafeFolder::MoveNoReplace(const EntryPlace& source, const EntryPlace& target) {
     const int sourceFd = FolderFd(source), targetFd = FolderFd(target);
-    if (renameat2(sourceFd, source.name.c_str(), targetFd, target.name.c_str(), RENAME_NOREPLACE) ==
-        0)
+    if (syscall(SYS_renameat2, sourceFd, source.name.c_str(), targetFd, target.name.c_str(),
+                kRenameNoReplace) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;

@@ -4,7 +4,6 @@
 #include "tests/kelpaw/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
@@ -12,8 +11,8 @@ class ConsoleObserverTest : public ::testing::Test {
 protected:
     // Plays a run with a warning and some progress through an observer.
     std::pair<std::string, std::string> Play(bool errorIsTerminal, bool cancel = false) {
-        std::ostringstream out, err;
-        std::istringstream in;
+        CStringConsoleOut out, err;
+        CStringConsoleIn in;
         const ConsoleIo io{out, err, in, false, errorIsTerminal, [] { return 120; }};
         PatchRun run;
         CConsolePatchObserver observer(io, run, ConsoleReporting{});

@@ -4,7 +4,6 @@
 #include "shell/ConsoleFrontEnd.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -33,8 +32,8 @@ TEST(RunConsoleProgram, HandsOnArgvAndCatchesWhatEscapes) {
     };
     const char* argv[] = {"Prog", "-x", "two words"};
     for (const Case& c : cases) {
-        std::ostringstream out, err;
-        std::istringstream in;
+        CStringConsoleOut out, err;
+        CStringConsoleIn in;
         const ConsoleIo io{out, err, in, false, false};
         EXPECT_EQ(RunConsoleProgram(3, argv, io, c.body, 9), c.status);
         EXPECT_EQ(out.str(), c.out);

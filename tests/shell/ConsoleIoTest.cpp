@@ -6,7 +6,6 @@
 #include "tests/shell/LocaleGuard.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
@@ -33,9 +32,9 @@ TEST(AskOnTerminal, AsksOnlyWhereSomeoneCanAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        std::ostringstream out, err;
+        CStringConsoleOut out, err;
         out << "pending";
-        std::istringstream in(c.input);
+        CStringConsoleIn in(c.input);
         const ConsoleIo io{out, err, in, c.inputIsTerminal, false};
         EXPECT_EQ(AskOnTerminal(io, "Overwrite?"), c.answer);
         EXPECT_EQ(err.str(), c.err);

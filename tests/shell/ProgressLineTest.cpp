@@ -5,7 +5,6 @@
 #include "shell/ProgressLine.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
@@ -92,7 +91,7 @@ protected:
     }
     void Advance(int milliseconds) { m_now += std::chrono::milliseconds(milliseconds); }
 
-    std::ostringstream m_terminal;
+    CStringConsoleOut m_terminal;
     int m_columns = 40;
     CProgressLine::Clock::time_point m_now;
 };

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,17 +101,17 @@ protected:
 
     int Run(Args args, bool inputIsTerminal = false, bool errorIsTerminal = false) {
         args.insert(args.begin(), "TovinW");
-        m_out.str("");
-        m_err.str("");
+        m_out = {};
+        m_err = {};
         const ConsoleIo io{m_out, m_err, m_in, inputIsTerminal, errorIsTerminal};
         return RunTovinConsole(args, m_temp.Path().string(), io);
     }
 
     CLocale m_locale{"C"};
     TempFolder m_temp;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
-    std::istringstream m_in;
+    CStringConsoleOut m_out;
+    CStringConsoleOut m_err;
+    CStringConsoleIn m_in;
 };
 
 TEST_F(TovinConsoleTest, DefaultsAreInTheCurrentFolder) {
@@ -166,8 +165,7 @@ TEST_F(TovinConsoleTest, OverwriteQuestion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args) + " " + c.input);
         WriteFile(m_temp.Path() / "default.crc", "old");
-        m_in.clear();
-        m_in.str(c.input);
+        m_in = CStringConsoleIn(c.input);
         EXPECT_EQ(Run(c.args, c.bTerminal), c.bOverwritten ? 0 : 2);
         EXPECT_EQ(m_err.str(), c.err);
         EXPECT_EQ(ReadFile(m_temp.Path() / "default.crc") != "old", c.bOverwritten);

@@ -4,7 +4,6 @@
 #include "tests/shell/LocaleGuard.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -28,7 +27,7 @@ void FeedRun(CConsoleObserver& observer, const std::string& longPath) {
 }
 
 TEST(CConsoleObserver, KeepsTheOutcomeAndStatistics) {
-    std::ostringstream terminal;
+    CStringConsoleOut terminal;
     CConsoleObserver observer(CProgressLine(terminal, false, [] { return 80; }), terminal);
     FeedRun(observer, "/v/new/file.bin");
     observer.OnRunError("reason");
@@ -43,7 +42,7 @@ TEST(CConsoleObserver, KeepsTheOutcomeAndStatistics) {
 
 TEST(CConsoleObserver, DrawsTheProgressLineWithinTheTerminalAndClearsIt) {
     LocaleGuard english("C");
-    std::ostringstream terminal;
+    CStringConsoleOut terminal;
     // Each report comes a second after the one before: none is held back.
     auto now = CProgressLine::Clock::time_point();
     const auto tick = [&now] { return now += std::chrono::seconds(1); };

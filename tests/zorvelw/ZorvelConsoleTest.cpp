@@ -9,7 +9,6 @@
 #include "tests/zorvelw/DiffTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,8 +34,8 @@ protected:
 
     int Run(Args args, bool inputIsTerminal = false, bool errorIsTerminal = false) {
         args.insert(args.begin(), "ZorvelW");
-        m_out.str("");
-        m_err.str("");
+        m_out = {};
+        m_err = {};
         const ConsoleIo io{m_out, m_err, m_in, inputIsTerminal, errorIsTerminal};
         return RunZorvelConsole(args, m_tmp.Path().string(), RunWithoutSfxModule, io);
     }
@@ -48,9 +47,9 @@ protected:
 
     LocaleGuard m_locale{"C"};
     TempFolder m_tmp;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
-    std::istringstream m_in;
+    CStringConsoleOut m_out;
+    CStringConsoleOut m_err;
+    CStringConsoleIn m_in;
     const Args m_plain = {"--plain", "-o", "old", "-n", "new", "-d", "d.zv", "-c", "1", "-x"};
 };
 
@@ -102,8 +101,7 @@ TEST_F(ZorvelConsoleTest, ExistingDiffIsReplacedOnlyWhenTheAnswerIsYes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + (c.terminal ? " on a terminal" : ""));
         WriteBytes(m_tmp.Path() / "d.zv", "keep me");
-        m_in.clear();
-        m_in.str(c.input);
+        m_in = CStringConsoleIn(c.input);
         Args args = m_plain;
         if (c.yesSwitch)
             args.push_back("-y");
