@@ -16,7 +16,8 @@ std::string LoadText(unsigned id) {
 void CConsolePatchObserver::OnRunDone(int code, const std::string& path) {
     m_progress.Clear();
     m_nCode = code;
-    const auto message = RunDoneMessage(code, PrintableName(path), m_run.bCancel, m_bWarnings);
+    const auto message =
+        RunDoneMessage(code, PrintableName(path), m_run.bCancel, m_bWarnings, m_strReason);
     if (!message)
         return;
     if (code == runPatched) {

@@ -38,6 +38,7 @@ public:
     void OnCommitting() override;
     void OnRollingBack() override;
     void OnUnpackProgress(int position) override;
+    void OnRunError(const std::string& reason) override { m_strReason = reason; }
     void OnApplyingItem(int kind, const char* path, uint64_t bodyDone, uint64_t bodyTotal) override;
 
     // The completion code, once the run has ended.
@@ -53,5 +54,6 @@ private:
     platform::InterruptFlag* m_pInterrupt;
     CProgressLine m_progress;
     bool m_bWarnings = false;
+    std::string m_strReason;
     int m_nCode = runUnknownError;
 };

@@ -4,6 +4,7 @@
 #include "kelpaw/KelpaWStrings.h"
 #include "kelpaw/KelpaWTemplates.h"
 #include "kelpaw/PatcherTexts.h"
+#include "platform/Console.h"
 #include "shell/ZVException.h"
 
 namespace {
@@ -35,7 +36,7 @@ CKelpaWCommandLine ReadCommandLine(std::span<const std::string> argv) {
 CKelpaWDlg::CKelpaWDlg(IDialogControls& view, IPatchRunObserver& observer,
                        const std::string& currentFolder, ThreadProc threadProc)
     : m_view(view), m_observer(observer), m_threadProc(threadProc),
-      m_strDiffFile(DefaultDiffFile(currentFolder)),
+      m_strCurrentFolder(currentFolder), m_strDiffFile(DefaultDiffFile(currentFolder)),
       m_strTargetFolder(DefaultTargetFolder(currentFolder)) {}
 
 bool CKelpaWDlg::OnInitDialog(const SelfExtractInfo& self, std::span<const std::string> argv) {
@@ -93,11 +94,17 @@ void CKelpaWDlg::EnableControls(bool enable) {
 void CKelpaWDlg::OnStart() {
     UpdateData(true);
     EnableControls(false);
-    m_run.Set(&m_observer, m_strTargetFolder, IsSelfExtracting() ? m_strSelfPath : m_strDiffFile,
-              kBarRange, m_nSfxOffset);
+    // The fields keep what was typed; the run gets full paths, as from the
+    // console.
+    const auto full = [this](const std::string& typed) {
+        return platform::MakeAbsolutePath(typed, m_strCurrentFolder);
+    };
+    m_run.Set(&m_observer, full(m_strTargetFolder),
+              IsSelfExtracting() ? m_strSelfPath : full(m_strDiffFile), kBarRange, m_nSfxOffset);
     m_run.bRunning = true;
     m_view.SetControlText(IDC_WARNINGS, "");
     m_bWarnings = false;
+    m_strRunError.clear();
     if (!m_view.StartWorker([this] { m_threadProc(&m_run); })) {
         m_run.bRunning = false;
         EnableControls(true);
@@ -134,7 +141,7 @@ void CKelpaWDlg::OnRollingBack() {
 }
 
 void CKelpaWDlg::OnRunDone(int code, const std::string& path) {
-    if (const auto message = RunDoneMessage(code, path, m_run.bCancel, m_bWarnings))
+    if (const auto message = RunDoneMessage(code, path, m_run.bCancel, m_bWarnings, m_strRunError))
         m_view.MessageBox(message->text, BoxIconOf(message->icon));
     EnableControls(true);
     m_run.bRunning = false;

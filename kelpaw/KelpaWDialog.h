@@ -40,6 +40,7 @@ public:
     void OnCommitting();
     void OnRollingBack();
     void OnUnpackProgress(int position);
+    void OnRunError(const std::string& reason) { m_strRunError = reason; }
 
     bool IsRunning() const { return m_run.bRunning; }
     bool IsSelfExtracting() const { return m_nSfxOffset != 0; }
@@ -54,11 +55,14 @@ private:
     IDialogControls& m_view;
     IPatchRunObserver& m_observer;
     ThreadProc m_threadProc;
+    // What a relative path typed in a field is taken against.
+    std::string m_strCurrentFolder;
     std::string m_strDiffFile;
     std::string m_strTargetFolder;
     std::string m_strSelfPath;
     std::string m_strTitle;
     uint64_t m_nSfxOffset = 0;
     bool m_bWarnings = false;
+    std::string m_strRunError; // the last run's, if it gave one
     PatchRun m_run;
 };

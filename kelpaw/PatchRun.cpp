@@ -6,6 +6,7 @@
 #include "format/DiffHeader.h"
 #include "patch/MkPatch.h"
 #include "shell/Progress.h"
+#include "shell/SystemReason.h"
 
 #include <memory>
 #include <utility>
@@ -17,6 +18,7 @@ constexpr uint32_t kDiffBufferSize = 1024;
 struct RunResult {
     int code = runPatched;
     std::string path;
+    std::string reason; // the system's, with the path it concerns; may be empty
 };
 
 // Checks the header of a plain diff file; returns where the length of the
@@ -84,22 +86,6 @@ void RunOnDiff(PatchRun& run, CFile& file) {
     UseBody(run, bodyStream);
 }
 
-RunResult RunGuarded(PatchRun& run, CFile& file) {
-    try {
-        RunOnDiff(run, file);
-        return {};
-    } catch (const CUserException&) {
-        return {runCancelled, {}};
-    } catch (const CMkPatchException& e) {
-        const int code = RunCodeOfFailure(e.m_nCode);
-        return {code, RunCodeHasPath(code) ? e.m_strName : std::string()};
-    } catch (const CFileException& e) {
-        return {e.m_cause == CFileException::endOfFile ? runUnexpectedEnd : runUnknownError, {}};
-    } catch (...) {
-        return {runUnknownError, {}};
-    }
-}
-
 } // namespace
 
 int RunCodeOfFailure(int engineCode) {
@@ -136,6 +122,31 @@ int RunCodeOfFailure(int engineCode) {
     return runUnknownError; // a code the engine does not give
 }
 
+namespace {
+
+RunResult RunGuarded(PatchRun& run, CFile& file) {
+    try {
+        RunOnDiff(run, file);
+        return {};
+    } catch (const CUserException&) {
+        return {runCancelled, {}, {}};
+    } catch (const CMkPatchException& e) {
+        const int code = RunCodeOfFailure(e.m_nCode);
+        return {code, RunCodeHasPath(code) ? e.m_strName : std::string(),
+                e.m_nOsError > 0 ? PathAndReason(e.m_strName, e.m_nOsError) : std::string()};
+    } catch (const CFileException& e) {
+        // A full disk, a failing device: the message stays "Unknown error",
+        // the reason line tells what happened where.
+        return {e.m_cause == CFileException::endOfFile ? runUnexpectedEnd : runUnknownError,
+                {},
+                e.m_lOsError > 0 ? FailureReason(e) : std::string()};
+    } catch (...) {
+        return {runUnknownError, {}, {}};
+    }
+}
+
+} // namespace
+
 void PatchRun::Set(IPatchRunObserver* observer, std::string target, std::string diff, int32_t range,
                    uint64_t sfxOffset) {
     pObserver = observer;
@@ -155,12 +166,15 @@ int PatchThreadProc(PatchRun* run) {
     try {
         file =
             std::make_unique<CBufferedFile>(run->pszDiff, CBufferedFile::modeRead, kDiffBufferSize);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        run->pObserver->OnRunError(FailureReason(e));
         run->pObserver->OnRunDone(runCannotOpen, {});
         return 0;
     }
     const RunResult result = RunGuarded(*run, *file);
     file.reset(); // closed before the end is reported: a read-only close cannot lose data
+    if (!result.reason.empty())
+        run->pObserver->OnRunError(result.reason);
     run->pObserver->OnRunDone(result.code, result.path);
     return 0;
 }

@@ -64,6 +64,9 @@ public:
     virtual void OnCommitting() = 0;                               // 0x8005
     virtual void OnRollingBack() = 0;                              // 0x8006
     virtual void OnUnpackProgress(int position) = 0;               // 0x8007, 0 to nRange
+    // Why a failed run failed, when the system said so: the path and the
+    // system's reason, as one printable line. Just before OnRunDone.
+    virtual void OnRunError(const std::string& reason) { static_cast<void>(reason); }
     // No message of the dialog, whose status names only the files checked
     // for deletion: the item about to be applied (its DiffFormat::ItemKind
     // and full path), and how many bytes of the expanded body the run has

@@ -6,6 +6,8 @@
 #include "patch/MkPatch.h"
 #include "platform/Path.h"
 
+#include <utility>
+
 namespace {
 
 // The message of each completion code, by code; 0 where a code has none.
@@ -81,7 +83,8 @@ std::string WithSeparator(std::string_view folder, std::string_view name) {
 } // namespace
 
 std::optional<PatcherMessage> RunDoneMessage(int code, const std::string& path,
-                                             bool cancelRequested, bool warningsShown) {
+                                             bool cancelRequested, bool warningsShown,
+                                             const std::string& reason) {
     const CStringTable& strings = KelpaWStrings();
     if (code != runPatched && cancelRequested)
         return PatcherMessage{FormatString(strings, IDS_CANCELLED, {}), MessageIcon::warning};
@@ -93,7 +96,10 @@ std::optional<PatcherMessage> RunDoneMessage(int code, const std::string& path,
     if (id == 0)
         return std::nullopt;
     const bool warningIcon = code == runCannotOpen || code == runCancelled;
-    return PatcherMessage{FormatString(strings, id, {path}),
+    std::string text = FormatString(strings, id, {path});
+    if (!reason.empty())
+        text += "\n" + reason;
+    return PatcherMessage{std::move(text),
                           warningIcon ? MessageIcon::warning : MessageIcon::information};
 }
 

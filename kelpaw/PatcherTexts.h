@@ -18,9 +18,11 @@ struct PatcherMessage {
 
 // The message box for a completion code and its path. A cancellation request
 // turns every failure into the cancellation message; a success says whether
-// warnings were shown. None for a code that no run gives.
+// warnings were shown. A failure's `reason` (the system's, OnRunError) goes
+// on a line of its own after the message. None for a code that no run gives.
 std::optional<PatcherMessage> RunDoneMessage(int code, const std::string& path,
-                                             bool cancelRequested, bool warningsShown);
+                                             bool cancelRequested, bool warningsShown,
+                                             const std::string& reason = {});
 
 // The program ends after the success box of a self-extracting diff that gave
 // no warning.

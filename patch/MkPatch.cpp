@@ -431,7 +431,8 @@ void CMkPatch::CreateChainFolder(const std::string& strFolder, const std::string
     // an entry that comes back to its path.
     TouchFolder(strFolder);
     m_journal.Flush();
-    if (m_pFolder->CreateFolder(strFolder) == 0) {
+    const platform::OsError error = m_pFolder->CreateFolder(strFolder);
+    if (error == 0) {
         // A target that the run had to create holds the journal from now on.
         if (strFolder.empty())
             m_journal.Create();
@@ -442,7 +443,7 @@ void CMkPatch::CreateChainFolder(const std::string& strFolder, const std::string
     if (strFolder != strFirstCreated)
         RemoveCreatedFolders(std::string(platform::ParentOf(strFolder)), strFirstCreated,
                              strFailed);
-    throw CMkPatchException(patchFolderCreate, FullPath(strFolder));
+    throw CMkPatchException(patchFolderCreate, FullPath(strFolder), error);
 }
 
 // An entry in the way of a new one that this run deletes anyway (the old
@@ -510,15 +511,15 @@ void CMkPatch::SetAsideFile(const std::string& strPath, std::string& strTemp,
         entryId = info.fileId;
     strTemp = m_pFolder->FreeTempName(strFolder, kKeptCopyPrefix);
     note(strTemp, permissions, entryId);
-    if (m_pFolder->CreateTempFileNamed(strTemp) != 0)
-        throw CMkPatchException(patchNoTempFile, FullPath(strFolder));
+    if (const platform::OsError error = m_pFolder->CreateTempFileNamed(strTemp))
+        throw CMkPatchException(patchNoTempFile, FullPath(strFolder), error);
     m_pFolder->DeleteFile(strTemp);
-    if (m_pFolder->ClearReadOnly(strPath) != 0)
-        throw CMkPatchException(patchFileInUse, FullPath(strPath));
-    if (m_pFolder->Rename(strPath, strTemp) != 0) {
+    if (const platform::OsError error = m_pFolder->ClearReadOnly(strPath))
+        throw CMkPatchException(patchFileInUse, FullPath(strPath), error);
+    if (const platform::OsError error = m_pFolder->Rename(strPath, strTemp)) {
         if (permissions)
             m_pFolder->SetPermissions(strPath, *permissions);
-        throw CMkPatchException(patchFileInUse, FullPath(strPath));
+        throw CMkPatchException(patchFileInUse, FullPath(strPath), error);
     }
 }
 

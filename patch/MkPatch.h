@@ -82,15 +82,17 @@ struct PatchNotify {
 // and for warnings given while committing or rolling back).
 using PatchObserverFn = bool (*)(const PatchNotify* pNotify, void* pUserData);
 
-// A failure of the patch engine: one of PatchFailure and the path it concerns
-// (empty when there is none). Full paths use the native separator.
+// A failure of the patch engine: one of PatchFailure, the path it concerns
+// (empty when there is none) and the system's error behind it (0 when there
+// is none). Full paths use the native separator.
 class CMkPatchException : public std::exception {
 public:
-    explicit CMkPatchException(int nCode, std::string strName = {});
+    explicit CMkPatchException(int nCode, std::string strName = {}, int nOsError = 0);
     const char* what() const noexcept override { return m_strWhat.c_str(); }
 
     int m_nCode;
     std::string m_strName;
+    int m_nOsError;
 
 private:
     std::string m_strWhat;

@@ -259,7 +259,7 @@ void CPatchJournal::Create() {
         throw CMkPatchException(platform::ClassifyError(error) == platform::ErrorKind::alreadyExists
                                     ? patchTargetBusy
                                     : patchNoTempFile,
-                                m_folder.GetRoot());
+                                m_folder.GetRoot(), error);
     }
     std::vector<uint8_t> header(kMagic.begin(), kMagic.end());
     PutBE(header, kVersion, 2);

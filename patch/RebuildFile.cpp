@@ -292,8 +292,9 @@ void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder, CBuffer
     if (pstrOld) {
         try {
             old = OpenTargetFile(folder, *pstrOld, CBufferedFile::modeRead);
-        } catch (const CFileException&) {
-            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld));
+        } catch (const CFileException& e) {
+            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld),
+                                    static_cast<int>(e.m_lOsError));
         }
     }
     // The length as the file knows it: asking through seeks would cost two
@@ -338,8 +339,9 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
         // the caller; until then nobody else may open it.
         output =
             OpenTargetFile(folder, strOutput, CBufferedFile::modeReadWrite, pstrOld != nullptr);
-    } catch (const CFileException&) {
-        throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput));
+    } catch (const CFileException& e) {
+        throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput),
+                                static_cast<int>(e.m_lOsError));
     }
     try {
         RebuildInto(stream, folder, *output, nRemaining, dwExpectedCrc, pstrOld, checkStop);
@@ -356,8 +358,8 @@ void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
     CLinkTextFile old;
     if (pstrOld) {
         std::string text;
-        if (folder.ReadLink(*pstrOld, text) != 0)
-            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld));
+        if (const platform::OsError error = folder.ReadLink(*pstrOld, text))
+            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld), error);
         old.Write(text.data(), text.size());
     }
     CLinkTextFile output;
@@ -368,6 +370,6 @@ void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
     const std::string text = output.Text();
     if (text.find('\0') != std::string::npos)
         throw CMkPatchException(patchDamaged);
-    if (folder.CreateLink(strOutput, text) != 0)
-        throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput));
+    if (const platform::OsError error = folder.CreateLink(strOutput, text))
+        throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput), error);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// What the console front ends ask of the system: whether a standard stream
-// is a terminal, writing to and reading from the standard streams, and how a
-// path typed on a command line becomes a full path.
+// What the front ends ask of the system: whether a standard stream is a
+// terminal, writing to and reading from the standard streams, and how a path
+// typed on a command line or in a dialog's field becomes a full path.
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,10 @@
 #pragma once
 // What a program asks of its own process and of the machine it runs on.
 
+#include "platform/FileIo.h"
+
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -11,6 +14,13 @@ std::string GetExecutablePath();
 
 // The current folder, without a trailing separator (but for the root itself).
 std::string GetCurrentFolder();
+
+// Replaces this process by the program at the full path `path`, that very
+// file (never one looked up on PATH), with `arguments` (its name first) and
+// this process's environment. Returns only when that failed, with the
+// reason: a relative path, a file that is missing, not a regular file, not
+// executable by this process or not a program.
+OsError ReplaceProcess(const std::string& path, std::span<const std::string> arguments);
 
 // Total physical memory in bytes.
 uint64_t GetPhysicalMemory();

@@ -1,11 +1,12 @@
 #include "tovinw/TovinDialog.h"
 
+#include "platform/Console.h"
 #include "tovinw/CheckerDefaults.h"
 #include "tovinw/TovinTemplates.h"
 
 CTovinWDlg::CTovinWDlg(IDialogControls& view, const std::string& currentFolder)
-    : m_view(view), m_strImageFile(DefaultImageFile(currentFolder)),
-      m_strFolder(DefaultFolder(currentFolder)) {}
+    : m_view(view), m_strCurrentFolder(currentFolder),
+      m_strImageFile(DefaultImageFile(currentFolder)), m_strFolder(DefaultFolder(currentFolder)) {}
 
 void CTovinWDlg::UpdateData(bool saveAndValidate) {
     if (saveAndValidate) {
@@ -17,14 +18,20 @@ void CTovinWDlg::UpdateData(bool saveAndValidate) {
     m_view.SetControlText(IDC_CHECK_FOLDER, m_strFolder);
 }
 
+// The fields keep what was typed; the commands get full paths, as from the
+// console.
 ImageOutcome CTovinWDlg::OnCreateImage() {
     UpdateData(true);
-    return ::OnCreateImage(m_strFolder, m_strImageFile, *this);
+    return ::OnCreateImage(FullPath(m_strFolder), FullPath(m_strImageFile), *this);
 }
 
 ImageOutcome CTovinWDlg::OnVerifyImage() {
     UpdateData(true);
-    return ::OnVerifyImage(m_strFolder, m_strImageFile, *this);
+    return ::OnVerifyImage(FullPath(m_strFolder), FullPath(m_strImageFile), *this);
+}
+
+std::string CTovinWDlg::FullPath(const std::string& typed) const {
+    return platform::MakeAbsolutePath(typed, m_strCurrentFolder);
 }
 
 void CTovinWDlg::ClearOutput() {

@@ -22,6 +22,7 @@ public:
     const std::string& ImageFile() const { return m_strImageFile; }
 
 private:
+    std::string FullPath(const std::string& typed) const;
     void ClearOutput() override;
     void AppendOutput(const std::string& line) override;
     void ShowMessage(const std::string& text) override;
@@ -30,6 +31,8 @@ private:
     void ShowScanProgress(const std::string& path, int type) override;
 
     IDialogControls& m_view;
+    // What a relative path typed in a field is taken against.
+    std::string m_strCurrentFolder;
     std::string m_strImageFile;
     std::string m_strFolder;
 };

@@ -1,6 +1,7 @@
 #include "zorvelw/ConsoleObserver.h"
 
 #include "shell/PrintableName.h"
+#include "zorvelw/LinkNotice.h"
 #include "zorvelw/ZorvelStrings.h"
 
 namespace {
@@ -61,7 +62,5 @@ void CConsoleObserver::OnRunError(const std::string& reason) {
 
 void CConsoleObserver::OnLinkLeaving(const std::string& path, const std::string& text) {
     m_progress.Clear();
-    m_messages << FormatString(ZorvelStrings(), IDS_CONSOLE_LINK_LEAVES,
-                               {PrintableName(path), PrintableName(text)})
-               << '\n';
+    m_messages << LinkLeavingLine(path, text) << '\n';
 }

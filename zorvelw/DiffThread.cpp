@@ -98,8 +98,19 @@ void CheckDiffFileOutside(const DiffRun& run) {
                                         run.pszDiff);
 }
 
+// The line for a failure while the diff is written. Its temporary file goes
+// by the diff file's name: that is the one the user knows.
+std::string WriteFailure(const DiffRun& run, const CReplacingFile& diffFile,
+                         const std::exception& error) {
+    const auto* fileError = dynamic_cast<const CFileException*>(&error);
+    if (fileError != nullptr && fileError->m_lOsError > 0 &&
+        fileError->m_strFileName == diffFile.TemporaryPath())
+        return PathAndReason(run.pszDiff, static_cast<platform::OsError>(fileError->m_lOsError));
+    return FailureReason(error);
+}
+
 // Scans, compares and writes; the completion code.
-int ScanAndWrite(DiffRun& run, CFile& diffFile, CFile* module) {
+int ScanAndWrite(DiffRun& run, CReplacingFile& diffFile, CFile* module) {
     std::unique_ptr<DFSEntry> oldRoot, newRoot;
     if (const int code = ScanFolder(run, run.pszOld, diffNoOldFolder, oldRoot))
         return code;
@@ -113,11 +124,11 @@ int ScanAndWrite(DiffRun& run, CFile& diffFile, CFile* module) {
         CompareTrees(static_cast<DFSDir&>(*oldRoot), static_cast<DFSDir&>(*newRoot), deleted, added,
                      changed);
         newRoot.reset();
-        WriteDiff(run, diffFile, module, deleted, added, changed);
+        WriteDiff(run, diffFile.File(), module, deleted, added, changed);
     } catch (const CUserException&) {
         return diffCancelled;
     } catch (const std::exception& error) {
-        run.pObserver->OnRunError(FailureReason(error));
+        run.pObserver->OnRunError(WriteFailure(run, diffFile, error));
         return diffWriteFailed;
     }
     return diffDone;
@@ -136,12 +147,13 @@ int MakeDiff(DiffRun& run, CFile* module) {
     std::unique_ptr<CReplacingFile> diffFile;
     try {
         diffFile = std::make_unique<CReplacingFile>(run.pszDiff, kDiffBufferSize);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        run.pObserver->OnRunError(FailureReason(error));
         return diffCannotCreate;
     }
     int code = diffWriteFailed;
     try {
-        code = ScanAndWrite(run, diffFile->File(), module);
+        code = ScanAndWrite(run, *diffFile, module);
     } catch (const std::exception& error) {
         // Memory ran out while scanning.
         run.pObserver->OnRunError(FailureReason(error));
@@ -153,7 +165,7 @@ int MakeDiff(DiffRun& run, CFile* module) {
     try {
         diffFile->Commit();
     } catch (const std::exception& error) {
-        run.pObserver->OnRunError(FailureReason(error));
+        run.pObserver->OnRunError(WriteFailure(run, *diffFile, error));
         return diffWriteFailed;
     }
     return diffDone;

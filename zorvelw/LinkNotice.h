@@ -6,6 +6,7 @@
 
 #include "common/FolderTree.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,3 +18,12 @@ bool LinkLeavesFolder(std::string_view text, size_t depth);
 
 // Tells the observer of every such link in the scanned version `root`.
 void ReportLinksLeaving(const DFSDir& root, IDiffRunObserver& observer);
+
+// The notice of one such link: its full path and its text, control
+// characters escaped.
+std::string LinkLeavingLine(std::string_view path, std::string_view text);
+
+// The dialog's box of these notices: the first few lines, then how many
+// more there are, so that a tree of many such links still gives a box that
+// fits the screen.
+std::string LinkNoticeBox(std::span<const std::string> lines);

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "shell/DataExchange.h"
 #include "shell/ZVException.h"
+#include "zorvelw/LinkNotice.h"
 #include "zorvelw/RunOutcome.h"
 #include "zorvelw/ZorvelStrings.h"
 #include "zorvelw/ZorvelTemplates.h"
@@ -151,6 +152,7 @@ void CZorvelWDlg::OnStart() {
     m_view.SetControlText(IDC_CRITICAL_LINE, FormatString(ZorvelStrings(), IDS_CRITICAL_SIZE_SET,
                                                           {CriticalSizeInMb(m_dwCriticalBytes)}));
     m_strRunError.clear();
+    m_linkNotices.clear();
     m_run.Set(&m_observer, m_dwCriticalBytes, full(m_fields.m_strOldFolder),
               full(m_fields.m_strNewFolder), diffFile, kBarRange, kBarRange, m_fields.m_bMakeSfx,
               m_fields.m_bRegistryLookup ? m_fields.m_strRegistryPath : std::string(),
@@ -203,6 +205,10 @@ void CZorvelWDlg::OnRunStat(const CStatItem& item) {
     m_statItems.push_back(item);
 }
 
+void CZorvelWDlg::OnLinkLeaving(const std::string& path, const std::string& text) {
+    m_linkNotices.push_back(LinkLeavingLine(path, text));
+}
+
 void CZorvelWDlg::OnRunDone(int code) {
     if (const unsigned message = CompletionMessageId(code, m_run.bCancel)) {
         std::string text = Text(message);
@@ -212,10 +218,13 @@ void CZorvelWDlg::OnRunDone(int code) {
             text += "\n\n" + m_strRunError;
         m_view.MessageBox(text, BoxIcon::warning);
     } else if (code == diffDone) {
-        if (m_cmdLine.m_bExit)
+        if (m_cmdLine.m_bExit) {
             m_view.EndDialog(IDOK);
-        else
+        } else {
+            if (!m_linkNotices.empty())
+                m_view.MessageBox(LinkNoticeBox(m_linkNotices), BoxIcon::warning);
             m_view.ShowStatistics(m_statItems);
+        }
     }
     EnableControls(true);
     m_run.bRunning = false;

@@ -60,6 +60,8 @@ public:
     void OnCompressProgress(int position);
     void OnRunStat(const CStatItem& item);
     void OnRunError(const std::string& reason) { m_strRunError = reason; }
+    // Shown once a run has written its diff, not while the run goes on.
+    void OnLinkLeaving(const std::string& path, const std::string& text);
 
     // The close box and Esc are refused while a run is active (string 115).
     bool IsRunning() const { return m_run.bRunning; }
@@ -81,5 +83,6 @@ private:
     uint32_t m_dwCriticalBytes = 0;
     std::vector<CStatItem> m_statItems;
     std::string m_strRunError;
+    std::vector<std::string> m_linkNotices;
     DiffRun m_run;
 };

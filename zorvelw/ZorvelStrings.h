@@ -36,10 +36,14 @@ enum ZorvelStringId : unsigned {
     IDS_CONSOLE_EXIT_STATUS = 901,
     // The console's answer to a critical size outside 0 to 1024.
     IDS_CONSOLE_CRITICAL_RANGE = 902,
-    // A link of the new version that points out of it: path, text.
-    IDS_CONSOLE_LINK_LEAVES = 905,
+    // A link of the new version that points out of it: path, text. The
+    // console prints it at once, the dialog after a successful run.
+    IDS_LINK_LEAVES = 905,
     // An entry of a version folder that a diff cannot hold: path.
     IDS_SPECIAL_ENTRY = 906,
+    // The dialog's box ends its list of links leaving the version with this
+    // count of the ones left out.
+    IDS_MORE_LINKS_LEAVE = 907,
     // The About box's version line, for --version.
     IDS_CONSOLE_VERSION = 910,
     // The line that ends a successful run: the file, its kind and size, the

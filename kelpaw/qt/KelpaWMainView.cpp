@@ -65,6 +65,10 @@ void KelpaWMainView::OnRunDone(int code, const std::string& path) {
         PostToDialog(this, [this, code] { m_dialog.OnRunDone(code, {}); });
 }
 
+void KelpaWMainView::OnRunError(const std::string& reason) {
+    SendToDialog(this, [this, &reason] { m_dialog.OnRunError(reason); });
+}
+
 void KelpaWMainView::OnRunStatus(const char* path) {
     SendToDialog(this, [this, path] { m_dialog.OnRunStatus(path); });
 }

@@ -28,6 +28,7 @@ private:
     void OnCommitting() override;
     void OnRollingBack() override;
     void OnUnpackProgress(int position) override;
+    void OnRunError(const std::string& reason) override;
 
     void OnBrowseTarget();
     void OnBrowseDiff();

@@ -120,6 +120,32 @@ TEST_F(ZorvelViewTest, ClicksThroughARealDiffToTheStatistics) {
     EXPECT_TRUE(view.Status()->Text().isEmpty());
 }
 
+// The run reports the link from its worker thread and goes on; the notice
+// waits for the end of the run and comes before the statistics.
+TEST_F(ZorvelViewTest, ALinkLeavingTheVersionIsNoticedBeforeTheStatistics) {
+    fs::create_directories(m_folder.Path() / "Old");
+    fs::create_directories(m_folder.Path() / "New");
+    fs::create_symlink("/etc/hosts", m_folder.Path() / "New/hosts");
+    ZorvelMainView view(m_folder.Path().string(), kMemory, PlainRun);
+    ASSERT_TRUE(view.Init(std::vector<std::string>{"ZorvelW", "-o", "Old", "-n", "New", "-d",
+                                                   "update.zv", "--plain"}));
+    view.show();
+
+    QString notice;
+    bool statisticsAfterNotice = false;
+    qttest::WhenModal<QMessageBox>([&](QMessageBox&) {
+        notice = qttest::TakeMessageBox();
+        qttest::WhenModal<StatisticsView>([&](StatisticsView& statistics) {
+            statisticsAfterNotice = true;
+            Click(statistics.Control(IDOK));
+        });
+    });
+    Click(view.Control(IDC_START));
+    ASSERT_TRUE(WaitUntil([&] { return statisticsAfterNotice; }));
+    EXPECT_EQ(notice.toStdString(), "Link points out of the version folder, shipped as it is: " +
+                                        (m_folder / "New/hosts") + " -> /etc/hosts");
+}
+
 TEST_F(ZorvelViewTest, CloseIsRefusedWhileRunningAndTerminateCancels) {
     ZorvelMainView view(m_folder.Path().string() + "/", kMemory, EndlessRun);
     ASSERT_TRUE(view.Init(std::vector<std::string>{"ZorvelW", "-o", "old", "-n", "new"}));

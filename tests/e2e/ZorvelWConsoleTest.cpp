@@ -2,6 +2,7 @@
 // directory. ZV_BIN_DIR names the folder of the built programs.
 
 #include "platform/Process.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/zorvelw/DiffTestSupport.h"
 
 #include <algorithm>
@@ -192,7 +193,9 @@ TEST_F(ZorvelWTest, PlainDiffWithStatisticsSortedByEliminatedSize) {
         Run({"--plain", "-o", "old/", "-n", "new//", "-d", "out/patch.exe", "-c", "1"});
     fs::create_directories(Work() / "out");
     ASSERT_EQ(outcome.status, 1) << "the folder of the diff file does not exist yet";
-    EXPECT_EQ(outcome.err, "Critical size set to 1MB\nCan't create Diff file.\n");
+    EXPECT_EQ(outcome.err, "Critical size set to 1MB\nCan't create Diff file.\n" +
+                               (Work() / "out/patch.zv").string() +
+                               ": No such file or directory\n");
 
     const Outcome second =
         Run({"--plain", "-o", "old/", "-n", "new//", "-d", "out/patch.exe", "-c", "1"});
@@ -340,6 +343,25 @@ TEST_F(ZorvelWTest, UnreadableEntriesStopTheRunWithTheirReason) {
         EXPECT_NE(outcome.err.find(expected), std::string::npos) << outcome.err;
         EXPECT_FALSE(fs::exists(Work() / "f.zv"));
     }
+}
+
+// A diff that does not fit names the diff file (not the temporary it is
+// written under) and the system's reason, and leaves nothing behind.
+TEST_F(ZorvelWTest, AFullDiskNamesTheDiffFileAndTheSystemsReason) {
+    const fs::path full = Work() / "small";
+    const testsupport::SmallFileSystem small(full, 16);
+    if (!small.Mounted())
+        GTEST_SKIP() << "mounting a small file system needs the superuser";
+    std::mt19937 random(7);
+    const Bytes noise = RandomBytes(random, 64 << 10);
+    WriteBytes(Work() / "new" / "noise.bin", std::string(noise.begin(), noise.end()));
+    const Outcome outcome = Run({"-o", "old", "-n", "new", "--plain", "-d", "small/f.zv", "-y"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("Error writing Diff file.\n" + (full / "f.zv").string() +
+                               ": No space left on device\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(fs::is_empty(full));
 }
 
 // A copy of the program in a folder of its own, with or without the

@@ -37,8 +37,13 @@ struct Script {
     int code = runPatched;
 };
 Script g_script;
+// The paths the last run was given.
+std::string g_strRunTarget;
+std::string g_strRunDiff;
 
 int ScriptedRun(PatchRun* run) {
+    g_strRunTarget = run->pszTarget;
+    g_strRunDiff = run->pszDiff;
     run->pObserver->OnChecking();
     run->pObserver->OnRunStatus("/target/old.txt");
     if (g_script.warn) {
@@ -204,6 +209,19 @@ TEST_F(KelpaWDialogTest, NoThreadLeavesTheDialogIdleWithoutAMessage) {
     EXPECT_FALSE(dialog.IsRunning());
     EXPECT_TRUE(m_view.Enabled(IDC_PATCH_START));
     EXPECT_TRUE(m_view.boxes.empty());
+}
+
+TEST_F(KelpaWDialogTest, RelativeFieldsAreTakenAgainstTheCurrentFolder) {
+    Open(Plain(), {"KelpaW", "-d", "updates/app.zv", "-t", "app/"});
+    m_dialog->OnStart();
+    EXPECT_EQ(g_strRunDiff, "/home/me/updates/app.zv");
+    EXPECT_EQ(g_strRunTarget, "/home/me/app");
+    EXPECT_EQ(m_view.ControlText(IDC_TARGET_FOLDER), "app/") << "the field keeps what was typed";
+
+    // A self-extracting diff applies the program's own file, whatever the field shows.
+    Open(SelfExtracting());
+    m_dialog->OnStart();
+    EXPECT_EQ(g_strRunDiff, "/downloads/update.exe");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The built KelpaW program run on folders in the temporary directory.
 
 #include "tests/kelpaw/DiffBuilder.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TreeSnapshot.h"
 
 #include <cstdlib>
@@ -165,8 +166,10 @@ TEST_F(KelpaWProgramTest, AFailureRollsBackAndEndsWithItsCode) {
 TEST_F(KelpaWProgramTest, FilesThatAreNoDiffsAreRefused) {
     const auto before = SnapshotOf(target);
     WriteWholeFile(temp.Path() / "text.zv", ToBytes("just some text, not a diff file"));
-    const std::pair<const char*, std::pair<int, const char*>> cases[] = {
-        {"../missing.zv", {1, "Can't open Diff file\n"}},
+    const std::pair<const char*, std::pair<int, std::string>> cases[] = {
+        {"../missing.zv",
+         {1, "Can't open Diff file\n" + (work / "../missing.zv").string() +
+                 ": No such file or directory\n"}},
         {"../text.zv", {5, "Unknown Diff File format\n"}},
     };
     for (const auto& [diff, expected] : cases) {
@@ -176,6 +179,39 @@ TEST_F(KelpaWProgramTest, FilesThatAreNoDiffsAreRefused) {
         EXPECT_EQ(outcome.out, "Target folder: " + (work / "../target").string() + "\n") << diff;
     }
     EXPECT_EQ(SnapshotOf(target), before);
+}
+
+// The message for a full disk stays "Unknown error"; the line after
+// it says where and why, in the user's language.
+TEST_F(KelpaWProgramTest, AFullDiskNamesTheFileAndTheSystemsReason) {
+    const fs::path full = temp.Path() / "small";
+    const testsupport::SmallFileSystem small(full, 64);
+    if (!small.Mounted())
+        GTEST_SKIP() << "mounting a small file system needs the superuser";
+    WriteWholeFile(full / "keep.txt", ToBytes("old keep"));
+    const auto before = SnapshotOf(full);
+    WriteWholeFile(temp.Path() / "u.zv",
+                   MakeDiff(DiffBody()
+                                .ChangedFile("keep.txt", "old keep", "new keep")
+                                .AddedFile("big.bin", std::string(256 << 10, 'x'))
+                                .End()
+                                .Bytes()));
+    const struct {
+        const char* locale;
+        std::string expected;
+    } cases[] = {
+        {"C", "Unknown error\n" + (full / "big.bin").string() + ": No space left on device\n"},
+        {"ru_RU.UTF-8", "Неизвестная ошибка\n" + (full / "big.bin").string() +
+                            ": Нет места для записи (No space left on device)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", full.string(), "-q"},
+                                    std::string("LC_ALL=") + c.locale);
+        EXPECT_EQ(outcome.status, 4);
+        EXPECT_EQ(outcome.err, c.expected);
+        EXPECT_EQ(SnapshotOf(full), before);
+    }
 }
 
 TEST_F(KelpaWProgramTest, CommandLineProblemsShowTheUsage) {

@@ -391,9 +391,12 @@ TEST_F(DiffRunTest, DiffFileThatCannotBeCreatedGivesCode1) {
     run.Set(&m_observer, 1 << 20, OldPath(), NewPath(), m_tmp / "no/such/folder/out.zv", 500, 500,
             false, "", "");
     RunDiff(run, {});
-    ASSERT_EQ(m_observer.events.size(), 1u);
-    EXPECT_EQ(m_observer.events[0].kind, Event::done);
-    EXPECT_EQ(m_observer.events[0].value, diffCannotCreate);
+    ASSERT_EQ(m_observer.events.size(), 2u);
+    EXPECT_EQ(m_observer.events[0].kind, Event::error);
+    EXPECT_EQ(m_observer.events[0].text,
+              m_tmp / "no/such/folder/out.zv" + ": No such file or directory");
+    EXPECT_EQ(m_observer.events[1].kind, Event::done);
+    EXPECT_EQ(m_observer.events[1].value, diffCannotCreate);
 }
 
 // A diff cannot hold a pipe, a socket or a device, and one made without

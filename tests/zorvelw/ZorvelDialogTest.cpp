@@ -3,6 +3,7 @@
 #include "diff/MkDiff.h"
 #include "tests/shell/FakeDialogControls.h"
 #include "tests/shell/LocaleGuard.h"
+#include "zorvelw/LinkNotice.h"
 #include "zorvelw/ZorvelStrings.h"
 #include "zorvelw/ZorvelTemplates.h"
 
@@ -37,6 +38,9 @@ public:
         dialog->OnRunStat(MakeStatItem(record));
     }
     void OnRunError(const std::string& reason) override { dialog->OnRunError(reason); }
+    void OnLinkLeaving(const std::string& path, const std::string& text) override {
+        dialog->OnLinkLeaving(path, text);
+    }
 };
 
 CDiffProgress OneFileRecord() {
@@ -57,6 +61,12 @@ int ScriptedRun(DiffRun* run) {
     if (g_terminate)
         run->bCancel = true;
     run->pObserver->OnRunDone(g_nextCode);
+    return 0;
+}
+
+// The diff run itself, with no self-extracting module.
+int RealRun(DiffRun* run) {
+    RunDiff(*run, {});
     return 0;
 }
 
@@ -292,10 +302,7 @@ TEST_F(ZorvelDialogTest, RealRunOfSmallFoldersEndsInItsStatistics) {
     std::ofstream(m_folder / "Old" / "a.txt") << std::string(4000, 'a');
     std::ofstream(m_folder / "New" / "a.txt") << std::string(4000, 'a') << "tail";
     std::ofstream(m_folder / "New" / "b.txt") << "brand new";
-    Open({"--plain", "-a"}, [](DiffRun* run) {
-        RunDiff(*run, {});
-        return 0;
-    });
+    Open({"--plain", "-a"}, RealRun);
     EXPECT_TRUE(m_view.boxes.empty());
     ASSERT_EQ(m_view.statistics.size(), 1u);
     ASSERT_EQ(m_view.statistics[0].size(), 2u);
@@ -313,16 +320,52 @@ TEST_F(ZorvelDialogTest, RelativeFieldsAreTakenAgainstTheCurrentFolder) {
     fs::create_directories(m_folder / "Old");
     fs::create_directories(m_folder / "New");
     std::ofstream(m_folder / "New" / "b.txt") << "brand new";
-    Open({"-o", "Old", "-n", "New", "-d", "out.zv", "--plain", "-a"}, [](DiffRun* run) {
-        RunDiff(*run, {});
-        return 0;
-    });
+    Open({"-o", "Old", "-n", "New", "-d", "out.zv", "--plain", "-a"}, RealRun);
     EXPECT_TRUE(m_view.boxes.empty());
     ASSERT_EQ(m_view.statistics.size(), 1u);
     ASSERT_EQ(m_view.statistics[0].size(), 1u);
     EXPECT_EQ(m_view.statistics[0][0].strName, Path("New/b.txt"));
     EXPECT_TRUE(fs::exists(Path("out.zv")));
     EXPECT_EQ(m_dialog->Fields().m_strOldFolder, "Old") << "the field keeps what was typed";
+}
+
+TEST_F(ZorvelDialogTest, LinksLeavingTheVersionAreShownOnceTheDiffIsWritten) {
+    fs::create_directories(m_folder / "Old");
+    fs::create_directories(m_folder / "New" / "sub");
+    fs::create_symlink("/etc/hosts", m_folder / "New" / "absolute");
+    fs::create_symlink("../../outside", m_folder / "New" / "sub" / "climbing");
+    fs::create_symlink("../absolute", m_folder / "New" / "sub" / "inside");
+    Open({"-o", "Old", "-n", "New", "-d", "out.zv", "--plain", "-a"}, RealRun);
+    ASSERT_EQ(m_view.boxes.size(), 1u);
+    EXPECT_EQ(m_view.boxes[0].icon, BoxIcon::warning);
+    // In the scanner's order: a folder's subfolders before its files.
+    const std::string lead = "Link points out of the version folder, shipped as it is: ";
+    EXPECT_EQ(m_view.boxes[0].text, lead + Path("New/sub/climbing") + " -> ../../outside\n" + lead +
+                                        Path("New/absolute") + " -> /etc/hosts");
+    EXPECT_EQ(m_view.statistics.size(), 1u) << "the statistics follow the notice";
+
+    // The next run starts without the last one's notices; the exit switch
+    // ends the dialog without any box, as it skips the statistics.
+    fs::remove(m_folder / "New" / "absolute");
+    fs::remove(m_folder / "New" / "sub" / "climbing");
+    m_view.boxes.clear();
+    m_dialog->OnStart();
+    EXPECT_TRUE(m_view.boxes.empty()) << m_view.boxes[0].text;
+    fs::create_symlink("/etc/hosts", m_folder / "New" / "absolute");
+    Open({"-o", "Old", "-n", "New", "-d", "out.zv", "--plain", "-a", "-x"}, RealRun);
+    EXPECT_TRUE(m_view.boxes.empty());
+    EXPECT_EQ(m_view.endResult, IDOK);
+}
+
+TEST(LinkNoticeBoxTest, ListsTheFirstLinesAndCountsTheRest) {
+    const LocaleGuard english("C");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 13; ++i)
+        lines.push_back("line " + std::to_string(i));
+    const std::string box = LinkNoticeBox(lines);
+    EXPECT_EQ(box.substr(0, 14), "line 0\nline 1\n");
+    EXPECT_EQ(box.substr(box.rfind("line")), "line 9\n... and 3 more links like these.");
+    EXPECT_EQ(LinkNoticeBox(std::span(lines).first(10)).find("more"), std::string::npos);
 }
 
 } // namespace

@@ -97,3 +97,8 @@ void ZorvelMainView::OnRunStat(const CDiffProgress& record) {
 void ZorvelMainView::OnRunError(const std::string& reason) {
     SendToDialog(this, [this, &reason] { m_dialog.OnRunError(reason); });
 }
+
+// A notice does not hold the run up: the dialog keeps its own copy.
+void ZorvelMainView::OnLinkLeaving(const std::string& path, const std::string& text) {
+    PostToDialog(this, [this, path, text] { m_dialog.OnLinkLeaving(path, text); });
+}

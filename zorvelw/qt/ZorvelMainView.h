@@ -34,6 +34,7 @@ private:
     void OnCompressProgress(int position) override;
     void OnRunStat(const CDiffProgress& record) override;
     void OnRunError(const std::string& reason) override;
+    void OnLinkLeaving(const std::string& path, const std::string& text) override;
 
     void ConnectControls();
     void BrowseFolderInto(int editId, unsigned titleId);
