@@ -36,6 +36,27 @@ function(zv_add_layer name)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
+  if(ZV_SFX_MUSL AND name IN_LIST ZV_SFX_LAYERS)
+    zv_add_musl_twin(${name} "${sources}" ${view} "${ARG_DEPS}")
+  endif()
+endfunction()
+
+# The layer once more, compiled against musl for the self-extracting module
+# (cmake/Musl.cmake): <name>_musl, linked to the twins of its layer DEPS
+# (musl's C library holds the threads). The lowest layer brings the runtimes.
+function(zv_add_musl_twin name sources view deps)
+  add_library(${name}_musl STATIC ${sources})
+  zv_warnings(${name}_musl)
+  zv_use_musl(${name}_musl)
+  target_include_directories(${name}_musl PUBLIC ${view})
+  foreach(dep IN LISTS deps)
+    if(dep IN_LIST ZV_SFX_LAYERS)
+      target_link_libraries(${name}_musl PUBLIC ${dep}_musl)
+    endif()
+  endforeach()
+  if(name STREQUAL "platform")
+    target_link_libraries(${name}_musl PUBLIC zv_musl_runtime)
+  endif()
 endfunction()
 
 # Makes `view` hold a link to each source folder named in ARGN and nothing

@@ -45,6 +45,8 @@ public:
     void Abort() override;
 
     const std::string& GetFilePath() const { return m_strPath; }
+    // The open handle, for a view of the file in memory (platform::FileView).
+    const platform::NativeFile& Handle() const { return m_file; }
 
 private:
     [[noreturn]] void Fail(platform::OsError error) const;

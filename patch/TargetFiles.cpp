@@ -8,10 +8,6 @@
 
 namespace {
 
-// Large enough that the copies of a data block, which mostly go forward
-// through the old version, rarely leave the buffer and cost a system call.
-constexpr uint32_t kBufferSize = 64 * 1024;
-
 // Large reads for the checksum; also how often it asks whether to stop.
 constexpr size_t kCrcPieceSize = 256 * 1024;
 
@@ -27,13 +23,14 @@ std::unique_ptr<CDiskFile> OpenDiskFile(const platform::SafeFolder& folder,
 
 } // namespace
 
-std::unique_ptr<CBufferedFile> OpenTargetFile(const platform::SafeFolder& folder,
-                                              const std::string& relative, int mode,
-                                              bool ownerOnly) {
-    const auto openMode = mode == CBufferedFile::modeRead ? platform::OpenMode::read
-                                                          : platform::OpenMode::createNewReadWrite;
-    return std::make_unique<CBufferedFile>(OpenDiskFile(folder, relative, openMode, ownerOnly),
-                                           mode, kBufferSize);
+std::unique_ptr<CDiskFile> OpenTargetFile(const platform::SafeFolder& folder,
+                                          const std::string& relative) {
+    return OpenDiskFile(folder, relative, platform::OpenMode::read);
+}
+
+std::unique_ptr<CDiskFile> CreateTargetFile(const platform::SafeFolder& folder,
+                                            const std::string& relative, bool ownerOnly) {
+    return OpenDiskFile(folder, relative, platform::OpenMode::createNewReadWrite, ownerOnly);
 }
 
 uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& relative,

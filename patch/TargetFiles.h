@@ -2,7 +2,7 @@
 // Files of the target folder as the patch engine opens them: always through
 // the folder that holds them, never through a symbolic link.
 
-#include "common/BufferedFile.h"
+#include "common/DiskFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,13 +13,15 @@ namespace platform {
 class SafeFolder;
 }
 
-// Opens an existing file for reading (CBufferedFile mode 1) or creates a new
-// one for reading and writing (mode 2; `ownerOnly`: for its owner alone), with
-// a 1024-byte buffer. Throws the CFileException of the failed open, naming
-// the full path.
-std::unique_ptr<CBufferedFile> OpenTargetFile(const platform::SafeFolder& folder,
-                                              const std::string& relative, int mode,
-                                              bool ownerOnly = false);
+// Opens an existing file for reading. Throws the CFileException of the
+// failed open, naming the full path.
+std::unique_ptr<CDiskFile> OpenTargetFile(const platform::SafeFolder& folder,
+                                          const std::string& relative);
+
+// Creates a new file for reading and writing (`ownerOnly`: for its owner
+// alone); a name that is taken fails. Throws as OpenTargetFile does.
+std::unique_ptr<CDiskFile> CreateTargetFile(const platform::SafeFolder& folder,
+                                            const std::string& relative, bool ownerOnly);
 
 // Called every few hundred kilobytes while one file is read or written, so
 // that a request to stop is noticed however large the file; it throws to

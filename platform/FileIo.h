@@ -93,6 +93,7 @@ public:
 
 private:
     friend class SafeFolder; // opens files relative to an open folder
+    friend class FileView;   // maps the file into memory
     int m_fd = -1;
 };
 

@@ -9,10 +9,14 @@
 #include "tests/support/DiffBody.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace patchtest;
 using namespace testsupport;
@@ -53,6 +57,14 @@ std::string Expand(const DataBlock& block, const std::string& old) {
                 out += out[command.offset + i];
     }
     return out;
+}
+
+// Bytes of address space the process holds now.
+rlim_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
 class RebuildFileTest : public ::testing::Test {
@@ -119,44 +131,110 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("01234"), "012340123456789"},
         GoodCase{"OldSizeZeroWithFewCommandBytes", Blk(0, 0, {Old(3, 2)}), kDigits, "234"}));
 
-// Long random blocks of every command, with copies and repeats that cross
+// A long random block of every command, with copies and repeats that cross
 // the engine's transfer pieces and overlap what they produce; copies spread
-// over an old version of more than a megabyte and repeats reaching back
-// anywhere into an output of a few, so that what the engine keeps in memory
-// of either is outrun.
+// over all of `old` and repeats reaching back anywhere into an output of
+// about `outputSize` bytes, so that what the engine keeps in memory of
+// either is outrun.
+DataBlock RandomBlock(std::mt19937& random, const std::string& old, size_t outputSize) {
+    DataBlock block = Blk(kWide | kWords, static_cast<uint32_t>(old.size()), {});
+    size_t written = 0;
+    while (written < outputSize) {
+        const unsigned which = written == 0 ? 0 : random() % 3;
+        if (which == 0) {
+            std::string data(1 + random() % 16383, '\0');
+            for (char& byte : data)
+                byte = static_cast<char>(random());
+            written += data.size();
+            block.commands.push_back(Lit(data));
+        } else if (which == 1) {
+            const uint32_t count = 1 + random() % 32767;
+            block.commands.push_back(Old(count, random() % (old.size() - count)));
+            written += count;
+        } else {
+            const uint32_t count = 1 + random() % 16383;
+            const size_t reach = random() % 2 ? std::min<size_t>(written, 9000) : written;
+            const uint32_t distance = 1 + random() % reach;
+            block.commands.push_back(Rep(count, static_cast<uint32_t>(written - distance)));
+            written += count;
+        }
+    }
+    return block;
+}
+
+std::string RandomText(std::mt19937& random, size_t size) {
+    std::string text(size, '\0');
+    for (char& byte : text)
+        byte = static_cast<char>(random());
+    return text;
+}
+
+// An old version of more than a megabyte and an output of a few.
 TEST_F(RebuildFileTest, RandomBlocksMatchTheByteByByteMeaning) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 random(seed);
-        std::string old(1300000, '\0');
-        for (char& byte : old)
-            byte = static_cast<char>(random());
-        DataBlock block = Blk(kWide | kWords, static_cast<uint32_t>(old.size()), {});
-        size_t written = 0;
-        while (written < 2600000) {
-            const unsigned which = written == 0 ? 0 : random() % 3;
-            if (which == 0) {
-                std::string data(1 + random() % 16383, '\0');
-                for (char& byte : data)
-                    byte = static_cast<char>(random());
-                written += data.size();
-                block.commands.push_back(Lit(data));
-            } else if (which == 1) {
-                const uint32_t count = 1 + random() % 32767;
-                block.commands.push_back(Old(count, random() % (old.size() - count)));
-                written += count;
-            } else {
-                const uint32_t count = 1 + random() % 16383;
-                const size_t reach = random() % 2 ? std::min<size_t>(written, 9000) : written;
-                const uint32_t distance = 1 + random() % reach;
-                block.commands.push_back(Rep(count, static_cast<uint32_t>(written - distance)));
-                written += count;
-            }
-        }
+        const std::string old = RandomText(random, 1300000);
+        const DataBlock block = RandomBlock(random, old, 2600000);
         const std::string expected = Expand(block, old);
         Rebuild(block, CrcOf(expected), old);
         ASSERT_EQ(ReadFile(m_scratch / "new"), expected) << "seed " << seed;
         std::filesystem::remove(m_scratch / "new");
     }
+}
+
+// Where the address space is limited (ulimit -v), the files cannot be
+// viewed in memory; they are read instead, with the same result. The limit
+// applies to the process, so the rebuild runs in a child process.
+TEST_F(RebuildFileTest, UnderAnAddressSpaceLimitTheFilesAreReadInstead) {
+    constexpr rlim_t kHeadroom = 8 << 20;
+    std::mt19937 random(5);
+    const std::string old = RandomText(random, 2 * kHeadroom);
+    const DataBlock block = RandomBlock(random, old, 2600000);
+    const std::string expected = Expand(block, old);
+    WriteFile(m_scratch / "old", old);
+    BodyStream body(EncodeBlock(block));
+    const std::string oldName = "old";
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{AddressSpaceInUse() + kHeadroom, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(100);
+        try {
+            RebuildFile(body.stream, m_folder, "new", CrcOf(expected), &oldName);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the rebuild failed, 100: no limit";
+    EXPECT_EQ(ReadFile(m_scratch / "new"), expected);
+}
+
+// Someone cuts the old version short while it is being copied from: the
+// rebuild fails as for any content that does not match its checksum, and
+// the patcher lives on to put everything back.
+TEST_F(RebuildFileTest, AnOldVersionCutShortWhileItIsReadFailsTheRebuild) {
+    std::mt19937 random(6);
+    const std::string old = RandomText(random, 3 << 20);
+    WriteFile(m_scratch / "old", old);
+    std::vector<Command> copies(12, Old(32767, 0));
+    copies.insert(copies.end(), 12, Old(32767, 2 << 20));
+    const DataBlock block = Blk(kWide | kWords, static_cast<uint32_t>(old.size()), copies);
+    BodyStream body(EncodeBlock(block));
+    const std::string oldName = "old";
+    const StopCheck cutShort = [this] { std::filesystem::resize_file(m_scratch / "old", 4096); };
+    try {
+        RebuildFile(body.stream, m_folder, "new", CrcOf(Expand(block, old)), &oldName, cutShort);
+        ADD_FAILURE() << "no failure";
+    } catch (const CMkPatchException& e) {
+        EXPECT_EQ(e.m_nCode, patchDamaged);
+    }
+    EXPECT_FALSE(OutputExists());
 }
 
 struct BadCase {

@@ -1,0 +1,73 @@
+#include "patch/RebuiltOutput.h"
+
+#include "common/File.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The view grows in steps of at least this much as the output grows, so that
+// a large output is viewed again only a few times.
+constexpr uint64_t kSmallestView = 16 * 1024 * 1024;
+
+} // namespace
+
+CRebuiltOutput::CRebuiltOutput(CFile& file, const platform::NativeFile* pHandle)
+    : m_file(file), m_pHandle(pHandle),
+      m_pHistory(std::make_unique_for_overwrite<uint8_t[]>(kHistorySize)) {}
+
+void CRebuiltOutput::Write(const uint8_t* data, size_t count) {
+    m_file.Write(data, count);
+    for (size_t done = 0; done < count;) {
+        const auto at = static_cast<size_t>((m_nWritten + done) % kHistorySize);
+        const size_t piece = std::min(count - done, kHistorySize - at);
+        std::memcpy(m_pHistory.get() + at, data + done, piece);
+        done += piece;
+    }
+    m_nWritten += count;
+}
+
+void CRebuiltOutput::CopyFromHistory(uint64_t offset, uint8_t* out, size_t count) const {
+    for (size_t done = 0; done < count;) {
+        const auto at = static_cast<size_t>((offset + done) % kHistorySize);
+        const size_t piece = std::min(count - done, kHistorySize - at);
+        std::memcpy(out + done, m_pHistory.get() + at, piece);
+        done += piece;
+    }
+}
+
+void CRebuiltOutput::ReadBack(uint64_t offset, uint8_t* out, size_t count) {
+    if (InHistory(offset))
+        CopyFromHistory(offset, out, count);
+    else if (!ReadThroughView(offset, out, count))
+        ReadFromFile(offset, out, count);
+}
+
+bool CRebuiltOutput::ReadThroughView(uint64_t offset, uint8_t* out, size_t count) {
+    if (m_pHandle == nullptr || m_bViewFailed)
+        return false;
+    const uint64_t end = offset + count;
+    // What the file's buffer still holds is not in the file yet. Far repeats
+    // reach back beyond it, so this happens about once per history's worth.
+    if (end > m_nFlushed) {
+        m_file.Flush();
+        m_nFlushed = m_nWritten;
+    }
+    if (end > m_view.Length()) {
+        if (m_view.Map(*m_pHandle, std::max(2 * m_nWritten, kSmallestView)) != 0) {
+            m_bViewFailed = true;
+            return false;
+        }
+    }
+    if (!m_view.Copy(offset, out, count))
+        throw CFileException(CFileException::endOfFile);
+    return true;
+}
+
+void CRebuiltOutput::ReadFromFile(uint64_t offset, uint8_t* out, size_t count) {
+    m_file.Seek(static_cast<int64_t>(offset), CFile::begin);
+    if (m_file.Read(out, count) != count)
+        throw CFileException(CFileException::endOfFile);
+    m_file.Seek(static_cast<int64_t>(m_nWritten), CFile::begin);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The file being rebuilt: written in order, and read back by the repeats of
+// its data block, which may reach anywhere into what it already holds.
+
+#include "platform/FileView.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CFile;
+
+class CRebuiltOutput {
+public:
+    // Writes go to `file`. `pHandle` is the open file beneath it, viewed in
+    // memory for repeats of output written long ago; without one (an output
+    // in memory) or where no view can be had, `file` is read back instead.
+    CRebuiltOutput(CFile& file, const platform::NativeFile* pHandle);
+
+    uint64_t Written() const { return m_nWritten; }
+    void Write(const uint8_t* data, size_t count);
+    // Copies `count` bytes from `offset` (offset + count <= Written()) into
+    // `out`. Throws CFileException (end of file) when the file no longer
+    // holds them.
+    void ReadBack(uint64_t offset, uint8_t* out, size_t count);
+
+private:
+    // The latest output, kept in memory: most repeats reach back only a
+    // little, and are served without touching the file.
+    static constexpr size_t kHistorySize = 1024 * 1024;
+
+    bool InHistory(uint64_t offset) const { return m_nWritten - offset <= kHistorySize; }
+    void CopyFromHistory(uint64_t offset, uint8_t* out, size_t count) const;
+    // False when no view can be had.
+    bool ReadThroughView(uint64_t offset, uint8_t* out, size_t count);
+    void ReadFromFile(uint64_t offset, uint8_t* out, size_t count);
+
+    CFile& m_file;
+    const platform::NativeFile* m_pHandle;
+    std::unique_ptr<uint8_t[]> m_pHistory;
+    uint64_t m_nWritten = 0;
+    // Output up to here is in the file, where the view sees it.
+    uint64_t m_nFlushed = 0;
+    platform::FileView m_view;
+    bool m_bViewFailed = false;
+};
