@@ -27,6 +27,7 @@ public:
     // The file to write; not to be used after Commit or Discard.
     CFile& File();
     const std::string& TemporaryPath() const { return m_strTemporary; }
+    const std::string& FinalPath() const { return m_strFinal; }
 
     // Writes what is buffered, puts the file on disk and moves it over the
     // final name. Throws CFileException when any step fails; the temporary

@@ -1,6 +1,7 @@
 #include "shell/SystemReason.h"
 
 #include "common/File.h"
+#include "common/ReplacingFile.h"
 #include "shell/PrintableName.h"
 
 namespace {
@@ -50,6 +51,14 @@ std::string SystemReason(platform::OsError error) {
 
 std::string PathAndReason(const std::string& path, platform::OsError error) {
     return PrintableName(path) + ": " + SystemReason(error);
+}
+
+std::string FailureReason(const std::exception& error, const CReplacingFile& output) {
+    const auto* fileError = dynamic_cast<const CFileException*>(&error);
+    if (fileError == nullptr || fileError->m_lOsError <= 0 ||
+        fileError->m_strFileName != output.TemporaryPath())
+        return FailureReason(error);
+    return PathAndReason(output.FinalPath(), static_cast<platform::OsError>(fileError->m_lOsError));
 }
 
 std::string FailureReason(const std::exception& error) {

@@ -10,6 +10,8 @@
 #include <exception>
 #include <string>
 
+class CReplacingFile;
+
 // The system's reason for `error`, in `language`.
 std::string SystemReason(platform::OsError error, Language language);
 std::string SystemReason(platform::OsError error);
@@ -20,3 +22,6 @@ std::string PathAndReason(const std::string& path, platform::OsError error);
 // The line for a failure caught as an exception: the path and the system's
 // reason of a file error that has them, else the exception's own text.
 std::string FailureReason(const std::exception& error);
+// The same for a failure while `output` was written: its temporary goes by
+// the final name, the one the user knows.
+std::string FailureReason(const std::exception& error, const CReplacingFile& output);

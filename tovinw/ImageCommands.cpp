@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "shell/PrintableName.h"
+#include "shell/SystemReason.h"
 #include "tovinw/TovinStrings.h"
 
 #include <initializer_list>
@@ -25,6 +26,12 @@ std::string Text(unsigned id, std::initializer_list<CMessageArg> args = {}) {
 
 void ReportFailure(IImageCommandSink& sink, unsigned id) {
     sink.ShowFailure(Text(id));
+}
+
+// A failure the system explains: the message, then the path and the
+// system's reason on a line of their own.
+void ReportFailure(IImageCommandSink& sink, unsigned id, const std::string& reason) {
+    sink.ShowFailure(Text(id) + "\n" + reason);
 }
 
 bool ReportScanProgress(const char* path, int type, void* user) {
@@ -79,17 +86,17 @@ ImageOutcome StoreImage(const std::string& folder, const std::string& imageFile,
     std::unique_ptr<CReplacingFile> file;
     try {
         file = std::make_unique<CReplacingFile>(imageFile, kImageBufferSize);
-    } catch (const CFileException&) {
-        ReportFailure(sink, IDS_CANT_CREATE_IMAGE);
+    } catch (const CFileException& error) {
+        ReportFailure(sink, IDS_CANT_CREATE_IMAGE, FailureReason(error));
         return ImageOutcome::failed;
     }
     try {
         CBigEndianStream stream(file->File());
         WriteImage(stream, *tree);
         file->Commit();
-    } catch (const CFileException&) {
+    } catch (const CFileException& error) {
         file->Discard();
-        ReportFailure(sink, IDS_WRITE_ERROR);
+        ReportFailure(sink, IDS_WRITE_ERROR, FailureReason(error, *file));
         return ImageOutcome::failed;
     } catch (...) {
         file->Discard();
@@ -223,8 +230,8 @@ ImageOutcome OnVerifyImage(const std::string& folder, const std::string& imageFi
         // Read-only; the image stays open until the comparison has ended.
         file =
             std::make_unique<CBufferedFile>(imageFile, CBufferedFile::modeRead, kImageBufferSize);
-    } catch (const CFileException&) {
-        ReportFailure(sink, IDS_CANT_OPEN_IMAGE);
+    } catch (const CFileException& error) {
+        ReportFailure(sink, IDS_CANT_OPEN_IMAGE, FailureReason(error));
         return ImageOutcome::failed;
     }
     sink.EnableControls(false);

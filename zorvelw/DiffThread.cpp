@@ -98,17 +98,6 @@ void CheckDiffFileOutside(const DiffRun& run) {
                                         run.pszDiff);
 }
 
-// The line for a failure while the diff is written. Its temporary file goes
-// by the diff file's name: that is the one the user knows.
-std::string WriteFailure(const DiffRun& run, const CReplacingFile& diffFile,
-                         const std::exception& error) {
-    const auto* fileError = dynamic_cast<const CFileException*>(&error);
-    if (fileError != nullptr && fileError->m_lOsError > 0 &&
-        fileError->m_strFileName == diffFile.TemporaryPath())
-        return PathAndReason(run.pszDiff, static_cast<platform::OsError>(fileError->m_lOsError));
-    return FailureReason(error);
-}
-
 // Scans, compares and writes; the completion code.
 int ScanAndWrite(DiffRun& run, CReplacingFile& diffFile, CFile* module) {
     std::unique_ptr<DFSEntry> oldRoot, newRoot;
@@ -128,7 +117,7 @@ int ScanAndWrite(DiffRun& run, CReplacingFile& diffFile, CFile* module) {
     } catch (const CUserException&) {
         return diffCancelled;
     } catch (const std::exception& error) {
-        run.pObserver->OnRunError(WriteFailure(run, diffFile, error));
+        run.pObserver->OnRunError(FailureReason(error, diffFile));
         return diffWriteFailed;
     }
     return diffDone;
@@ -165,7 +154,7 @@ int MakeDiff(DiffRun& run, CFile* module) {
     try {
         diffFile->Commit();
     } catch (const std::exception& error) {
-        run.pObserver->OnRunError(WriteFailure(run, *diffFile, error));
+        run.pObserver->OnRunError(FailureReason(error, *diffFile));
         return diffWriteFailed;
     }
     return diffDone;

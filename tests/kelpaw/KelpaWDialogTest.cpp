@@ -28,6 +28,7 @@ public:
     void OnCommitting() override { dialog->OnCommitting(); }
     void OnRollingBack() override { dialog->OnRollingBack(); }
     void OnUnpackProgress(int position) override { dialog->OnUnpackProgress(position); }
+    void OnRunError(const std::string& reason) override { dialog->OnRunError(reason); }
 };
 
 // What the next run does: its reports in order, ending with `code`.
@@ -37,6 +38,8 @@ struct Script {
     int code = runPatched;
 };
 Script g_script;
+// The system's reason the next run gives before its end, if any.
+std::string g_reason;
 // The paths the last run was given.
 std::string g_strRunTarget;
 std::string g_strRunDiff;
@@ -55,6 +58,8 @@ int ScriptedRun(PatchRun* run) {
     if (g_script.terminate)
         run->bCancel = true;
     run->pObserver->OnCommitting();
+    if (!g_reason.empty())
+        run->pObserver->OnRunError(g_reason);
     run->pObserver->OnRunDone(g_script.code, "/target/file.bin");
     return 0;
 }
@@ -200,6 +205,33 @@ TEST_F(KelpaWDialogTest, ANewRunEmptiesTheWarningsOfTheLastOne) {
     dialog.OnStart();
     EXPECT_EQ(Warnings(), Text(IDS_COMMITTING) + "\r\n");
     EXPECT_EQ(m_view.boxes.at(0).text, Text(IDS_PATCHED));
+}
+
+// The system's reason follows the failure's message; a cancelled run and
+// the next run that gives none show the message alone.
+TEST_F(KelpaWDialogTest, AFailureShowsTheSystemsReasonUnderItsMessage) {
+    CKelpaWDlg& dialog = Open(Plain());
+    const std::string reason = "/target/file.bin: No space left on device";
+    const struct {
+        const char* name;
+        bool terminate;
+        std::string reason;
+        std::string expected;
+    } cases[] = {
+        {"Failure", false, reason, Text(IDS_UNKNOWN_ERROR) + "\n" + reason},
+        {"Cancelled", true, reason, Text(IDS_CANCELLED)},
+        {"NextRunWithoutReason", false, {}, Text(IDS_UNKNOWN_ERROR)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_script = {false, c.terminate, runUnknownError};
+        g_reason = c.reason;
+        m_view.boxes.clear();
+        dialog.OnStart();
+        ASSERT_EQ(m_view.boxes.size(), 1u);
+        EXPECT_EQ(m_view.boxes[0].text, c.expected);
+    }
+    g_reason.clear();
 }
 
 TEST_F(KelpaWDialogTest, NoThreadLeavesTheDialogIdleWithoutAMessage) {

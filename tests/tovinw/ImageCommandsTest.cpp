@@ -228,26 +228,35 @@ TEST_F(ImageCommandsTest, CreateRefusesAFolderThatCannotBeScanned) {
 
 TEST_F(ImageCommandsTest, CreateReportsAnImageFileThatCannotBeCreated) {
     CRecordingSink sink;
-    EXPECT_EQ(OnCreateImage(m_folder, m_temp / "no/such/folder.crc", sink), ImageOutcome::failed);
+    const std::string image = m_temp / "no/such/folder.crc";
+    EXPECT_EQ(OnCreateImage(m_folder, image, sink), ImageOutcome::failed);
+    const std::string failure = "Can't create CRC file.\n" + image + ": No such file or directory";
     EXPECT_EQ(sink.events, (Events{
                                "clear",
                                "enable: 0",
                                "out: Creating an image of the specified folder...",
                                "out: Storing the image...",
-                               "out: Can't create CRC file.",
-                               "box: Can't create CRC file.",
+                               "out: " + failure,
+                               "box: " + failure,
                                "enable: 1",
                            }));
 }
 
 TEST_F(ImageCommandsTest, VerifyReportsAnImageThatCannotBeOpened) {
     fs::create_directory(m_temp.Path() / "folder.crc");
-    for (const std::string& image : {m_temp / "missing.crc", m_temp / "folder.crc"}) {
-        SCOPED_TRACE(image);
+    const struct {
+        std::string image;
+        const char* reason;
+    } cases[] = {
+        {m_temp / "missing.crc", "No such file or directory"},
+        {m_temp / "folder.crc", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
         CRecordingSink sink;
-        EXPECT_EQ(OnVerifyImage(m_folder, image, sink), ImageOutcome::failed);
-        EXPECT_EQ(sink.events,
-                  (Events{"clear", "out: Can't open CRC file.", "box: Can't open CRC file."}));
+        EXPECT_EQ(OnVerifyImage(m_folder, c.image, sink), ImageOutcome::failed);
+        const std::string failure = "Can't open CRC file.\n" + c.image + ": " + c.reason;
+        EXPECT_EQ(sink.events, (Events{"clear", "out: " + failure, "box: " + failure}));
     }
 }
 

@@ -106,7 +106,8 @@ TEST_F(TovinEndToEndTest, FailuresGoToStandardErrorWithStatusTwo) {
     };
     const Case cases[] = {
         {"-c -i folder.crc", "", "Can't create CRC file.\n"},
-        {"-v -i missing.crc", "", "Can't open CRC file.\n"},
+        {"-v -i missing.crc", "",
+         "Can't open CRC file.\n" + (m_temp / "missing.crc") + ": No such file or directory\n"},
         {"-c -f missing", "Creating an image of the specified folder...\n",
          "Specified folder does not exist or cannot be accessed.\n"},
     };
@@ -128,7 +129,9 @@ TEST_F(TovinEndToEndTest, WriteFailureIsReported) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "Creating an image of the specified folder...\n"
                           "Storing the image...\n");
-    EXPECT_EQ(result.err, "Error writing to CRC file.\n");
+    // The image is written under a temporary name; the message names the image.
+    EXPECT_EQ(result.err,
+              "Error writing to CRC file.\n" + (m_temp / "default.crc") + ": File too large\n");
 }
 
 TEST_F(TovinEndToEndTest, ExistingImageIsKeptWithoutATerminalUnlessYes) {
