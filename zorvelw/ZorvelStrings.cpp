@@ -187,6 +187,8 @@ constexpr StringEntry kEntries[] = {
      "Ссылка указывает за пределы папки версии и передаётся как есть: %1!s! -> %2!s!"},
     {IDS_SPECIAL_ENTRY, "%1!s!: a device, pipe or socket cannot go into a diff",
      "%1!s!: устройство, канал или сокет нельзя включить в обновление"},
+    {IDS_CONSOLE_DOT_ENTRY, "Left out, its name begins with a full stop: %1!s!",
+     "Пропущено, имя начинается с точки: %1!s!"},
     {IDS_CONSOLE_VERSION, "ZorvelW Version 4.2.0", "ZorvelW версия 4.2.0"},
     {IDS_CONSOLE_SUMMARY,
      "%1!s! written (%2!s!, %3!s!): %4!d! added, %5!d! changed, %6!d! deleted in %7!s! s",

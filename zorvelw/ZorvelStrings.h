@@ -40,6 +40,8 @@ enum ZorvelStringId : unsigned {
     IDS_CONSOLE_LINK_LEAVES = 905,
     // An entry of a version folder that a diff cannot hold: path.
     IDS_SPECIAL_ENTRY = 906,
+    // An entry of the new version left out for its name: path.
+    IDS_CONSOLE_DOT_ENTRY = 907,
     // The About box's version line, for --version.
     IDS_CONSOLE_VERSION = 910,
     // The line that ends a successful run: the file, its kind and size, the
