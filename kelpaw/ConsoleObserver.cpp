@@ -21,7 +21,7 @@ void CConsolePatchObserver::OnRunDone(int code, const std::string& path) {
     if (!message)
         return;
     if (code == runPatched) {
-        if (!m_bQuiet)
+        if (m_reporting.bSuccessMessage)
             m_io.out << message->text << EndLine;
         return;
     }
@@ -77,11 +77,13 @@ void CConsolePatchObserver::OnApplyingItem(int kind, const char* path, uint64_t 
     if (!m_progress.Enabled())
         return;
     const std::string status = ItemKindText(kind) + " " + PrintableName(path);
-    m_progress.Show({LoadText(IDS_CONSOLE_APPLYING), bodyDone, bodyTotal, true, status});
+    const unsigned label =
+        m_run.action == PatchRunAction::check ? IDS_CONSOLE_CHECKING_TARGET : IDS_CONSOLE_APPLYING;
+    m_progress.Show({LoadText(label), bodyDone, bodyTotal, true, status});
 }
 
 void CConsolePatchObserver::PrintLine(const std::string& line) {
-    if (m_bQuiet)
+    if (!m_reporting.bLines)
         return;
     m_progress.Clear();
     m_io.out << line << EndLine;

@@ -11,16 +11,25 @@
 
 #include <string>
 
+// What a console run shows besides its warnings and its failure.
+struct ConsoleReporting {
+    bool bLines = true;          // the status and phase lines on the output
+    bool bProgress = true;       // the progress line, when the error stream is a terminal
+    bool bSuccessMessage = true; // the message of a patched target
+
+    // Quiet: warnings and failures only.
+    static ConsoleReporting Quiet(bool quiet) { return {!quiet, !quiet, !quiet}; }
+};
+
 class CConsolePatchObserver : public IPatchRunObserver {
 public:
     // `run` is the run being reported: its cancel flag decides the final
-    // message. `quiet` leaves only warnings and failures. Signals caught by
-    // `interrupt`, if given, are held from the start of the commit or the
-    // rollback on.
-    CConsolePatchObserver(const ConsoleIo& io, const PatchRun& run, bool quiet,
+    // message. Signals caught by `interrupt`, if given, are held from the
+    // start of the commit or the rollback on.
+    CConsolePatchObserver(const ConsoleIo& io, const PatchRun& run, ConsoleReporting reporting,
                           platform::InterruptFlag* interrupt = nullptr)
-        : m_io(io), m_run(run), m_bQuiet(quiet), m_pInterrupt(interrupt),
-          m_progress(ConsoleProgressLine(io, quiet)) {}
+        : m_io(io), m_run(run), m_reporting(reporting), m_pInterrupt(interrupt),
+          m_progress(ConsoleProgressLine(io, !reporting.bProgress)) {}
 
     void OnRunDone(int code, const std::string& path) override;
     void OnRunStatus(const char* path) override;
@@ -41,7 +50,7 @@ private:
 
     const ConsoleIo& m_io;
     const PatchRun& m_run;
-    bool m_bQuiet;
+    ConsoleReporting m_reporting;
     platform::InterruptFlag* m_pInterrupt;
     CProgressLine m_progress;
     bool m_bWarnings = false;

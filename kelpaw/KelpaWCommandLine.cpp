@@ -25,6 +25,8 @@ void CKelpaWCommandLine::Parse(std::span<const std::string> argv) {
         TakeOperand(m_strDiffFile, m_operands[0], m_bDiffBySwitch);
     if (m_operands.size() > 1)
         TakeOperand(m_strTargetFolder, m_operands[1], m_bTargetBySwitch);
+    if (m_bJson && !m_bList && !m_bDryRun)
+        RaiseError(IDS_CONSOLE_JSON_ALONE, "--json");
 }
 
 void CKelpaWCommandLine::TakeOperandAsTarget() {
@@ -54,6 +56,17 @@ int CKelpaWCommandLine::OnOperand(int nIndex, int) {
     return 0;
 }
 
+// Listing and checking exclude each other.
+int CKelpaWCommandLine::OnList(int nIndex, int) {
+    SetExclusive(m_bList, m_bDryRun, nIndex);
+    return 0;
+}
+
+int CKelpaWCommandLine::OnDryRun(int nIndex, int) {
+    SetExclusive(m_bDryRun, m_bList, nIndex);
+    return 0;
+}
+
 std::span<const CKelpaWCommandLine::SwitchEntry> CKelpaWCommandLine::Switches() {
     using C = CKelpaWCommandLine;
     constexpr Handler help = &C::OnFlag<&C::m_bHelp>;
@@ -66,6 +79,11 @@ std::span<const CKelpaWCommandLine::SwitchEntry> CKelpaWCommandLine::Switches() 
         {"--diff", 4, diffFile},
         {"-t", 0, targetFolder},
         {"--target", 4, targetFolder},
+        {"-l", 0, &C::OnList},
+        {"--list", 0, &C::OnList},
+        {"-n", 0, &C::OnDryRun},
+        {"--dry-run", 0, &C::OnDryRun},
+        {"--json", 0, &C::OnFlag<&C::m_bJson>},
         {"--console", 0, &C::OnFlag<&C::m_bConsole>},
         {"--version", 0, &C::OnFlag<&C::m_bVersion>},
         {"-q", 0, &C::OnFlag<&C::m_bQuiet>},

@@ -1,7 +1,7 @@
 #pragma once
 // The patcher's console command line: the diff file, the target folder
-// (by switch or as the operands DIFF [TARGET]), help, and the switch that keeps
-// the program in the terminal.
+// (by switch or as the operands DIFF [TARGET]), help, and the switches that
+// keep the program in the terminal or only look at a diff.
 
 #include "shell/CommandLineParser.h"
 
@@ -26,6 +26,9 @@ public:
     bool m_bConsole = false;
     bool m_bVersion = false;
     bool m_bQuiet = false;         // warnings and errors only
+    bool m_bList = false;          // print the diff's items, touch no target
+    bool m_bDryRun = false;        // check the diff against the target, change nothing
+    bool m_bJson = false;          // the list or the check as one JSON object
     std::string m_strDiffFile;     // empty: not given
     std::string m_strTargetFolder; // empty: not given
 
@@ -33,8 +36,9 @@ public:
 
 private:
     int OnOperand(int nIndex, int nLeft);
-    // Fills `field` from the operand `operand`, which the switch `switchText`
-    // may not have given already.
+    int OnList(int nIndex, int nLeft);
+    int OnDryRun(int nIndex, int nLeft);
+    // Fills `field` from `operand`, unless its switch gave it already.
     void TakeOperand(std::string& field, const std::string& operand, bool givenBySwitch) const;
 
     std::vector<std::string> m_operands;

@@ -54,24 +54,41 @@ private:
     PatchRun& m_run;
 };
 
-void ApplyDiff(PatchRun& run, CFile& file) {
+// What the run does with the expanded body.
+void UseBody(PatchRun& run, CBigEndianStream& bodyStream) {
+    switch (run.action) {
+    case PatchRunAction::apply:
+        CMkPatch(&bodyStream, run.pszTarget, PatchObserver, &run).Apply();
+        return;
+    case PatchRunAction::list:
+        run.listedItems = ReadDiffContents(bodyStream);
+        return;
+    case PatchRunAction::check:
+        run.checkReport = CheckPatch(bodyStream, run.pszTarget, PatchObserver, &run);
+        return;
+    }
+}
+
+void RunOnDiff(PatchRun& run, CFile& file) {
     // A self-extracting diff's header was checked when the program started.
     const uint64_t bodyLengthPos = run.nSfxOffset != 0 ? run.nSfxOffset : CheckPlainHeader(file);
     file.Seek(static_cast<int64_t>(bodyLengthPos), CFile::begin);
     CBigEndianStream stream(file);
     // A run that died on this target is finished first, so that the diff
     // meets the old version.
-    CMkPatch(std::make_unique<platform::SafeFolder>(run.pszTarget), PatchObserver, &run)
-        .RecoverInterruptedRun();
+    if (run.action == PatchRunAction::apply)
+        CMkPatch(std::make_unique<platform::SafeFolder>(run.pszTarget), PatchObserver, &run)
+            .RecoverInterruptedRun();
     stream.GetDword(); // the compressed length; the decompressor finds its own end
     CLHAExtractFile body(file, ProgressObserver, &run);
     CBigEndianStream bodyStream(body);
     const CBodyInView inView(run, body);
-    CMkPatch(&bodyStream, run.pszTarget, PatchObserver, &run).Apply();
+    UseBody(run, bodyStream);
 }
 
-// The completion code of each engine failure.
-int CodeOfEngineFailure(int engineCode) {
+} // namespace
+
+int RunCodeOfFailure(int engineCode) {
     switch (static_cast<PatchFailure>(engineCode)) {
     case patchNotDiffFile:
         return runNotDiffFile;
@@ -105,14 +122,16 @@ int CodeOfEngineFailure(int engineCode) {
     return runUnknownError; // a code the engine does not give
 }
 
+namespace {
+
 RunResult RunGuarded(PatchRun& run, CFile& file) {
     try {
-        ApplyDiff(run, file);
+        RunOnDiff(run, file);
         return {};
     } catch (const CUserException&) {
         return {runCancelled, {}, {}};
     } catch (const CMkPatchException& e) {
-        const int code = CodeOfEngineFailure(e.m_nCode);
+        const int code = RunCodeOfFailure(e.m_nCode);
         return {code, RunCodeHasPath(code) ? e.m_strName : std::string(),
                 e.m_nOsError > 0 ? PathAndReason(e.m_strName, e.m_nOsError) : std::string()};
     } catch (const CFileException& e) {

@@ -3,9 +3,13 @@
 // calls PatchThreadProc. It reports to a front end (console or dialog)
 // through IPatchRunObserver only.
 
+#include "patch/DiffContents.h"
+#include "patch/PatchCheck.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CFile;
 struct PatchNotify;
@@ -71,6 +75,15 @@ public:
                                 uint64_t /*bodyTotal*/) {}
 };
 
+// What a run does with the diff. Listing and checking change nothing: they
+// fill the run's results and end with runPatched when the diff could be
+// read to its end.
+enum class PatchRunAction {
+    apply, // the patch run
+    list,  // the diff's items into PatchRun::listedItems
+    check, // the check of the target into PatchRun::checkReport
+};
+
 struct PatchRun {
     // Takes the inputs of a new run, resets the last position to -1 and
     // clears both flags. sfxOffset is 0 for a plain diff file, else where
@@ -93,7 +106,14 @@ struct PatchRun {
     uint64_t nUnpackTotal = 0;
     // The expanded body while the engine reads it.
     CFile* pBody = nullptr;
+    // Not reset by Set: the front end chooses it for each run.
+    PatchRunAction action = PatchRunAction::apply;
+    std::vector<ListedItem> listedItems;
+    CheckReport checkReport;
 };
+
+// The completion code of a failure of the patch engine (a PatchFailure).
+int RunCodeOfFailure(int patchFailure);
 
 // The run, ending with exactly one OnRunDone; returns 0.
 int PatchThreadProc(PatchRun* run);

@@ -4,6 +4,7 @@
 #include "common/PackedAttributes.h"
 #include "format/DiffFormat.h"
 #include "format/ItemHeader.h"
+#include "patch/DiffItem.h"
 #include "patch/RebuildFile.h"
 #include "patch/TargetFiles.h"
 #include "platform/Path.h"
@@ -51,40 +52,6 @@ uint32_t EntryCrc32(const platform::SafeFolder& folder, const std::string& strPa
                     platform::EntryKind kind, const StopCheck& checkStop) {
     return kind == platform::EntryKind::link ? TargetLinkCrc32(folder, strPath)
                                              : TargetFileCrc32(folder, strPath, checkStop);
-}
-
-bool IsDrive(const std::string& component) {
-    if (component.size() < 2 || component[1] != ':')
-        return false;
-    const char letter = component[0];
-    return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-}
-
-bool IsSafeComponent(const std::string& component) {
-    return !component.empty() && component != "." && component != ".." &&
-           component.find(platform::kPathSeparator) == std::string::npos &&
-           component.find('\0') == std::string::npos;
-}
-
-// An item's name as a path relative to the target with the native separator,
-// or a damaged-diff failure for anything that could leave the target folder.
-std::string RelativePath(const std::string& strName) {
-    std::string strPath;
-    size_t start = 0;
-    for (;;) {
-        size_t end = strName.find(DiffFormat::kPathSeparator, start);
-        if (end == std::string::npos)
-            end = strName.size();
-        const std::string component = strName.substr(start, end - start);
-        if (!IsSafeComponent(component) || (start == 0 && IsDrive(component)))
-            throw CMkPatchException(patchDamaged);
-        if (start != 0)
-            strPath += platform::kPathSeparator;
-        strPath += component;
-        if (end == strName.size())
-            return strPath;
-        start = end + 1;
-    }
 }
 
 bool Exists(const platform::SafeFolder& folder, const std::string& strPath,
@@ -138,14 +105,8 @@ CMkPatch::CUndoInfo FromJournalRecord(const JournalRecord& record, size_t nJourn
 
 } // namespace
 
-struct CMkPatch::CItem {
-    DiffFormat::ItemKind nKind = kDeletedFolder;
-    uint32_t dwCrc = 0;    // of the old file (deleted, changed) or of the file (state)
-    uint32_t dwNewCrc = 0; // of the new file (added, changed)
-    int nAttributes = 0;
-    uint64_t ftWrite = 0;
-    std::string strPath; // relative, native separators
-};
+// The engine's own name for an item record.
+struct CMkPatch::CItem : DiffItem {};
 
 CMkPatch::CMkPatch(CBigEndianStream* pStream, const std::string& strTarget,
                    PatchObserverFn pfnObserver, void* pUserData)
@@ -214,21 +175,7 @@ DiffFormat::ItemHeader CMkPatch::ReadItemHeader() {
 }
 
 CMkPatch::CItem CMkPatch::ReadItem(const DiffFormat::ItemHeader& header) {
-    const DiffFormat::ItemKind nKind = header.kind;
-    CItem item;
-    item.nKind = nKind;
-    if (nKind == kDeletedFile || nKind == kChangedFile || nKind == kChangedFileState)
-        item.dwCrc = m_pStream->GetDword();
-    if (nKind == kAddedFile || nKind == kChangedFile)
-        item.dwNewCrc = m_pStream->GetDword();
-    if (nKind != kDeletedFolder && nKind != kDeletedFile) {
-        item.nAttributes = m_pStream->GetByte();
-        item.ftWrite = m_pStream->GetQword();
-    }
-    std::string strName(header.length - DiffFormat::FixedFieldsSize(nKind), '\0');
-    m_pStream->GetBytes(strName.data(), strName.size());
-    item.strPath = RelativePath(strName);
-    return item;
+    return CItem{ReadDiffItem(*m_pStream, header)};
 }
 
 // Checks the whole list, every item's name included, without touching the

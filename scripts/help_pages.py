@@ -123,6 +123,33 @@ def parse_help(text):
     return synopsis, blocks
 
 
+def merge_repeated_switches(blocks):
+    """A help that lists its switches twice (a summary, then each in detail)
+    keeps only the later entry of each, so that a page says everything once
+    and the completion takes the argument the detail names; a heading left
+    with nothing under it goes too."""
+    later = set()
+    kept = []
+    for block in reversed(blocks):
+        if block.kind == "switch":
+            spellings = set(block.switch.spellings)
+            if spellings & later:
+                continue
+            later |= spellings
+        kept.append(block)
+    kept.reverse()
+    merged = []
+    for index, block in enumerate(kept):
+        if block.kind == "heading":
+            rest = next((b for b in kept[index + 1:] if b.kind != "break"), None)
+            if rest is None or rest.kind == "heading":
+                continue
+        if block.kind == "break" and merged and merged[-1].kind == "break":
+            continue
+        merged.append(block)
+    return merged
+
+
 def roff_escape(text):
     text = text.replace("\\", "\\e")
     # a line that starts with a dot or an apostrophe would be a request
@@ -291,6 +318,7 @@ def main(argv):
     else:
         parser.error("give the program to run after --, or --help-file")
     synopsis, blocks = parse_help(text)
+    blocks = merge_repeated_switches(blocks)
     if options.what == "man":
         see_also = [n for n in options.see_also.split(",") if n]
         result = render_man(options.name, options.summary, options.version, see_also,

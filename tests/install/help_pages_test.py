@@ -133,6 +133,41 @@ class ManualPageTest(unittest.TestCase):
         self.assertIn("Tool - does a thing", run.stdout.replace("\u2010", "-"))
 
 
+class RepeatedSwitchTest(unittest.TestCase):
+    """A summary of the switches followed by each switch in detail."""
+
+    TWICE = (
+        "Switches:\n"
+        " -h\tthis help\n"
+        " -r path\tregistry path\n"
+        "\n"
+        "Registry switches:\n"
+        " -k path\ta key\n"
+        "\n"
+        "Every switch in detail:\n"
+        " -r, --regpath value\tthe registry value that holds the folder\n"
+        " -k, --key value\tthe key\n"
+    )
+
+    def test_each_switch_is_described_once_by_its_detail(self):
+        _, blocks = help_pages.parse_help(self.TWICE)
+        merged = help_pages.merge_repeated_switches(blocks)
+        switches = [(b.switch.spellings, b.switch.argument) for b in merged
+                    if b.kind == "switch"]
+        self.assertEqual(switches, [(["-h"], ""), (["-r", "--regpath"], "value"),
+                                    (["-k", "--key"], "value")])
+        headings = [b.text for b in merged if b.kind == "heading"]
+        self.assertEqual(headings, ["Switches", "Every switch in detail"])
+        page = help_pages.render_man("T", "s", "1", [], [], merged)
+        self.assertEqual(page.count("\\fB\\-r\\fR"), 1, page)
+
+    def test_the_completion_takes_the_detailed_argument(self):
+        _, blocks = help_pages.parse_help(self.TWICE)
+        script = help_pages.render_completion("T", help_pages.merge_repeated_switches(blocks))
+        self.assertIn("--key|--regpath|-k|-r) COMPREPLY=()", script)
+        self.assertNotIn("compgen -d", script)
+
+
 class CompletionTest(unittest.TestCase):
     """The completion is run by bash as it would run it at a prompt."""
 

@@ -15,7 +15,7 @@ protected:
         CStringConsoleIn in;
         const ConsoleIo io{out, err, in, false, errorIsTerminal, [] { return 120; }};
         PatchRun run;
-        CConsolePatchObserver observer(io, run, false);
+        CConsolePatchObserver observer(io, run, ConsoleReporting{});
         run.Set(&observer, "/t", "/d.zv", 500, 0);
         run.nUnpackTotal = 4096;
         for (const int position : {0, 250, 500}) {

@@ -39,7 +39,7 @@ TEST(KelpaWCommandLineTest, OperandsNameTheDiffAndTheTarget) {
     const Case cases[] = {
         {{"a.zv"}, "a.zv", ""},
         {{"a.zv", "dir"}, "a.zv", "dir"},
-        {{"-q", "a.zv", "--console", "dir"}, "a.zv", "dir"},
+        {{"-q", "a.zv", "-n", "dir"}, "a.zv", "dir"},
         {{"-t", "dir", "a.zv"}, "a.zv", "dir"},
         {{"--", "-odd.zv", "-t"}, "-odd.zv", "-t"},
     };
@@ -82,6 +82,10 @@ TEST(KelpaWCommandLineTest, RefusesWhatItCannotTake) {
         {{"-d", "a.zv", "b.zv"}, "Given both by a switch and as an argument: b.zv"},
         {{"a.zv", "dir", "-t", "other"}, "Given both by a switch and as an argument: dir"},
         {{"a.zv", ""}, "An empty argument names no file or folder"},
+        {{"-l", "-n"}, "Command line switch incompatible with one of previous ones: -n"},
+        {{"--dry-run", "--list"},
+         "Command line switch incompatible with one of previous ones: --list"},
+        {{"--json", "a.zv"}, "The switch --json needs -l or -n"},
     };
     for (const auto& [arguments, message] : cases) {
         try {

@@ -1,0 +1,37 @@
+#pragma once
+// The check of a target before a run: walks a diff's items against the
+// target folder as the engine would apply them, without changing anything
+// on disk, and reports every item that would fail, not only the first one.
+
+#include "patch/MkPatch.h"
+
+#include <string>
+#include <vector>
+
+class CBigEndianStream;
+
+struct CheckFinding {
+    bool bFailure = false; // else a warning; the run would go on
+    int nCode = 0;         // PatchFailure or PatchWarning
+    std::string strPath;   // relative to the target, native separators
+};
+
+struct CheckReport {
+    std::vector<CheckFinding> findings; // in item order
+    // The target holds the journal of a run that died; a real run finishes
+    // that first, which may change the outcome.
+    bool bInterruptedRun = false;
+
+    bool WouldApply() const;
+};
+
+// Reads the items from the stream's position to the end mark and checks each
+// against the target folder: what the run would delete, change or re-time
+// must be there with the content the diff expects, and nothing may stand
+// where the run creates a folder. Items are taken as if those before them
+// had been applied, also after a failure. The observer gets notifyChecking
+// first, notifyApplyingItem for each item and notifyBusy while a large file
+// is read; false throws CUserException. A damaged list throws as for the
+// engine. Not found out: permissions, free space, files in use.
+CheckReport CheckPatch(CBigEndianStream& body, const std::string& strTarget,
+                       PatchObserverFn pfnObserver, void* pUserData);

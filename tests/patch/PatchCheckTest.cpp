@@ -1,0 +1,194 @@
+#include "patch/PatchCheck.h"
+
+#include "patch/PatchJournal.h"
+#include "tests/patch/PatchFixture.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+
+using namespace patchtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Finding {
+    bool failure = false;
+    int code = 0;
+    std::string path;
+    bool operator==(const Finding&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Finding& finding) {
+    return out << (finding.failure ? "failure " : "warning ") << finding.code << " "
+               << finding.path;
+}
+
+class PatchCheckTest : public PatchFixture {
+protected:
+    // Checks the body against the target; the target must come out of it
+    // exactly as it went in.
+    CheckReport Check(const DiffBody& body) {
+        const TreePicture before = PictureOf(Target());
+        BodyStream stream(body.Bytes());
+        CheckReport report = CheckPatch(stream.stream, Target(), Observe, this);
+        EXPECT_EQ(PictureOf(Target()), before) << "a check changes nothing";
+        return report;
+    }
+
+    static std::vector<Finding> Findings(const CheckReport& report) {
+        std::vector<Finding> findings;
+        for (const CheckFinding& finding : report.findings)
+            findings.push_back({finding.bFailure, finding.nCode, finding.strPath});
+        return findings;
+    }
+
+    static bool Observe(const PatchNotify* notify, void* self) {
+        auto* test = static_cast<PatchCheckTest*>(self);
+        test->m_kinds.push_back(notify->nKind);
+        return test->m_bGoOn;
+    }
+
+    std::vector<int> m_kinds;
+    bool m_bGoOn = true;
+};
+
+TEST_F(PatchCheckTest, ADiffMadeFromTheTargetWouldApplyAndNothingChanges) {
+    MakeOldVersion();
+    const CheckReport report = Check(FullDiff().End());
+    EXPECT_TRUE(report.WouldApply());
+    EXPECT_EQ(Findings(report), std::vector<Finding>{});
+    EXPECT_FALSE(report.bInterruptedRun);
+    EXPECT_EQ(m_kinds.front(), notifyChecking);
+    EXPECT_EQ(std::count(m_kinds.begin(), m_kinds.end(), notifyApplyingItem), 10)
+        << "every item is announced";
+    EXPECT_FALSE(fs::exists(At(kJournalName)));
+}
+
+struct MismatchCase {
+    const char* name;
+    // What makes the target (given by its path) differ from the old version.
+    std::function<void(const std::string&)> damage;
+    DiffBody body; // none: the fixture's diff of every item kind
+    std::vector<Finding> findings;
+};
+
+void PrintTo(const MismatchCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PatchCheckMismatch : public PatchCheckTest,
+                           public ::testing::WithParamInterface<MismatchCase> {};
+
+TEST_P(PatchCheckMismatch, ReportsEveryItemThatWouldFail) {
+    MakeOldVersion();
+    GetParam().damage(Target());
+    DiffBody body = GetParam().body.Bytes().empty() ? FullDiff() : GetParam().body;
+    const CheckReport report = Check(body.End());
+    EXPECT_EQ(Findings(report), GetParam().findings);
+    EXPECT_EQ(report.WouldApply(),
+              !std::any_of(GetParam().findings.begin(), GetParam().findings.end(),
+                           [](const Finding& f) { return f.failure; }));
+}
+
+void Nothing(const std::string&) {}
+
+std::string CaseName(const ::testing::TestParamInfo<MismatchCase>& param) {
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, PatchCheckMismatch,
+    ::testing::Values(
+        MismatchCase{"EveryFailureNotOnlyTheFirst",
+                     [](const std::string& root) {
+                         WriteFile(root + "/docs/a.txt", "edited by hand");
+                         fs::remove(root + "/ro.txt");
+                         WriteFile(root + "/docs/gone.txt", "edited too");
+                     },
+                     DiffBody(),
+                     {{true, patchCrcMismatch, "docs/gone.txt"},
+                      {true, patchCrcMismatch, "docs/a.txt"},
+                      {true, patchFileMissing, "ro.txt"}}},
+        MismatchCase{
+            "MissingEntriesToDeleteAreWarnings",
+            [](const std::string& root) {
+                fs::remove(root + "/docs/gone.txt");
+                fs::remove(root + "/empty");
+                WriteFile(root + "/empty", "a file now");
+            },
+            DiffBody().DeletedFile("docs\\gone.txt", "to be deleted").DeletedFolder("empty"),
+            {{false, warnFileToDeleteMissing, "docs/gone.txt"},
+             {false, warnFolderToDeleteIsFile, "empty"}}},
+        MismatchCase{"AFileInTheWayOfANewFolderHidesWhatGoesInside",
+                     [](const std::string& root) { WriteFile(root + "/new", "in the way"); },
+                     DiffBody()
+                         .AddedFolder("new")
+                         .AddedFile("new\\a.txt", "a")
+                         .AddedFile("other\\b.txt", "b")
+                         .FolderInfo("new", 0),
+                     {{true, patchFolderCreate, "new"}}},
+        MismatchCase{"AFileInTheWayOfANewFilesFolder",
+                     [](const std::string& root) { WriteFile(root + "/sub", "in the way"); },
+                     DiffBody().AddedFile("sub\\deeper\\a.txt", "a"),
+                     {{true, patchFileCreate, "sub/deeper/a.txt"}}},
+        MismatchCase{"AFileTheDiffDeletesMakesRoomForAFolder",
+                     Nothing,
+                     DiffBody()
+                         .DeletedFile("keep.txt", "keep")
+                         .AddedFolder("keep.txt")
+                         .AddedFile("keep.txt\\in.txt", "in")
+                         .FolderInfo("keep.txt", 0),
+                     {}},
+        MismatchCase{"AFileAddedEarlierIsTakenWithItsNewContent",
+                     Nothing,
+                     DiffBody()
+                         .AddedFile("fresh.txt", "first")
+                         .ChangedFile("fresh.txt", "first", "second")
+                         .FileInfo("fresh.txt", "second", 0)
+                         .ChangedFile("fresh.txt", "not what was added", "x"),
+                     {{true, patchCrcMismatch, "fresh.txt"}}},
+        MismatchCase{"AFolderToUpdateThatIsMissing",
+                     [](const std::string& root) { fs::remove(root + "/empty"); },
+                     DiffBody().FolderInfo("empty", 0).FolderInfo("docs", 0),
+                     {{true, patchFolderMissing, "empty"}}}),
+    CaseName);
+
+TEST_F(PatchCheckTest, AMissingTargetIsCreatedOnlyInAFolderThatExists) {
+    const DiffBody body = DiffBody().AddedFile("a.txt", "a").End();
+    EXPECT_TRUE(Check(body).WouldApply()) << "the scratch folder holds the missing target";
+    fs::remove_all(Target());
+    BodyStream stream(body.Bytes());
+    const CheckReport report =
+        CheckPatch(stream.stream, Target() + "/missing/deeper", nullptr, nullptr);
+    EXPECT_EQ(Findings(report), (std::vector<Finding>{{true, patchFolderCreate, ""}}));
+}
+
+TEST_F(PatchCheckTest, TheJournalOfAnInterruptedRunIsNoted) {
+    MakeOldVersion();
+    WriteFile(At(kJournalName), "whatever a run left");
+    EXPECT_TRUE(Check(DiffBody().End()).bInterruptedRun);
+}
+
+TEST_F(PatchCheckTest, DamageAfterFailuresStillRefusesTheDiff) {
+    MakeOldVersion();
+    WriteFile(At("keep.txt"), "edited");
+    const DiffBody body = DiffBody().ChangedFile("keep.txt", "keep", "new").Record(9, 4, "abcd");
+    BodyStream stream(body.Bytes());
+    try {
+        CheckPatch(stream.stream, Target(), nullptr, nullptr);
+        ADD_FAILURE() << "a damaged list was taken";
+    } catch (const CMkPatchException& e) {
+        EXPECT_EQ(e.m_nCode, patchDamaged);
+    }
+}
+
+TEST_F(PatchCheckTest, TheObserverCanStopTheCheck) {
+    MakeOldVersion();
+    m_bGoOn = false;
+    BodyStream stream(FullDiff().End().Bytes());
+    EXPECT_THROW(CheckPatch(stream.stream, Target(), Observe, this), CUserException);
+}
+
+} // namespace
