@@ -188,6 +188,8 @@ constexpr StringEntry kEntries[] = {
      "%1!s!: устройство, канал или сокет нельзя включить в обновление"},
     {IDS_MORE_LINKS_LEAVE, "... and %1!d! more links like these.",
      "... и ещё таких ссылок: %1!d!."},
+    {IDS_CONSOLE_DOT_ENTRY, "Left out, its name begins with a full stop: %1!s!",
+     "Пропущено, имя начинается с точки: %1!s!"},
     {IDS_CONSOLE_VERSION, "ZorvelW Version 4.2.0", "ZorvelW версия 4.2.0"},
     {IDS_CONSOLE_SUMMARY,
      "%1!s! written (%2!s!, %3!s!): %4!d! added, %5!d! changed, %6!d! deleted in %7!s! s",

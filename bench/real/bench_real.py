@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Diff size, make and apply time and peak memory of ZorvelW/KelpaW against
-xdelta3, zstd --patch-from and rsync batches, on real releases and on a
-generated scaling series.
+HDiffPatch, xdelta3, zstd --patch-from, bsdiff and rsync batches, on real
+releases, a generated scaling series and generated relocation-like tables.
 
 Every round trip is checked: the patched folder (or the restored tar) must
 equal the new version, otherwise the row says FAILED instead of numbers.
@@ -35,7 +35,24 @@ GEN_SETS = {
     "gen-100": (100, 100, None),
     "gen-1000": (1000, 1000, 1),
 }
-ALL_SETS = list(NPM_SETS) + list(GEN_SETS)
+# name: size of the table in MiB (gen_reloc.py): periodic data whose diff
+# time shows how the search grows with the input.
+RELOC_SETS = {
+    "reloc-2": 2,
+    "reloc-8": 8,
+    "reloc-32": 32,
+}
+ALL_SETS = list(NPM_SETS) + list(GEN_SETS) + list(RELOC_SETS)
+# npm packs every file with this time (1985-10-26 08:15 UTC) but stores no
+# folders, so the folders get it too instead of the time they were unpacked:
+# the diffs of the releases are then the same bytes on every machine.
+NPM_PACKED_TIME = 499162500
+# bsdiff needs about 17 times the old file in memory: larger sets skip it,
+# and sets past the second size measure it once (it takes minutes there).
+BSDIFF_MAX_OLD = 512 * MiB
+BSDIFF_ONE_RUN_OLD = 64 * MiB
+# A tool that takes longer than this on one set is stopped, and its row says so.
+DEFAULT_TIMEOUT = 900
 
 
 class Failure(Exception):
@@ -44,11 +61,18 @@ class Failure(Exception):
 
 # --- measuring ---------------------------------------------------------------
 
+TIMEOUT = DEFAULT_TIMEOUT
+
+
 def run_measured(cmd, cwd=None):
     """Runs cmd under /usr/bin/time -v; returns (seconds, peak RSS in bytes)."""
     start = time.perf_counter()
-    proc = subprocess.run(["/usr/bin/time", "-v", *cmd], cwd=cwd, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        proc = subprocess.run(["/usr/bin/time", "-v", *cmd], cwd=cwd,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{os.path.basename(cmd[0])} stopped after {TIMEOUT} s")
     seconds = time.perf_counter() - start
     err = proc.stderr.decode(errors="replace")
     if proc.returncode != 0:
@@ -134,6 +158,7 @@ def npm_set(cache, name):
     where = os.path.join(cache, "sets", name)
     stamp = os.path.join(where, "complete")
     if os.path.exists(stamp):
+        pin_folder_times(where)
         return where
     drop_tree(where)
     packs = os.path.join(cache, "npm")
@@ -148,7 +173,35 @@ def npm_set(cache, name):
         # The packed tree sits under package/; tar keeps the packed times, so
         # the folders (and the diffs made from them) are the same every time.
         run_quiet(["tar", "xzf", tgz, "-C", target, "--strip-components=1"])
+    pin_folder_times(where)
     open(stamp, "w").close()
+    return where
+
+
+def pin_folder_times(where):
+    for side in ("old", "new"):
+        for folder, _, _ in os.walk(os.path.join(where, side)):
+            os.utime(folder, (NPM_PACKED_TIME, NPM_PACKED_TIME), follow_symlinks=False)
+
+
+def reloc_set(cache, name):
+    mib = RELOC_SETS[name]
+    where = os.path.join(cache, "sets", name)
+    stamp = os.path.join(where, "complete")
+    with open(os.path.join(HERE, "gen_reloc.py"), "rb") as f:
+        tag = f"mib={mib} generator={hashlib.sha256(f.read()).hexdigest()}\n"
+    if os.path.exists(stamp) and open(stamp).read() == tag:
+        return where
+    print(f"  generating {name}", flush=True)
+    drop_tree(where)
+    run_quiet([sys.executable, os.path.join(HERE, "gen_reloc.py"), where, "--mib", str(mib)])
+    # Fixed times, so that the diffs are the same bytes every time.
+    for side in ("old", "new"):
+        for folder, _, files in os.walk(os.path.join(where, side)):
+            for path in [folder] + [os.path.join(folder, n) for n in files]:
+                os.utime(path, (NPM_PACKED_TIME, NPM_PACKED_TIME))
+    with open(stamp, "w") as f:
+        f.write(tag)
     return where
 
 
@@ -212,8 +265,10 @@ class Zorvel:
     def __init__(self, bins, sfx=False):
         self.bins = bins
         self.sfx = sfx
+        self.max_runs = None
         if sfx:
             self.name = "ZorvelW/KelpaW self-extracting"
+            self.max_runs = 1
 
     def make(self, s, work):
         out = os.path.join(work, "zorvel.exe" if self.sfx else "zorvel.zv")
@@ -231,6 +286,44 @@ class Zorvel:
         cmd = [diff] if self.sfx else [os.path.join(self.bins, "KelpaW"), "-d", diff]
         measured = run_measured([*cmd, "-t", target])
         check_tree(target, s.new)
+        return measured
+
+
+class HDiffPatch:
+    name = "hdiffz -m-6 -SD -c-zstd-21-24 -p-8"
+
+    def __init__(self, folder):
+        self.hdiffz = os.path.join(folder, "hdiffz")
+        self.hpatchz = os.path.join(folder, "hpatchz")
+
+    def make(self, s, work):
+        out = os.path.join(work, "hdiffpatch.hdiff")
+        cmd = [self.hdiffz, "-m-6", "-SD", "-c-zstd-21-24", "-p-8", "-d", "-f",
+               s.old, s.new, out]
+        return out, run_measured(cmd)
+
+    def apply(self, s, work, diff):
+        result = os.path.join(work, "result")
+        drop_tree(result)
+        measured = run_measured([self.hpatchz, "-f", s.old, diff, result])
+        check_tree(result, s.new)
+        return measured
+
+
+class Bsdiff:
+    name = "bsdiff"
+
+    def __init__(self, max_runs=None):
+        self.max_runs = max_runs
+
+    def make(self, s, work):
+        out = os.path.join(work, "bsdiff.patch")
+        return out, run_measured(["bsdiff", s.old_tar, s.new_tar, out])
+
+    def apply(self, s, work, diff):
+        out = os.path.join(work, "restored.tar")
+        measured = run_measured(["bspatch", s.old_tar, out, diff])
+        check_file(out, s.new_tar)
         return measured
 
 
@@ -333,8 +426,37 @@ def window_log(*paths):
     return min(31, max(10, (biggest - 1).bit_length()))
 
 
-def bench_set(name, cache, bins, work_root, runs, checksums):
-    where = npm_set(cache, name) if name in NPM_SETS else gen_set(cache, name)
+def peers(s, hdiffpatch):
+    """The peer tools for the set, and a line for each one that is left out."""
+    tools, notes = [], []
+    if hdiffpatch:
+        tools.append(HDiffPatch(hdiffpatch))
+    tools.append(Xdelta())
+    tools.append(Zstd(window_log(s.old_tar, s.new_tar)))
+    if not shutil.which("bsdiff"):
+        notes.append("bsdiff: skipped, not installed (scripts/install-deps.sh --bench).")
+    elif os.path.getsize(s.old_tar) > BSDIFF_MAX_OLD:
+        notes.append(f"bsdiff: skipped, it needs about 17 times the old tar in memory "
+                     f"(over {BSDIFF_MAX_OLD // MiB} MiB here).")
+    elif os.path.getsize(s.old_tar) > BSDIFF_ONE_RUN_OLD:
+        tools.append(Bsdiff(max_runs=1))
+        notes.append(f"bsdiff: 1 run (the old tar is over {BSDIFF_ONE_RUN_OLD // MiB} MiB).")
+    else:
+        tools.append(Bsdiff())
+    tools.append(Rsync())
+    return tools, notes
+
+
+def find_set(name, cache):
+    if name in NPM_SETS:
+        return npm_set(cache, name)
+    if name in RELOC_SETS:
+        return reloc_set(cache, name)
+    return gen_set(cache, name)
+
+
+def bench_set(name, cache, bins, work_root, runs, checksums, hdiffpatch):
+    where = find_set(name, cache)
     cap = GEN_SETS.get(name, (0, 0, None))[2]
     if cap:
         runs = min(runs, cap)
@@ -346,22 +468,26 @@ def bench_set(name, cache, bins, work_root, runs, checksums):
     make_tar(s.new, s.new_tar)
 
     plain = Zorvel(bins)
+    print(f"  {plain.name}", flush=True)
     rows = [(plain, measure_tool(plain, s, work, runs))]
     if "diff" in rows[0][1]:
         with open(rows[0][1]["diff"], "rb") as f:
             checksums.append(f"{hashlib.sha256(f.read()).hexdigest()}  {name}.zv")
-    for tool in (Zorvel(bins, sfx=True), Xdelta(), Zstd(window_log(s.old_tar, s.new_tar)),
-                 Rsync()):
+    tools, notes = peers(s, hdiffpatch)
+    for tool in [Zorvel(bins, sfx=True), *tools]:
         print(f"  {tool.name}", flush=True)
-        rows.append((tool, measure_tool(tool, s, work, 1 if tool.name.endswith("extracting")
-                                        else runs)))
+        tool_runs = min(runs, getattr(tool, "max_runs", None) or runs)
+        rows.append((tool, measure_tool(tool, s, work, tool_runs)))
     floor = median_pair([cp_floor(s, work) for _ in range(runs)])
     drop_tree(work)
     header = (f"### {name}: old {folder_bytes(s.old) / MiB:.1f} MiB, "
               f"new {folder_bytes(s.new) / MiB:.1f} MiB, median of {runs} run(s) "
               f"(self-extracting: 1 run); `cp -a` of the new folder: "
               f"{floor[0]:.2f} s, {floor[1] / MiB:.1f} MiB")
-    return header + "\n\n" + table(rows, floor) + "\n"
+    body = table(rows, floor)
+    if notes:
+        body += "\n" + "\n".join(notes) + "\n"
+    return header + "\n\n" + body + "\n"
 
 
 # --- report ------------------------------------------------------------------
@@ -398,7 +524,7 @@ def table(rows, floor):
     return head + "\n".join(lines) + "\n"
 
 
-def machine():
+def machine(hdiffpatch):
     model = "unknown CPU"
     with open("/proc/cpuinfo") as f:
         for line in f:
@@ -406,17 +532,46 @@ def machine():
                 model = line.split(":", 1)[1].strip()
                 break
     memory = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / (1 << 30)
+    commands = [["xdelta3", "-V"], ["zstd", "-V"], ["rsync", "--version"]]
+    if hdiffpatch:
+        commands.insert(0, [os.path.join(hdiffpatch, "hdiffz"), "-v"])
     versions = []
-    for cmd in (["xdelta3", "-V"], ["zstd", "-V"], ["rsync", "--version"]):
+    for cmd in commands:
         proc = subprocess.run(cmd, capture_output=True, text=True)
         first = (proc.stdout or proc.stderr).strip().splitlines()
         versions.append(first[0] if first else cmd[0])
+    bsdiff = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "bsdiff"],
+                            capture_output=True, text=True).stdout.strip()
+    if bsdiff:
+        versions.append(f"bsdiff {bsdiff} (Debian)")
     return (f"Machine: {os.cpu_count()} CPUs (nproc), {memory:.1f} GiB memory, {model}, "
             f"{platform.system()} {platform.release()}.\n"
             f"Peers: {'; '.join(versions)}.\n")
 
 
+def hdiffpatch_folder(folder):
+    """The folder when it holds hdiffz and hpatchz, else None and why."""
+    if not folder:
+        return None, ("HDiffPatch: skipped, no folder given (--hdiffpatch or "
+                      "HDIFFPATCH_DIR, the folder of hdiffz and hpatchz).")
+    folder = os.path.abspath(folder)
+    for tool in ("hdiffz", "hpatchz"):
+        if not os.access(os.path.join(folder, tool), os.X_OK):
+            return None, f"HDiffPatch: skipped, no {tool} in {folder}."
+    return folder, None
+
+
+def sfx_module_line(bins):
+    module = os.path.join(bins, "KelpaW.sfx")
+    if not os.path.exists(module):
+        return "Self-extracting module: not built.\n"
+    size = os.path.getsize(module)
+    return (f"Self-extracting module `KelpaW.sfx` (in front of every self-extracting diff): "
+            f"{size:,} bytes, {size / 1024:.1f} KiB.\n")
+
+
 def main():
+    global TIMEOUT
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--bin", required=True, help="folder with ZorvelW and KelpaW")
     parser.add_argument("--cache", default=os.path.expanduser("~/.cache/zorvel-bench"))
@@ -425,7 +580,13 @@ def main():
                         help=f"comma-separated, from {','.join(ALL_SETS)}")
     parser.add_argument("--out", required=True, help="markdown results file")
     parser.add_argument("--checksums", help="file that receives the sha256 of each plain diff")
+    parser.add_argument("--hdiffpatch", default=os.environ.get("HDIFFPATCH_DIR"),
+                        help="folder of hdiffz and hpatchz (default: $HDIFFPATCH_DIR); "
+                             "without it HDiffPatch is skipped")
+    parser.add_argument("--timeout", type=int, default=DEFAULT_TIMEOUT,
+                        help="seconds one command may take before its row says it was stopped")
     args = parser.parse_args()
+    TIMEOUT = args.timeout
 
     names = [n for n in args.sets.split(",") if n]
     unknown = [n for n in names if n not in ALL_SETS]
@@ -434,16 +595,23 @@ def main():
     bins = os.path.abspath(args.bin)
     work_root = os.path.join(args.cache, "work")
     os.makedirs(work_root, exist_ok=True)
+    hdiffpatch, skipped = hdiffpatch_folder(args.hdiffpatch)
+    if skipped:
+        print(skipped, flush=True)
 
-    report = ["## Real-data benchmark\n", machine(),
+    report = ["## Real-data benchmark\n", machine(hdiffpatch),
               f"Command: `{' '.join(sys.argv)}`. Times are wall clock; memory is the peak "
               "resident set from `/usr/bin/time -v` (for rsync the largest of its "
-              "processes). The peers work on tar files of the folders (tar time not "
-              "counted); ZorvelW/KelpaW and rsync work on the folders.\n"]
+              "processes). xdelta3, zstd and bsdiff work on tar files of the folders (tar "
+              "time not counted); ZorvelW/KelpaW, HDiffPatch and rsync work on the folders. "
+              f"A command still running after {TIMEOUT} s is stopped.\n",
+              sfx_module_line(bins)]
+    if skipped:
+        report.append(skipped + "\n")
     checksums = []
     for name in names:
         print(f"== {name}", flush=True)
-        section = bench_set(name, args.cache, bins, work_root, args.runs, checksums)
+        section = bench_set(name, args.cache, bins, work_root, args.runs, checksums, hdiffpatch)
         print(section, flush=True)
         report.append(section)
     with open(args.out, "w") as f:

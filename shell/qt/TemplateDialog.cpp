@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -52,13 +53,36 @@ QWidget* MakeEdit(const ControlTemplate& control, QWidget* parent) {
     return edit;
 }
 
+// The style's picture, drawn faint on a disabled button: the style's own
+// disabled form of a grey picture looks just like the enabled one.
+QIcon ButtonPicture(const QStyle& style, QStyle::StandardPixmap which) {
+    const QIcon standard = style.standardIcon(which);
+    QList<QSize> sizes = standard.availableSizes();
+    if (sizes.isEmpty())
+        sizes = {QSize(16, 16), QSize(32, 32)};
+    QIcon icon;
+    for (const QSize& size : sizes) {
+        const QPixmap normal = standard.pixmap(size);
+        QPixmap faint(normal.size());
+        faint.setDevicePixelRatio(normal.devicePixelRatio());
+        faint.fill(Qt::transparent);
+        QPainter painter(&faint);
+        painter.setOpacity(0.3);
+        painter.drawPixmap(0, 0, normal);
+        painter.end();
+        icon.addPixmap(normal, QIcon::Normal);
+        icon.addPixmap(faint, QIcon::Disabled);
+    }
+    return icon;
+}
+
 QWidget* MakeButton(const ControlTemplate& control, const QString& text, QWidget* parent) {
     auto* button = new QPushButton(parent);
     const bool folderIcon = (control.flags & flagFolderIcon) != 0;
     if (folderIcon || (control.flags & flagRegistryIcon) != 0) {
         // A picture in place of the "...": the text stays for screen readers.
-        button->setIcon(parent->style()->standardIcon(folderIcon ? QStyle::SP_DirOpenIcon
-                                                                 : QStyle::SP_FileDialogListView));
+        button->setIcon(ButtonPicture(
+            *parent->style(), folderIcon ? QStyle::SP_DirOpenIcon : QStyle::SP_FileDialogListView));
         button->setAccessibleName(text);
         button->setToolTip(text);
     } else {

@@ -6,6 +6,7 @@
 #include "shell/AboutTemplate.h"
 #include "tests/dialogs/QtTestSupport.h"
 #include "tests/shell/LocaleGuard.h"
+#include "tests/support/TempFolder.h"
 #include "tests/zorvelw/RegistryFixture.h"
 #include "tovinw/TovinTemplates.h"
 #include "tovinw/qt/TovinMainView.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QImage>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -71,10 +74,27 @@ std::unique_ptr<QWidget> Patcher() {
     return view;
 }
 
+void Write(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+// The output of a real Verify, in the picture's language: an image of a
+// small folder, then a file changed, one added and one deleted. The fields
+// then show a user's paths instead of the temporary ones.
 std::unique_ptr<QWidget> Checker() {
-    auto view = std::make_unique<TovinMainView>("/home/me");
-    view->AppendText(IDC_OUTPUT,
-                     "Comparing with the image...\r\nadded file: /home/me/Check/new.txt\r\n");
+    const testsupport::TempFolder temp;
+    const std::filesystem::path check = temp.Path() / "Check";
+    Write(check / "bin/app", "first build");
+    Write(check / "share/old-readme.txt", "obsolete");
+    auto view = std::make_unique<TovinMainView>(temp.Path().string());
+    view->Logic().OnCreateImage();
+    Write(check / "bin/app", "second, longer build");
+    Write(check / "share/new-readme.txt", "current");
+    std::filesystem::remove(check / "share/old-readme.txt");
+    view->Logic().OnVerifyImage();
+    view->SetControlText(IDC_CHECK_FOLDER, "/home/me/Check");
+    view->SetControlText(IDC_IMAGE_FILE, "/home/me/default.crc");
     return view;
 }
 

@@ -10,8 +10,10 @@
 #include "zorvelw/qt/StatisticsView.h"
 #include "zorvelw/qt/ZorvelMainView.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -55,6 +57,17 @@ int EndlessRun(DiffRun* run) {
 void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// How much a picture covers: the opacity times the darkness of its pixels.
+double Ink(const QImage& image) {
+    double ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            ink += pixel.alphaF() * (1.0 - pixel.valueF());
+        }
+    return ink;
 }
 
 // Shortcuts reach only the active window.
@@ -176,6 +189,21 @@ TEST_F(ZorvelViewTest, CloseIsRefusedWhileRunningAndTerminateCancels) {
 
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(view.isVisible());
+}
+
+// A button that shows a picture instead of "..." must look disabled when it
+// is: the registry picture is grey, and the style's disabled form of it
+// looked the same as the enabled one.
+TEST_F(ZorvelViewTest, PictureButtonsLookDisabledWhenTheyAre) {
+    ZorvelMainView view(m_folder.Path().string(), kMemory, PlainRun);
+    ASSERT_TRUE(view.Init(std::vector<std::string>{"ZorvelW"}));
+    view.show();
+    for (const int id : {int(IDC_BROWSE_OLD), int(IDC_BROWSE_REGISTRY)}) {
+        auto* button = static_cast<QAbstractButton*>(view.Control(id));
+        const QPixmap enabled = button->icon().pixmap(16, QIcon::Normal);
+        const QPixmap disabled = button->icon().pixmap(16, QIcon::Disabled);
+        EXPECT_LT(Ink(disabled.toImage()), Ink(enabled.toImage()) / 2) << id;
+    }
 }
 
 TEST_F(ZorvelViewTest, StatusLineKeepsBothEndsOfALongPath) {

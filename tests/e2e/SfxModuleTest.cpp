@@ -8,6 +8,7 @@
 #include "tests/zorvelw/DiffTestSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -66,6 +67,26 @@ TEST(SfxModuleTest, IsAStaticExecutableThatNeedsNoCLibraryOfTheSystem) {
     ASSERT_FALSE(types.empty()) << Module() << " is not a 64-bit ELF executable";
     for (uint32_t type : {uint32_t{PT_INTERP}, uint32_t{PT_DYNAMIC}})
         EXPECT_EQ(std::count(types.begin(), types.end(), type), 0) << "segment type " << type;
+}
+
+// ZorvelW accepts the module only with the CRC-32 it was built with, so a
+// packager's strip must leave its bytes alone.
+TEST(SfxModuleTest, StrippingItAgainChangesNoByte) {
+    if (!ZV_SFX_STATIC)
+        GTEST_SKIP() << "the sanitizer builds link the module dynamically";
+    if (std::system("command -v strip >/dev/null") != 0)
+        GTEST_SKIP() << "no strip here";
+    const testsupport::TempFolder tmp;
+    const Bytes shipped = ReadAll(Module());
+    const char* const commands[] = {"strip", "strip --strip-unneeded",
+                                    "strip --remove-section=.comment --remove-section=.note"};
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        const fs::path copy = tmp.Path() / "KelpaW.sfx";
+        fs::copy_file(Module(), copy, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(std::system((std::string(command) + " '" + copy.string() + "'").c_str()), 0);
+        EXPECT_TRUE(ReadAll(copy) == shipped);
+    }
 }
 
 class SfxModuleRunTest : public testing::Test {
