@@ -215,6 +215,10 @@ bool PatchObserver(const PatchNotify* notify, void* user) {
             observer.OnApplyingItem(notify->nCode, notify->pszName, run.pBody->GetPosition(),
                                     run.pBody->GetLength());
         break;
+    case notifyBusy:
+        if (run.pBody != nullptr)
+            observer.OnApplyingProgress(run.pBody->GetPosition(), run.pBody->GetLength());
+        break;
     default:
         break;
     }
