@@ -16,12 +16,11 @@ bool Report(const ScanHooks& hooks, const std::string& path, ScanIssue issue,
     return hooks.issue == nullptr || hooks.issue(path.c_str(), issue, error, hooks.user);
 }
 
-// The entry of the listing at `folder` to scan, or an issue about it. Names
-// beginning with '.' are left out without a word.
+// The entry of the listing at `folder` to scan, or an issue about it.
 bool TakeEntry(const ScanHooks& hooks, const std::string& folder, platform::FolderEntry& entry,
                std::vector<platform::FolderEntry>& entries) {
     if (entry.name[0] == '.')
-        return true;
+        return Report(hooks, platform::JoinPath(folder, entry.name), ScanIssue::dotEntry, 0);
     if (entry.error != 0)
         return Report(hooks, platform::JoinPath(folder, entry.name), ScanIssue::unreadableEntry,
                       entry.error);

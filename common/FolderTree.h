@@ -28,6 +28,7 @@ using FileTime = platform::FileTime;
 // them they are handled quietly: the entry is left out, a folder counts as
 // empty from where its listing failed, a file gets the CRC 0xFFFFFFFF.
 enum class ScanIssue {
+    dotEntry,         // a name that begins with '.': left out, as always
     specialEntry,     // a device, pipe or socket: left out
     unreadableEntry,  // an entry that cannot be described: left out
     unreadableFolder, // a folder that cannot be listed, or not to its end
@@ -35,7 +36,7 @@ enum class ScanIssue {
 };
 
 // Called for every issue with the entry's full path and the system's reason
-// (0 for a special entry). Returning false stops the scan, which then
+// (0 for a dot or special entry). Returning false stops the scan, which then
 // yields no tree.
 using ScanIssueCallback = bool (*)(const char* path, ScanIssue issue, platform::OsError error,
                                    void* user);

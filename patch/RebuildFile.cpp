@@ -3,7 +3,6 @@
 #include "common/BigEndianStream.h"
 #include "common/BlockMemFile.h"
 #include "common/BufferedFile.h"
-#include "common/Crc32.h"
 #include "common/DiskFile.h"
 #include "format/DiffFormat.h"
 #include "patch/MkPatch.h"
@@ -51,13 +50,12 @@ public:
     }
 
     void Run() {
-        m_crc.Reset();
         while (m_nRemaining > 0)
             RunCommand();
     }
 
-    bool Succeeded(uint32_t dwExpectedCrc) const {
-        return m_nRemaining == 0 && m_crc.Result() == dwExpectedCrc;
+    bool Succeeded(uint32_t dwExpectedCrc) {
+        return m_nRemaining == 0 && m_output.Checksum() == dwExpectedCrc;
     }
 
 private:
@@ -82,7 +80,6 @@ private:
 
     void Emit(const uint8_t* data, size_t count) {
         m_output.Write(data, count);
-        m_crc.Update(data, count);
         m_nSinceStopCheck += count;
         if (m_nSinceStopCheck >= kStopCheckInterval && m_checkStop) {
             m_nSinceStopCheck = 0;
@@ -162,7 +159,6 @@ private:
     bool m_bWordHeaders = false;
     const StopCheck& m_checkStop;
     uint64_t m_nSinceStopCheck = 0;
-    CCrc32 m_crc;
     uint8_t m_buffer[kPieceSize];
 };
 

@@ -19,6 +19,17 @@ CRebuiltOutput::CRebuiltOutput(CFile& file, const platform::NativeFile* pHandle)
 
 void CRebuiltOutput::Write(const uint8_t* data, size_t count) {
     m_file.Write(data, count);
+    // In steps, so that nothing leaves the history before it is checksummed.
+    for (size_t done = 0; done < count;) {
+        const size_t piece = std::min(count - done, kChecksumStep);
+        Remember(data + done, piece);
+        done += piece;
+        if (m_nWritten - m_nChecksummed >= kChecksumStep)
+            ChecksumHistory();
+    }
+}
+
+void CRebuiltOutput::Remember(const uint8_t* data, size_t count) {
     for (size_t done = 0; done < count;) {
         const auto at = static_cast<size_t>((m_nWritten + done) % kHistorySize);
         const size_t piece = std::min(count - done, kHistorySize - at);
@@ -26,6 +37,21 @@ void CRebuiltOutput::Write(const uint8_t* data, size_t count) {
         done += piece;
     }
     m_nWritten += count;
+}
+
+void CRebuiltOutput::ChecksumHistory() {
+    while (m_nChecksummed < m_nWritten) {
+        const auto at = static_cast<size_t>(m_nChecksummed % kHistorySize);
+        const size_t piece =
+            static_cast<size_t>(std::min<uint64_t>(m_nWritten - m_nChecksummed, kHistorySize - at));
+        m_crc.Update(m_pHistory.get() + at, piece);
+        m_nChecksummed += piece;
+    }
+}
+
+uint32_t CRebuiltOutput::Checksum() {
+    ChecksumHistory();
+    return m_crc.Result();
 }
 
 void CRebuiltOutput::CopyFromHistory(uint64_t offset, uint8_t* out, size_t count) const {

@@ -1,7 +1,9 @@
 #pragma once
-// The file being rebuilt: written in order, and read back by the repeats of
-// its data block, which may reach anywhere into what it already holds.
+// The file being rebuilt: written in order, checksummed, and read back by the
+// repeats of its data block, which may reach anywhere into what it already
+// holds.
 
+#include "common/Crc32.h"
 #include "platform/FileView.h"
 
 #include <cstddef>
@@ -23,13 +25,21 @@ public:
     // `out`. Throws CFileException (end of file) when the file no longer
     // holds them.
     void ReadBack(uint64_t offset, uint8_t* out, size_t count);
+    // The CRC-32 of everything written.
+    uint32_t Checksum();
 
 private:
     // The latest output, kept in memory: most repeats reach back only a
     // little, and are served without touching the file.
     static constexpr size_t kHistorySize = 1024 * 1024;
 
+    // Commands write a few dozen bytes each; the checksum is taken over the
+    // history in pieces this large, where it runs many times faster.
+    static constexpr size_t kChecksumStep = 64 * 1024;
+
     bool InHistory(uint64_t offset) const { return m_nWritten - offset <= kHistorySize; }
+    void Remember(const uint8_t* data, size_t count);
+    void ChecksumHistory();
     void CopyFromHistory(uint64_t offset, uint8_t* out, size_t count) const;
     // False when no view can be had.
     bool ReadThroughView(uint64_t offset, uint8_t* out, size_t count);
@@ -39,6 +49,8 @@ private:
     const platform::NativeFile* m_pHandle;
     std::unique_ptr<uint8_t[]> m_pHistory;
     uint64_t m_nWritten = 0;
+    CCrc32 m_crc;
+    uint64_t m_nChecksummed = 0; // the checksum covers the output up to here
     // Output up to here is in the file, where the view sees it.
     uint64_t m_nFlushed = 0;
     platform::FileView m_view;

@@ -60,6 +60,12 @@ void CConsoleObserver::OnRunError(const std::string& reason) {
     m_strReason = PrintableName(reason);
 }
 
+void CConsoleObserver::OnDotEntryLeftOut(const std::string& path) {
+    m_progress.Clear();
+    m_messages << FormatString(ZorvelStrings(), IDS_CONSOLE_DOT_ENTRY, {PrintableName(path)})
+               << '\n';
+}
+
 void CConsoleObserver::OnLinkLeaving(const std::string& path, const std::string& text) {
     m_progress.Clear();
     m_messages << LinkLeavingLine(path, text) << '\n';

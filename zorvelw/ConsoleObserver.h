@@ -24,6 +24,7 @@ public:
     void OnRunItems(const DiffItemCounts& counts) override { m_counts = counts; }
     // A line of its own, at once.
     void OnLinkLeaving(const std::string& path, const std::string& text) override;
+    void OnDotEntryLeftOut(const std::string& path) override;
 
     int Code() const { return m_nCode; }
     const std::string& Reason() const { return m_strReason; }

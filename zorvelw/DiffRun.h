@@ -65,6 +65,10 @@ public:
     virtual void OnLinkLeaving(const std::string& path, const std::string& text) {
         static_cast<void>(path), static_cast<void>(text);
     }
+    // An entry of the new version whose name begins with '.': such entries
+    // never go into a diff, and the maker should know. Its full path, while
+    // the new version is scanned.
+    virtual void OnDotEntryLeftOut(const std::string& path) { static_cast<void>(path); }
 };
 
 // The SFX module put in front of a self-extracting diff and the CRC-32 it

@@ -39,10 +39,13 @@ int OpenSfxModule(const SfxModule& sfx, std::unique_ptr<CFile>& module) {
 
 // One version folder being scanned. A diff made from part of a version
 // would delete or lose on every target what the scan did not see, so the
-// first entry that cannot be taken in as it is stops the scan.
+// first entry that cannot be taken in as it is stops the scan. Names that
+// begin with '.' are left out as always; those of the new version, which
+// then do not ship, are named.
 struct VersionScan {
     DiffRun& run;
     const std::string& root;
+    bool bNewVersion;
     std::string reason; // why the scan stopped at an entry; empty if it did not
     bool atRoot = false;
 };
@@ -51,8 +54,13 @@ bool ScanProgress(const char* path, int type, void* user) {
     return diffrun::ScanCallback(path, type, &static_cast<VersionScan*>(user)->run);
 }
 
-bool StopAtIssue(const char* path, ScanIssue issue, platform::OsError error, void* user) {
+bool OnScanIssue(const char* path, ScanIssue issue, platform::OsError error, void* user) {
     auto& scan = *static_cast<VersionScan*>(user);
+    if (issue == ScanIssue::dotEntry) {
+        if (scan.bNewVersion)
+            scan.run.pObserver->OnDotEntryLeftOut(path);
+        return true;
+    }
     scan.reason = issue == ScanIssue::specialEntry
                       ? FormatString(ZorvelStrings(), IDS_SPECIAL_ENTRY, {PrintableName(path)})
                       : PathAndReason(path, error);
@@ -60,18 +68,32 @@ bool StopAtIssue(const char* path, ScanIssue issue, platform::OsError error, voi
     return false;
 }
 
+// Why the version folder at `path` gave no tree, when the system can say.
+std::string MissingFolderReason(const std::string& path) {
+    platform::FileInfo info;
+    const platform::OsError error =
+        platform::QueryFileInfo(path, info, platform::LinkPolicy::followToFolder);
+    return error != 0 ? PathAndReason(path, error) : std::string();
+}
+
 // Scans the version folder at `path` into `root`; diffDone, or the code that
 // ends the run: `missingCode` when the folder itself is missing or cannot be
 // read, diffWriteFailed when something inside it cannot.
 int ScanFolder(DiffRun& run, const std::string& path, int missingCode,
                std::unique_ptr<DFSEntry>& root) {
-    VersionScan scan{run, path, {}, false};
-    root = ScanTree(path, ScanProgress, &scan, StopAtIssue);
+    VersionScan scan{run, path, missingCode == diffNoNewFolder, {}, false};
+    root = ScanTree(path, ScanProgress, &scan, OnScanIssue);
     if (root && root->GetType() != DFSEntry::typeFolder)
         root.reset();
-    if (scan.reason.empty())
-        return root ? diffDone : missingCode;
-    run.pObserver->OnRunError(scan.reason);
+    if (root)
+        return diffDone;
+    if (scan.reason.empty()) {
+        if (!run.bCancel)
+            scan.reason = MissingFolderReason(path);
+        scan.atRoot = true;
+    }
+    if (!scan.reason.empty())
+        run.pObserver->OnRunError(scan.reason);
     return scan.atRoot ? missingCode : diffWriteFailed;
 }
 

@@ -113,7 +113,7 @@ constexpr StringEntry kEntries[] = {
      "\tlimit: a third of the physical memory)\n"
      " --sfx\ta self-extracting diff: KelpaW with the diff appended (the default)\n"
      " --pl[ain]\ta plain diff file, applied with KelpaW -d\n"
-     " -r, --regpath path\tself-extracting only: the registry value (HKCU\\Key\\Value or\n"
+     " -r, --regpath value\tself-extracting only: the registry value (HKCU\\Key\\Value or\n"
      "\tHKLM\\Key\\Value) that holds the folder to patch\n"
      " -t, --title caption\tself-extracting only: the patcher's window title\n"
      "\n"
@@ -151,7 +151,7 @@ constexpr StringEntry kEntries[] = {
      " --sfx\tсаморазворачивающееся обновление: KelpaW с данными обновления\n"
      "\t(по умолчанию)\n"
      " --pl[ain]\tобычный файл обновления, применяется командой KelpaW -d\n"
-     " -r, --regpath путь\tтолько для саморазворачивающегося: параметр реестра\n"
+     " -r, --regpath параметр\tтолько для саморазворачивающегося: параметр реестра\n"
      "\t(HKCU\\Ключ\\Параметр или HKLM\\Ключ\\Параметр) с обновляемой папкой\n"
      " -t, --title заголовок\tтолько для саморазворачивающегося: заголовок окна\n"
      "\n"
@@ -188,6 +188,8 @@ constexpr StringEntry kEntries[] = {
      "%1!s!: устройство, канал или сокет нельзя включить в обновление"},
     {IDS_MORE_LINKS_LEAVE, "... and %1!d! more links like these.",
      "... и ещё таких ссылок: %1!d!."},
+    {IDS_CONSOLE_DOT_ENTRY, "Left out, its name begins with a full stop: %1!s!",
+     "Пропущено, имя начинается с точки: %1!s!"},
     {IDS_CONSOLE_VERSION, "ZorvelW Version 4.2.0", "ZorvelW версия 4.2.0"},
     {IDS_CONSOLE_SUMMARY,
      "%1!s! written (%2!s!, %3!s!): %4!d! added, %5!d! changed, %6!d! deleted in %7!s! s",

@@ -44,6 +44,8 @@ enum ZorvelStringId : unsigned {
     // The dialog's box ends its list of links leaving the version with this
     // count of the ones left out.
     IDS_MORE_LINKS_LEAVE = 907,
+    // An entry of the new version left out for its name: path.
+    IDS_CONSOLE_DOT_ENTRY = 908,
     // The About box's version line, for --version.
     IDS_CONSOLE_VERSION = 910,
     // The line that ends a successful run: the file, its kind and size, the

@@ -265,21 +265,26 @@ TEST_F(ZorvelWTest, FailuresPrintTheirMessageAndExitWithTheirCode) {
         const char* locale;
         int status;
         std::string message;
+        std::string reason; // the line after the message, if any
     };
+    const std::string missing = (Work() / "missing").string() + ": ";
     const std::vector<Case> cases = {
         {{"-o", "missing", "-n", "new"},
          "C",
          4,
-         "Folder with old version files does not exist or cannot be accessed."},
+         "Folder with old version files does not exist or cannot be accessed.",
+         missing + "No such file or directory\n"},
         {{"-o", "old", "-n", "missing"},
          "C",
          3,
-         "Folder with new version files does not exist or cannot be accessed."},
+         "Folder with new version files does not exist or cannot be accessed.",
+         missing + "No such file or directory\n"},
         {{"-o", "missing", "-n", "new"},
          "ru_RU.UTF-8",
          4,
-         "Папка с файлами старой версии не существует или недоступна"},
-        {{"-o", "old", "-n", "new"}, "C", 2, "Error writing Diff file."},
+         "Папка с файлами старой версии не существует или недоступна",
+         missing + "Нет такого файла или папки (No such file or directory)\n"},
+        {{"-o", "old", "-n", "new"}, "C", 2, "Error writing Diff file.", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -287,7 +292,8 @@ TEST_F(ZorvelWTest, FailuresPrintTheirMessageAndExitWithTheirCode) {
         args.insert(args.end(), {"--plain", "-d", "f.zv", "-y"});
         const Outcome outcome = Run(args, c.locale);
         EXPECT_EQ(outcome.status, c.status);
-        EXPECT_NE(outcome.err.find("\n" + c.message + "\n"), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("\n" + c.message + "\n" + c.reason), std::string::npos)
+            << outcome.err;
         EXPECT_TRUE(outcome.out.empty());
         EXPECT_THROW(DecodeDiff(ReadAll(Work() / "f.zv")), std::runtime_error);
     }
@@ -343,6 +349,26 @@ TEST_F(ZorvelWTest, UnreadableEntriesStopTheRunWithTheirReason) {
         EXPECT_NE(outcome.err.find(expected), std::string::npos) << outcome.err;
         EXPECT_FALSE(fs::exists(Work() / "f.zv"));
     }
+}
+
+// Names that begin with a full stop never go into a diff; those of the new
+// version, which therefore do not ship, are named (folders once, not what
+// they hold), those of the old one are not.
+TEST_F(ZorvelWTest, EntriesLeftOutForTheirNamesAreNamed) {
+    WriteBytes(Work() / "new" / ".env", "secret");
+    WriteBytes(Work() / "new" / "sub" / ".svn" / "entries", "x");
+    WriteBytes(Work() / "old" / ".cache", "old");
+    const Outcome outcome = Run({"-o", "old", "-n", "new", "--plain", "-d", "f.zv", "-y", "-q"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string notice = "Left out, its name begins with a full stop: ";
+    std::vector<std::string> named;
+    std::istringstream lines(outcome.err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(notice))
+            named.push_back(line.substr(notice.size()));
+    std::ranges::sort(named);
+    EXPECT_EQ(named, (std::vector<std::string>{(Work() / "new" / ".env").string(),
+                                               (Work() / "new" / "sub" / ".svn").string()}));
 }
 
 // A diff that does not fit names the diff file (not the temporary it is
