@@ -76,10 +76,19 @@ void CConsolePatchObserver::OnApplyingItem(int kind, const char* path, uint64_t 
                                            uint64_t bodyTotal) {
     if (!m_progress.Enabled())
         return;
-    const std::string status = ItemKindText(kind) + " " + PrintableName(path);
+    m_strItemStatus = ItemKindText(kind) + " " + PrintableName(path);
+    ShowItemProgress(bodyDone, bodyTotal);
+}
+
+void CConsolePatchObserver::OnApplyingProgress(uint64_t bodyDone, uint64_t bodyTotal) {
+    if (m_progress.Enabled())
+        ShowItemProgress(bodyDone, bodyTotal);
+}
+
+void CConsolePatchObserver::ShowItemProgress(uint64_t bodyDone, uint64_t bodyTotal) {
     const unsigned label =
         m_run.action == PatchRunAction::check ? IDS_CONSOLE_CHECKING_TARGET : IDS_CONSOLE_APPLYING;
-    m_progress.Show({LoadText(label), bodyDone, bodyTotal, true, status});
+    m_progress.Show({LoadText(label), bodyDone, bodyTotal, true, m_strItemStatus});
 }
 
 void CConsolePatchObserver::PrintLine(const std::string& line) {

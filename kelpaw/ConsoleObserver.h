@@ -40,12 +40,14 @@ public:
     void OnUnpackProgress(int position) override;
     void OnRunError(const std::string& reason) override { m_strReason = reason; }
     void OnApplyingItem(int kind, const char* path, uint64_t bodyDone, uint64_t bodyTotal) override;
+    void OnApplyingProgress(uint64_t bodyDone, uint64_t bodyTotal) override;
 
     // The completion code, once the run has ended.
     int Code() const { return m_nCode; }
 
 private:
     void PrintLine(const std::string& line);
+    void ShowItemProgress(uint64_t bodyDone, uint64_t bodyTotal);
     void HoldSignals(unsigned noticeId);
 
     const ConsoleIo& m_io;
@@ -54,6 +56,7 @@ private:
     platform::InterruptFlag* m_pInterrupt;
     CProgressLine m_progress;
     bool m_bWarnings = false;
+    std::string m_strItemStatus; // the item at work, as the progress line names it
     std::string m_strReason;
     int m_nCode = runUnknownError;
 };

@@ -4,6 +4,7 @@
 #include "common/BigEndianStream.h"
 #include "common/BufferedFile.h"
 #include "format/DiffHeader.h"
+#include "patch/BodyScratch.h"
 #include "patch/MkPatch.h"
 #include "shell/Progress.h"
 #include "shell/SystemReason.h"
@@ -80,7 +81,9 @@ void RunOnDiff(PatchRun& run, CFile& file) {
         CMkPatch(std::make_unique<platform::SafeFolder>(run.pszTarget), PatchObserver, &run)
             .RecoverInterruptedRun();
     stream.GetDword(); // the compressed length; the decompressor finds its own end
-    CLHAExtractFile body(file, ProgressObserver, &run);
+    CLHAExtractFile body(file, ProgressObserver, &run,
+                         {kBodyMemoryBudget, [&run] { return OpenBodyScratch(run.pszTarget); },
+                          [&run] { return !run.bCancel; }});
     CBigEndianStream bodyStream(body);
     const CBodyInView inView(run, body);
     UseBody(run, bodyStream);
@@ -211,6 +214,10 @@ bool PatchObserver(const PatchNotify* notify, void* user) {
         if (run.pBody != nullptr)
             observer.OnApplyingItem(notify->nCode, notify->pszName, run.pBody->GetPosition(),
                                     run.pBody->GetLength());
+        break;
+    case notifyBusy:
+        if (run.pBody != nullptr)
+            observer.OnApplyingProgress(run.pBody->GetPosition(), run.pBody->GetLength());
         break;
     default:
         break;

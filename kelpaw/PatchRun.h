@@ -73,6 +73,8 @@ public:
     // read of `bodyTotal`.
     virtual void OnApplyingItem(int /*kind*/, const char* /*path*/, uint64_t /*bodyDone*/,
                                 uint64_t /*bodyTotal*/) {}
+    // The same figures while one large item is at work.
+    virtual void OnApplyingProgress(uint64_t /*bodyDone*/, uint64_t /*bodyTotal*/) {}
 };
 
 // What a run does with the diff. Listing and checking change nothing: they

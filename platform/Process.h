@@ -15,6 +15,10 @@ std::string GetExecutablePath();
 // The current folder, without a trailing separator (but for the root itself).
 std::string GetCurrentFolder();
 
+// The folder for the process's own scratch files: $TMPDIR when it names an
+// absolute path, /tmp otherwise.
+std::string GetTemporaryFolder();
+
 // Replaces this process by the program at the full path `path`, that very
 // file (never one looked up on PATH), with `arguments` (its name first) and
 // this process's environment. Returns only when that failed, with the

@@ -15,4 +15,16 @@ OsError CreateTemporaryFile(const std::string& folder, const std::string& prefix
         path);
 }
 
+OsError OpenScratchFile(const std::string& folder, const std::string& prefix, NativeFile& file) {
+    if (file.OpenNameless(folder) == 0)
+        return 0;
+    std::string path;
+    if (const OsError error = CreateTemporaryFile(folder, prefix, file, path))
+        return error;
+    const OsError error = DeleteFileAt(path);
+    if (error != 0)
+        file.Close();
+    return error;
+}
+
 } // namespace platform

@@ -13,6 +13,12 @@ namespace platform {
 OsError CreateTemporaryFile(const std::string& folder, const std::string& prefix, NativeFile& file,
                             std::string& path);
 
+// Opens a scratch file in `folder` that nobody else sees and that leaves
+// nothing behind, whatever ends the process: a nameless file, or where the
+// file system has none, a file made like CreateTemporaryFile and deleted at
+// once while it stays open.
+OsError OpenScratchFile(const std::string& folder, const std::string& prefix, NativeFile& file);
+
 // Renames `from` over `to` in the same folder, replacing a file there, and
 // puts the folder's changed entry on disk.
 OsError ReplaceFile(const std::string& from, const std::string& to);

@@ -122,6 +122,18 @@ OsError NativeFile::Open(const std::string& path, OpenMode mode, unsigned option
     return 0;
 }
 
+OsError NativeFile::OpenNameless(const std::string& folder) {
+    Close();
+    posix::Descriptor opened;
+    do
+        opened = posix::Descriptor(open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    while (!opened.IsOpen() && errno == EINTR);
+    if (!opened.IsOpen())
+        return errno;
+    m_fd = opened.Release();
+    return 0;
+}
+
 OsError NativeFile::Read(void* buffer, size_t count, size_t& done) {
     done = 0;
     auto* bytes = static_cast<char*>(buffer);

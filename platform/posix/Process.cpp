@@ -35,6 +35,13 @@ std::string GetCurrentFolder() {
     return buffer.data();
 }
 
+std::string GetTemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    if (folder != nullptr && folder[0] == '/')
+        return folder;
+    return "/tmp";
+}
+
 uint64_t RandomSeed() {
     uint64_t seed = 0;
     if (getentropy(&seed, sizeof seed) == 0)

@@ -102,6 +102,51 @@ TEST(Filters, RefuseTheDirectionTheyDoNotServe) {
     EXPECT_EQ(expand.Read(tail, sizeof tail), 10u);
 }
 
+// Both forms of container expand to the same bytes when the content goes to
+// the scratch file part-way; a stored content, which reports no progress,
+// still stops when the caller asks.
+TEST(ExtractFilter, ExpandsPastItsMemoryBudgetAndStopsAStoredCopyOnRequest) {
+    const struct {
+        const char* form;
+        Bytes data;
+        bool stored;
+    } cases[] = {
+        {"compressed", Text(100000, 6), false},
+        {"stored", RandomBytes(3u << 20, 7), true}, // several pieces between questions
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const Bytes container = Compress(c.data);
+        CBlockMemFile source(4096);
+        source.Write(container.data(), container.size());
+        CBlockMemFile* scratch = nullptr;
+        int questions = 0;
+        auto limits = [&](int stopAt) {
+            return CLHAExtractFile::Limits{20000,
+                                           [&] {
+                                               auto file = std::make_unique<CBlockMemFile>(4096);
+                                               scratch = file.get();
+                                               return file;
+                                           },
+                                           [&questions, stopAt] { return ++questions != stopAt; }};
+        };
+        source.SeekToBegin();
+        CLHAExtractFile expand(source, nullptr, nullptr, limits(0));
+        ASSERT_NE(scratch, nullptr);
+        EXPECT_EQ(scratch->GetLength(), c.data.size());
+        Bytes back(c.data.size());
+        EXPECT_EQ(expand.Read(back.data(), back.size()), back.size());
+        EXPECT_EQ(back, c.data);
+
+        EXPECT_EQ(questions > 1, c.stored);
+        if (c.stored) {
+            questions = 0;
+            source.SeekToBegin();
+            EXPECT_THROW(CLHAExtractFile(source, nullptr, nullptr, limits(2)), CUserException);
+        }
+    }
+}
+
 // Frequencies that grow like Fibonacci numbers make an optimal tree as deep as
 // the alphabet; the limited code must stay complete and decodable.
 TEST(HuffmanCodes, DepthLimitKeepsACompleteDecodableCode) {
