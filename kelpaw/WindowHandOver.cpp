@@ -26,7 +26,8 @@ constexpr StringEntry kEntries[] = {
 static_assert(IsValidStringTable(kEntries));
 
 bool AnswersInTheTerminal(const CKelpaWCommandLine& cmdLine) {
-    return cmdLine.m_bConsole || cmdLine.m_bHelp || cmdLine.m_bVersion || cmdLine.m_bQuiet;
+    return cmdLine.m_bConsole || cmdLine.m_bHelp || cmdLine.m_bVersion || cmdLine.m_bQuiet ||
+           cmdLine.m_bList || cmdLine.m_bDryRun || cmdLine.m_bJson;
 }
 
 } // namespace

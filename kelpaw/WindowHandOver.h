@@ -10,8 +10,8 @@
 // Whether KelpaW started with `argv` (program name first) and these display
 // variables opens its window: a display is named, and the command line can
 // be read and asks for nothing that only the terminal answers ("--console",
-// help, version, quiet work). A command line that cannot be read stays in the
-// terminal, which says what is wrong with it.
+// help, version, quiet work, a list, a dry run, JSON). A command line that
+// cannot be read stays in the terminal, which says what is wrong with it.
 bool OpensWindow(std::span<const std::string> argv, const char* display,
                  const char* waylandDisplay);
 

@@ -96,6 +96,8 @@ OsError FileView::Map(const NativeFile& file, uint64_t length) {
 bool FileView::Copy(uint64_t offset, void* out, size_t count) {
     if (m_bLost)
         return false;
+    if (count == 0)
+        return true; // `out` may then be no buffer at all
     FaultGuard guard;
     guard.begin = m_pData;
     guard.end = m_pData + m_nLength;

@@ -83,6 +83,16 @@ TEST_F(FileViewTest, AFileCutShortUnderTheViewFailsTheCopyInsteadOfTheProcess) {
     Copy(view, 0, 10, false);
 }
 
+// How a bus error ends a process without the view's handler: the address
+// sanitizer, where it is built in, reports it and exits instead of the signal.
+#if defined(__SANITIZE_ADDRESS__)
+const auto kEndedByBusError = testing::ExitedWithCode(1);
+constexpr const char* kBusErrorReport = "DEADLYSIGNAL";
+#else
+const auto kEndedByBusError = testing::KilledBySignal(SIGBUS);
+constexpr const char* kBusErrorReport = "";
+#endif
+
 // The view's handler of bus errors takes only its own: a bus error anywhere
 // else still ends the process as it would without it.
 TEST_F(FileViewTest, OtherBusErrorsStillEndTheProcess) {
@@ -90,24 +100,24 @@ TEST_F(FileViewTest, OtherBusErrorsStillEndTheProcess) {
         {
             platform::FileView view;
             if (view.Map(Open(platform::OpenMode::read), m_content.size()) != 0)
-                std::exit(1);
+                std::exit(3);
             const int fd = open(Path().c_str(), O_RDONLY);
             void* other = mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0);
             if (other == MAP_FAILED)
-                std::exit(2);
+                std::exit(4);
             fs::resize_file(Path(), 0);
             std::exit(static_cast<volatile const char*>(other)[4096]);
         },
-        testing::KilledBySignal(SIGBUS), "");
+        kEndedByBusError, kBusErrorReport);
     EXPECT_EXIT(
         {
             platform::FileView view;
             if (view.Map(Open(platform::OpenMode::read), m_content.size()) != 0)
-                std::exit(1);
+                std::exit(3);
             std::raise(SIGBUS);
             std::exit(0);
         },
-        testing::KilledBySignal(SIGBUS), "");
+        kEndedByBusError, kBusErrorReport);
 }
 
 } // namespace

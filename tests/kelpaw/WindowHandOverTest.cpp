@@ -38,6 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"Help", ":0", nullptr, {"--help"}, false},
                       ChoiceCase{"Version", ":0", nullptr, {"--version"}, false},
                       ChoiceCase{"Quiet", ":0", nullptr, {"-q", "-d", "a.zv"}, false},
+                      ChoiceCase{"List", ":0", nullptr, {"--list", "a.zv"}, false},
+                      ChoiceCase{"DryRun", ":0", nullptr, {"-n", "a.zv", "dir"}, false},
+                      ChoiceCase{"Json", ":0", nullptr, {"-l", "a.zv", "--json"}, false},
+                      ChoiceCase{"Operands", ":0", nullptr, {"a.zv", "dir"}, true},
                       ChoiceCase{"UnreadableCommandLine", ":0", nullptr, {"-d"}, false}),
     [](const ::testing::TestParamInfo<ChoiceCase>& choice) {
         return std::string(choice.param.name);
