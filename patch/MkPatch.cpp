@@ -588,6 +588,7 @@ void CMkPatch::Commit() {
         CommitDeletion(*info);
     for (const auto& info : m_UndoList)
         CommitState(*info);
+    CommitStateRecords();
 }
 
 void CMkPatch::CommitDeletion(const CUndoInfo& info) {
@@ -618,10 +619,21 @@ void CMkPatch::CommitDeletion(const CUndoInfo& info) {
 }
 
 void CMkPatch::CommitState(const CUndoInfo& info) {
-    if (info.m_nType == kChangedFileState || info.m_nType == kChangedFolderState)
-        SetTimeAndAttributes(info.m_strPath, info.m_nAttributes, info.m_ftWrite);
-    else
-        SetCreatedFoldersState(info);
+    SetCreatedFoldersState(info);
+}
+
+// The attribute and time changes were never kept in memory (a diff may hold
+// millions): they come back from the journal, in item order. Like every
+// single one of them, a journal that cannot be read again leaves the
+// entries their times and attributes.
+void CMkPatch::CommitStateRecords() {
+    try {
+        ReplayStateRecords(*m_pFolder, [this](const JournalRecord& record) {
+            SetTimeAndAttributes(record.strPath, record.nAttributes, record.ftWrite);
+        });
+    } catch (const CMkPatchException&) {
+    } catch (const CFileException&) {
+    }
 }
 
 // Each record undone is noted in the journal before the next one is undone,
@@ -732,7 +744,8 @@ void CMkPatch::TakeJournal(const JournalContents& contents) {
     for (size_t n = 0; n < contents.records.size(); ++n) {
         if (contents.undone[n])
             continue;
-        auto record = std::make_unique<CUndoInfo>(FromJournalRecord(contents.records[n], n));
+        auto record = std::make_unique<CUndoInfo>(
+            FromJournalRecord(contents.records[n], contents.numbers[n]));
         m_appliedOrder.push_back(record.get());
         if (contents.records[n].bAtHead)
             m_UndoList.push_front(std::move(record));
@@ -835,6 +848,10 @@ CMkPatch::CUndoInfo* CMkPatch::AddUndo(bool bAtHead, CUndoInfo info) {
     // in memory for the next batch.
     if (info.m_nJournal == CUndoInfo::kNotJournaled)
         info.m_nJournal = m_journal.AddRecord(ToJournalRecord(info, bAtHead));
+    // An attribute and time change lives in the journal alone: it has
+    // nothing to undo, and the commit reads it back from there.
+    if (info.m_nType == kChangedFileState || info.m_nType == kChangedFolderState)
+        return nullptr;
     auto record = std::make_unique<CUndoInfo>(std::move(info));
     m_appliedOrder.push_back(record.get());
     if (bAtHead)

@@ -200,6 +200,7 @@ private:
 
     void CommitDeletion(const CUndoInfo& info);
     void CommitState(const CUndoInfo& info);
+    void CommitStateRecords();
     void RollbackRecord(const CUndoInfo& info);
     bool RestoreKeptCopy(const std::string& strPath, const std::string& strTemp,
                          bool bQuietWhenGone);
@@ -209,6 +210,8 @@ private:
 
     void TouchFolder(const std::string& strFolder);
     void RestoreFolderTimes();
+    // The record kept in memory, or null for one that lives in the journal
+    // alone.
     CUndoInfo* AddUndo(bool bAtHead, CUndoInfo info);
     // Writes the record of a change about to be made to the journal.
     void JournalIntent(CUndoInfo& info, bool bAtHead);

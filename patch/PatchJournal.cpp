@@ -121,10 +121,8 @@ bool IsRecordKind(uint64_t kind) {
     return kind >= DiffFormat::kFirstItemKind && kind <= DiffFormat::kLastItemKind;
 }
 
-JournalRecord& RecordAt(JournalContents& contents, uint64_t index) {
-    if (index >= contents.records.size())
-        Damaged();
-    return contents.records[index];
+bool IsStateKind(int kind) {
+    return kind == DiffFormat::kChangedFileState || kind == DiffFormat::kChangedFolderState;
 }
 
 void ReadKeptIdentity(CEntryReader& in, uint8_t flags, JournalRecord& record) {
@@ -138,47 +136,82 @@ void ReadKeptIdentity(CEntryReader& in, uint8_t flags, JournalRecord& record) {
         record.entryId = entryId;
 }
 
-void ReadRecord(CEntryReader& in, JournalContents& contents) {
-    JournalRecord record;
-    const uint64_t kind = in.BE(1);
-    if (!IsRecordKind(kind))
-        Damaged();
-    record.nKind = static_cast<int>(kind);
-    const uint8_t flags = static_cast<uint8_t>(in.BE(1));
-    record.bAtHead = flags & flagAtHead;
-    record.bSetAside = flags & flagSetAside;
-    record.bCreatedFolders = flags & flagCreatedFolders;
-    record.nAttributes = static_cast<int>(in.BE(1));
-    record.ftWrite = in.BE(8);
-    ReadKeptIdentity(in, flags, record);
-    record.strPath = in.Path(false);
-    const bool hasKept = record.bSetAside;
-    record.strPath2 = hasKept ? in.Path(false) : (in.Path(true), std::string());
-    record.strFirstCreated = in.Path(true);
-    contents.records.push_back(std::move(record));
-    contents.undone.push_back(false);
-}
+// Applies the entries of a journal to what it says, one batch at a time.
+class CJournalScan {
+public:
+    CJournalScan(JournalContents& contents, const JournalStateVisitor& onState)
+        : m_contents(contents), m_onState(onState) {}
 
-void ReadEntry(CEntryReader& in, JournalContents& contents) {
-    if (contents.bCommitted)
-        Damaged();
-    switch (in.BE(1)) {
-    case entryRecord:
-        return ReadRecord(in, contents);
-    case entrySetAside: {
-        JournalRecord& record = RecordAt(contents, in.BE(4));
+    void Batch(std::span<const uint8_t> payload) {
+        CEntryReader in(payload);
+        while (!in.AtEnd())
+            Entry(in);
+    }
+
+private:
+    void Entry(CEntryReader& in) {
+        if (m_contents.bCommitted)
+            Damaged();
+        switch (in.BE(1)) {
+        case entryRecord:
+            return Record(in);
+        case entrySetAside: {
+            JournalRecord& record = KeptRecord(in.BE(4));
+            const uint8_t flags = static_cast<uint8_t>(in.BE(1));
+            ReadKeptIdentity(in, flags, record);
+            record.strPath2 = in.Path(false);
+            record.bSetAside = true;
+            return;
+        }
+        case entryMoved: {
+            JournalRecord& record = KeptRecord(in.BE(4));
+            record.strPath2 = in.Path(false);
+            return;
+        }
+        case entryTouched:
+            return Touched(in);
+        case entryUndone:
+            // A record that was not kept needed nothing undone.
+            if (const size_t kept = Find(in.BE(4)); kept != kNotKept)
+                m_contents.undone[kept] = true;
+            return;
+        case entryCommitted:
+            m_contents.bCommitted = true;
+            return;
+        default:
+            Damaged();
+        }
+    }
+
+    void Record(CEntryReader& in) {
+        JournalRecord record;
+        const uint64_t kind = in.BE(1);
+        if (!IsRecordKind(kind))
+            Damaged();
+        record.nKind = static_cast<int>(kind);
         const uint8_t flags = static_cast<uint8_t>(in.BE(1));
+        record.bAtHead = flags & flagAtHead;
+        record.bSetAside = flags & flagSetAside;
+        record.bCreatedFolders = flags & flagCreatedFolders;
+        record.nAttributes = static_cast<int>(in.BE(1));
+        record.ftWrite = in.BE(8);
         ReadKeptIdentity(in, flags, record);
-        record.strPath2 = in.Path(false);
-        record.bSetAside = true;
-        return;
+        record.strPath = in.Path(false);
+        const bool hasKept = record.bSetAside;
+        record.strPath2 = hasKept ? in.Path(false) : (in.Path(true), std::string());
+        record.strFirstCreated = in.Path(true);
+        const size_t number = m_contents.nRecords++;
+        if (IsStateKind(record.nKind)) {
+            if (m_onState)
+                m_onState(record);
+            return;
+        }
+        m_contents.records.push_back(std::move(record));
+        m_contents.numbers.push_back(number);
+        m_contents.undone.push_back(false);
     }
-    case entryMoved: {
-        JournalRecord& record = RecordAt(contents, in.BE(4));
-        record.strPath2 = in.Path(false);
-        return;
-    }
-    case entryTouched: {
+
+    void Touched(CEntryReader& in) {
         JournalTouch touch;
         const bool known = in.BE(1) != 0;
         const auto seconds = static_cast<int64_t>(in.BE(8));
@@ -188,67 +221,101 @@ void ReadEntry(CEntryReader& in, JournalContents& contents) {
         if (known)
             touch.time = platform::ExactTime{seconds, nanoseconds};
         touch.strFolder = in.Path(true);
-        contents.touched.push_back(std::move(touch));
-        return;
+        m_contents.touched.push_back(std::move(touch));
     }
-    case entryUndone: {
-        const uint64_t index = in.BE(4);
-        RecordAt(contents, index);
-        contents.undone[index] = true;
-        return;
+
+    static constexpr size_t kNotKept = ~size_t(0);
+
+    // Where the record with this number is kept; a number the journal has not
+    // given yet is damage.
+    size_t Find(uint64_t number) const {
+        if (number >= m_contents.nRecords)
+            Damaged();
+        const auto& numbers = m_contents.numbers;
+        const auto found = std::lower_bound(numbers.begin(), numbers.end(), number);
+        if (found == numbers.end() || *found != number)
+            return kNotKept;
+        return static_cast<size_t>(found - numbers.begin());
     }
-    case entryCommitted:
-        contents.bCommitted = true;
-        return;
-    default:
-        Damaged();
+
+    // Only a deletion is set aside or moved: naming any other record is damage.
+    JournalRecord& KeptRecord(uint64_t number) {
+        const size_t kept = Find(number);
+        if (kept == kNotKept)
+            Damaged();
+        return m_contents.records[kept];
     }
+
+    JournalContents& m_contents;
+    const JournalStateVisitor& m_onState;
+};
+
+size_t ReadFully(const JournalSource& read, uint8_t* buffer, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const size_t got = read(buffer + done, count - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
 }
 
 } // namespace
 
-JournalContents ParseJournal(std::span<const uint8_t> bytes) {
+JournalContents ParseJournal(const JournalSource& read, const JournalStateVisitor& onState) {
     JournalContents contents;
+    std::array<uint8_t, kHeaderSize> header{};
+    const size_t got = ReadFully(read, header.data(), header.size());
     // A header cut short: the run died before its first change.
-    if (bytes.size() < kHeaderSize) {
-        const size_t compared = std::min(bytes.size(), kMagic.size());
-        if (!std::equal(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(compared),
+    if (got < kHeaderSize) {
+        const size_t compared = std::min(got, kMagic.size());
+        if (!std::equal(header.begin(), header.begin() + static_cast<ptrdiff_t>(compared),
                         kMagic.begin()))
             Damaged();
-        contents.nIntactLength = 0;
         return contents;
     }
-    if (std::memcmp(bytes.data(), kMagic.data(), kMagic.size()) != 0)
+    if (!std::equal(kMagic.begin(), kMagic.end(), header.begin()))
         Damaged();
-    CEntryReader header(bytes.subspan(kMagic.size(), 4));
-    if (header.BE(2) != kVersion || header.BE(2) != 0)
+    CEntryReader version(std::span<const uint8_t>(header).subspan(kMagic.size()));
+    if (version.BE(2) != kVersion || version.BE(2) != 0)
         Damaged();
-    size_t pos = kHeaderSize;
-    while (pos < bytes.size()) {
-        const std::span<const uint8_t> rest = bytes.subspan(pos);
-        if (rest.size() < 4)
+    CJournalScan scan(contents, onState);
+    uint64_t pos = kHeaderSize;
+    std::vector<uint8_t> batch;
+    for (;;) {
+        uint8_t frame[4];
+        if (ReadFully(read, frame, sizeof frame) < sizeof frame)
             break;
-        CEntryReader frame(rest);
-        const uint64_t length = frame.BE(4);
+        const uint64_t length = CEntryReader(frame).BE(4);
         if (length == 0 || length > kJournalMaxBatch)
             Damaged();
-        if (rest.size() < 4 + length + 4)
+        batch.resize(length + 4);
+        if (ReadFully(read, batch.data(), batch.size()) < batch.size())
             break;
-        const std::span<const uint8_t> payload = rest.subspan(4, length);
-        CEntryReader tail(rest.subspan(4 + length, 4));
-        const bool last = rest.size() == 4 + length + 4;
-        if (tail.BE(4) != Crc32Of(payload)) {
-            if (last)
+        const std::span<const uint8_t> payload(batch.data(), length);
+        if (CEntryReader(std::span<const uint8_t>(batch).subspan(length)).BE(4) !=
+            Crc32Of(payload)) {
+            // Torn when it is the last batch; anything after it is damage.
+            uint8_t more = 0;
+            if (ReadFully(read, &more, 1) == 0)
                 break;
             Damaged();
         }
-        CEntryReader in(payload);
-        while (!in.AtEnd())
-            ReadEntry(in, contents);
+        scan.Batch(payload);
         pos += 4 + length + 4;
     }
     contents.nIntactLength = pos;
     return contents;
+}
+
+JournalContents ParseJournal(std::span<const uint8_t> bytes) {
+    return ParseJournal([&bytes](uint8_t* buffer, size_t count) {
+        const size_t n = std::min(count, bytes.size());
+        std::copy_n(bytes.begin(), n, buffer);
+        bytes = bytes.subspan(n);
+        return n;
+    });
 }
 
 // ---- CPatchJournal
@@ -335,10 +402,19 @@ void CPatchJournal::Undone(size_t nRecord) {
     EndEntry();
 }
 
+// One sync per change at most, and none when the change needs no new entry
+// (a second file rebuilt in a folder already noted): the entries of records
+// that change nothing before the commit wait in memory and go with the next.
 void CPatchJournal::Flush() {
-    if (!m_file.IsOpen() || m_pending.empty())
+    if (!m_file.IsOpen())
         return;
-    WriteBatch();
+    if (!m_pending.empty())
+        WriteBatch();
+    if (!m_bUnsynced)
+        return;
+    if (const platform::OsError error = m_file.SyncData())
+        throw MakeFileException(error, m_folder.FullPath(kJournalName));
+    m_bUnsynced = false;
 }
 
 void CPatchJournal::WriteBatch() {
@@ -350,6 +426,7 @@ void CPatchJournal::WriteBatch() {
     if (const platform::OsError error = m_file.Write(frame.data(), frame.size()))
         throw MakeFileException(error, m_folder.FullPath(kJournalName));
     m_pending.clear();
+    m_bUnsynced = true;
 }
 
 // A long run of entries that need not be written yet goes out in batches
@@ -361,7 +438,8 @@ void CPatchJournal::EndEntry() {
 
 void CPatchJournal::FlushQuietly() {
     try {
-        Flush();
+        if (m_file.IsOpen() && !m_pending.empty())
+            WriteBatch();
     } catch (const CFileException&) {
         m_pending.clear();
     }
@@ -385,7 +463,7 @@ void CPatchJournal::MarkCommitted() {
 
 void CPatchJournal::Continue(platform::NativeFile file, const JournalContents& contents) {
     m_file = std::move(file);
-    m_nRecords = contents.records.size();
+    m_nRecords = contents.nRecords;
     uint64_t position = 0;
     // Entries that cannot be added only cost a later recovery some repeated
     // steps, each of which finds its work done.
@@ -401,6 +479,19 @@ void CPatchJournal::Remove() {
     m_folder.DeleteFile(kJournalName);
     m_file.Close();
 }
+
+namespace {
+
+JournalSource SourceOf(platform::NativeFile& file, const std::string& path) {
+    return [&file, &path](uint8_t* buffer, size_t count) {
+        size_t done = 0;
+        if (const platform::OsError error = file.Read(buffer, count, done))
+            throw MakeFileException(error, path);
+        return done;
+    };
+}
+
+} // namespace
 
 std::optional<JournalContents> ReadLeftJournal(const platform::SafeFolder& folder,
                                                platform::NativeFile& held) {
@@ -418,19 +509,18 @@ std::optional<JournalContents> ReadLeftJournal(const platform::SafeFolder& folde
                                     ? patchTargetBusy
                                     : patchJournalDamaged,
                                 path);
-    uint64_t length = 0;
-    if (const platform::OsError error = held.GetLength(length))
-        throw MakeFileException(error, path);
-    if (length > kJournalMaxSize)
-        throw CMkPatchException(patchJournalDamaged, path);
-    std::vector<uint8_t> bytes(length);
-    size_t done = 0;
-    if (const platform::OsError error = held.Read(bytes.data(), bytes.size(), done))
-        throw MakeFileException(error, path);
-    bytes.resize(done);
     try {
-        return ParseJournal(bytes);
+        return ParseJournal(SourceOf(held, path));
     } catch (const CMkPatchException&) {
         throw CMkPatchException(patchJournalDamaged, path);
     }
+}
+
+void ReplayStateRecords(const platform::SafeFolder& folder, const JournalStateVisitor& onState) {
+    const std::string path = folder.FullPath(kJournalName);
+    platform::NativeFile file;
+    if (const platform::OsError error =
+            folder.OpenFile(kJournalName, platform::OpenMode::read, file))
+        throw MakeFileException(error, path);
+    ParseJournal(SourceOf(file, path), onState);
 }

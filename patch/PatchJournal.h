@@ -28,6 +28,7 @@
 #include "platform/SafeFolder.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,23 +56,34 @@ struct JournalTouch {
     std::optional<platform::ExactTime> time; // none: the folder did not exist
 };
 
-// What a journal says, its updates applied to the records they name.
+// What a journal says, its updates applied to the records they name. The
+// records of attribute and time changes (kinds 6 and 7) are not kept: they
+// change nothing before the commit, need nothing to be undone, and are read
+// back from the journal when the commit comes (ReplayStateRecords), so that
+// their number costs no memory.
 struct JournalContents {
     std::vector<JournalRecord> records;
-    std::vector<bool> undone; // by record
+    std::vector<size_t> numbers; // each kept record's number in the journal, ascending
+    std::vector<bool> undone;    // by kept record
     std::vector<JournalTouch> touched;
+    size_t nRecords = 0; // records in the journal, those not kept included
     bool bCommitted = false;
-    size_t nIntactLength = 0; // the bytes before a torn last batch
+    uint64_t nIntactLength = 0; // the bytes before a torn last batch
 };
 
 inline constexpr const char* kJournalName = "~KPjournal";
 inline constexpr uint32_t kJournalMaxBatch = 1u << 20;
 inline constexpr size_t kJournalMaxText = 4096;
-// A journal larger than this is refused rather than read into memory.
-inline constexpr uint64_t kJournalMaxSize = uint64_t(1) << 30;
 
-// Reads a whole journal; throws CMkPatchException(patchJournalDamaged) for
-// anything but a journal of this format (a torn last batch excepted).
+// Reads up to `count` bytes into `buffer`, fewer only at the end.
+using JournalSource = std::function<size_t(uint8_t* buffer, size_t count)>;
+// Receives each record of an attribute and time change, in journal order.
+using JournalStateVisitor = std::function<void(const JournalRecord& record)>;
+
+// Reads a journal one batch at a time, whatever its length; throws
+// CMkPatchException(patchJournalDamaged) for anything but a journal of this
+// format (a torn last batch excepted).
+JournalContents ParseJournal(const JournalSource& read, const JournalStateVisitor& onState = {});
 JournalContents ParseJournal(std::span<const uint8_t> bytes);
 
 // The writing side. Entries are collected in memory and written as one batch
@@ -100,13 +112,16 @@ public:
     void Undone(size_t nRecord);
     size_t RecordCount() const { return m_nRecords; }
 
-    // Writes what was collected; throws CFileException when it cannot. A
-    // journal not created yet keeps collecting.
+    // Writes what was collected and puts it on disk, so that the change it
+    // describes may follow; throws CFileException when it cannot. A journal
+    // not created yet keeps collecting.
     void Flush();
     // The commit point: everything the run wrote is put on disk, then the
     // mark that the new version is complete.
     void MarkCommitted();
-    // Written at once, failures ignored: used while undoing, when nothing can stop.
+    // Written at once but not waited for, failures ignored: used while
+    // undoing, when nothing can stop and a step done twice finds its work
+    // done.
     void FlushQuietly();
     // Removes the journal: the run has ended one way or the other.
     void Remove();
@@ -121,7 +136,13 @@ private:
     platform::NativeFile m_file;
     std::vector<uint8_t> m_pending;
     size_t m_nRecords = 0;
+    bool m_bUnsynced = false; // batches written since the last sync
 };
+
+// Hands the records of attribute and time changes of the journal in the
+// target to onState, in order; throws like ParseJournal, or CFileException
+// when the journal cannot be read.
+void ReplayStateRecords(const platform::SafeFolder& folder, const JournalStateVisitor& onState);
 
 // A journal left in the target by a run that did not end, or none. A journal
 // that another live run holds fails with patchTargetBusy, one that cannot be

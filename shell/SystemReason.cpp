@@ -2,6 +2,7 @@
 
 #include "common/File.h"
 #include "common/ReplacingFile.h"
+#include "platform/FileSystem.h"
 #include "shell/PrintableName.h"
 
 namespace {
@@ -51,6 +52,13 @@ std::string SystemReason(platform::OsError error) {
 
 std::string PathAndReason(const std::string& path, platform::OsError error) {
     return PrintableName(path) + ": " + SystemReason(error);
+}
+
+std::string UnreachableReason(const std::string& path) {
+    platform::FileInfo info;
+    const platform::OsError error =
+        platform::QueryFileInfo(path, info, platform::LinkPolicy::followToFolder);
+    return error != 0 ? PathAndReason(path, error) : std::string();
 }
 
 std::string FailureReason(const std::exception& error, const CReplacingFile& output) {

@@ -19,6 +19,10 @@ std::string SystemReason(platform::OsError error);
 // "path: reason", the path made printable (it may come from outside input).
 std::string PathAndReason(const std::string& path, platform::OsError error);
 
+// Why the entry at `path` cannot be reached, when the system says so ("path:
+// reason"); empty when it can (it may still be of the wrong kind).
+std::string UnreachableReason(const std::string& path);
+
 // The line for a failure caught as an exception: the path and the system's
 // reason of a file error that has them, else the exception's own text.
 std::string FailureReason(const std::exception& error);

@@ -29,9 +29,9 @@ void ReportFailure(IImageCommandSink& sink, unsigned id) {
 }
 
 // A failure the system explains: the message, then the path and the
-// system's reason on a line of their own.
+// system's reason on a line of their own (when there is one).
 void ReportFailure(IImageCommandSink& sink, unsigned id, const std::string& reason) {
-    sink.ShowFailure(Text(id) + "\n" + reason);
+    sink.ShowFailure(reason.empty() ? Text(id) : Text(id) + "\n" + reason);
 }
 
 bool ReportScanProgress(const char* path, int type, void* user) {
@@ -62,7 +62,7 @@ std::unique_ptr<DFSDir> ScanFolder(const std::string& folder, IImageCommandSink&
     if (sink.StopRequested())
         return nullptr;
     if (root == nullptr || root->GetType() != DFSEntry::typeFolder) {
-        ReportFailure(sink, IDS_FOLDER_NOT_ACCESSIBLE);
+        ReportFailure(sink, IDS_FOLDER_NOT_ACCESSIBLE, UnreachableReason(folder));
         return nullptr;
     }
     return std::unique_ptr<DFSDir>(static_cast<DFSDir*>(root.release()));

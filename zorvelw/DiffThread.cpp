@@ -68,14 +68,6 @@ bool OnScanIssue(const char* path, ScanIssue issue, platform::OsError error, voi
     return false;
 }
 
-// Why the version folder at `path` gave no tree, when the system can say.
-std::string MissingFolderReason(const std::string& path) {
-    platform::FileInfo info;
-    const platform::OsError error =
-        platform::QueryFileInfo(path, info, platform::LinkPolicy::followToFolder);
-    return error != 0 ? PathAndReason(path, error) : std::string();
-}
-
 // Scans the version folder at `path` into `root`; diffDone, or the code that
 // ends the run: `missingCode` when the folder itself is missing or cannot be
 // read, diffWriteFailed when something inside it cannot.
@@ -89,7 +81,7 @@ int ScanFolder(DiffRun& run, const std::string& path, int missingCode,
         return diffDone;
     if (scan.reason.empty()) {
         if (!run.bCancel)
-            scan.reason = MissingFolderReason(path);
+            scan.reason = UnreachableReason(path);
         scan.atRoot = true;
     }
     if (!scan.reason.empty())

@@ -7,6 +7,7 @@
 #include "patch/MkPatch.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -167,6 +168,90 @@ TEST_F(PatchJournalTest, HostileEntriesAreRefused) {
     std::ifstream in(m_scratch.Path() / kJournalName, std::ios::binary);
     EXPECT_THROW(ParseJournal(Bytes(std::istreambuf_iterator<char>(in), {})), CMkPatchException)
         << "a record that does not exist";
+}
+
+// The records of attribute and time changes are handed out in order and not
+// kept; the others keep their numbers across them, whatever the number of
+// batches, and an entry may not set aside or move a change of state.
+TEST_F(PatchJournalTest, StateRecordsAreHandedOutAndTheOthersKeepTheirNumbers) {
+    constexpr size_t kStates = 20000; // several batches
+    CPatchJournal journal(m_folder);
+    journal.Create();
+    JournalRecord state;
+    state.nKind = 7;
+    state.strPath = "a";
+    for (size_t n = 0; n < kStates; ++n) {
+        state.ftWrite = n;
+        journal.AddRecord(state);
+    }
+    JournalRecord deleted;
+    deleted.nKind = 2;
+    deleted.strPath = "gone";
+    EXPECT_EQ(journal.AddRecord(deleted), kStates);
+    journal.SetAside(kStates, "~KP1.tmp", std::nullopt, std::nullopt);
+    journal.Undone(3); // a state record: nothing to undo
+    journal.Flush();
+    std::ifstream in(m_scratch.Path() / kJournalName, std::ios::binary);
+    Bytes bytes(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(bytes.size(), 4 * size_t(64 * 1024));
+
+    std::vector<uint64_t> times;
+    const JournalContents contents = ParseJournal(
+        [&bytes, at = size_t(0)](uint8_t* buffer, size_t count) mutable {
+            const size_t n = std::min({count, bytes.size() - at, size_t(1000)});
+            std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(at), n, buffer);
+            at += n;
+            return n;
+        },
+        [&times](const JournalRecord& record) { times.push_back(record.ftWrite); });
+    ASSERT_EQ(times.size(), kStates);
+    EXPECT_EQ(times.front(), 0u);
+    EXPECT_EQ(times.back(), kStates - 1);
+    EXPECT_EQ(contents.nRecords, kStates + 1);
+    ASSERT_EQ(contents.records.size(), 1u);
+    EXPECT_EQ(contents.numbers, (std::vector<size_t>{kStates}));
+    EXPECT_EQ(contents.records[0].strPath2, "~KP1.tmp");
+    EXPECT_EQ(contents.undone, (std::vector<bool>{false}));
+
+    journal.SetAside(0, "~KP2.tmp", std::nullopt, std::nullopt);
+    journal.Flush();
+    std::ifstream again(m_scratch.Path() / kJournalName, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(again), {});
+    EXPECT_THROW(ParseJournal(bytes), CMkPatchException) << "a state record set aside";
+}
+
+// A run that died after its commit point left a journal of many batches:
+// the next run finishes the commit from it, the changes of state included.
+TEST_F(PatchJournalTest, ACommittedJournalOfManyBatchesIsCarriedToTheEnd) {
+    fs::create_directory(m_scratch.Path() / "a");
+    std::ofstream(m_scratch.Path() / "gone") << "old";
+    {
+        CPatchJournal journal(m_folder);
+        journal.Create();
+        JournalRecord deleted;
+        deleted.nKind = 2;
+        deleted.strPath = "gone";
+        journal.AddRecord(deleted);
+        JournalRecord state;
+        state.nKind = 7;
+        state.strPath = "a";
+        state.nAttributes = 0x10;
+        for (uint64_t n = 1; n <= 30000; ++n) {
+            state.ftWrite = 116444736000000000ull + n * 10'000'000ull; // n s after 1970
+            journal.AddRecord(state);
+        }
+        journal.MarkCommitted();
+    } // the process dies: the journal stays
+    ASSERT_GT(fs::file_size(m_scratch.Path() / kJournalName), 8 * size_t(64 * 1024));
+
+    EXPECT_TRUE(CMkPatch(std::make_unique<platform::SafeFolder>(m_scratch.Path().string()), nullptr,
+                         nullptr)
+                    .RecoverInterruptedRun());
+    EXPECT_FALSE(fs::exists(m_scratch.Path() / "gone"));
+    EXPECT_FALSE(fs::exists(m_scratch.Path() / kJournalName));
+    platform::FileInfo info;
+    ASSERT_EQ(m_folder.Query("a", info), 0);
+    EXPECT_EQ(info.lastWrite, 116444736000000000ull + 30000 * 10'000'000ull);
 }
 
 } // namespace

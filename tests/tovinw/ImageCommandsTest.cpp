@@ -209,17 +209,27 @@ TEST_F(ImageCommandsTest, CreateAsksBeforeOverwriting) {
 }
 
 TEST_F(ImageCommandsTest, CreateRefusesAFolderThatCannotBeScanned) {
-    const std::string folders[] = {m_folder + "/", m_temp / "missing", m_temp / "Check/m.txt"};
-    for (const std::string& folder : folders) {
+    // What exists but is no folder has no system's reason to give.
+    const struct {
+        std::string folder;
+        std::string reason;
+    } cases[] = {
+        {m_folder + "/", ""},
+        {m_temp / "missing", "\n" + m_temp / "missing" + ": No such file or directory"},
+        {m_temp / "Check/m.txt", ""},
+    };
+    for (const auto& [folder, reason] : cases) {
         SCOPED_TRACE(folder);
         CRecordingSink sink;
         EXPECT_EQ(OnCreateImage(folder, m_image, sink), ImageOutcome::failed);
+        const std::string failure =
+            "Specified folder does not exist or cannot be accessed." + reason;
         EXPECT_EQ(sink.events, (Events{
                                    "clear",
                                    "enable: 0",
                                    "out: Creating an image of the specified folder...",
-                                   "out: Specified folder does not exist or cannot be accessed.",
-                                   "box: Specified folder does not exist or cannot be accessed.",
+                                   "out: " + failure,
+                                   "box: " + failure,
                                    "enable: 1",
                                }));
         EXPECT_FALSE(fs::exists(m_image));

@@ -109,7 +109,8 @@ TEST_F(TovinEndToEndTest, FailuresGoToStandardErrorWithStatusTwo) {
         {"-v -i missing.crc", "",
          "Can't open CRC file.\n" + (m_temp / "missing.crc") + ": No such file or directory\n"},
         {"-c -f missing", "Creating an image of the specified folder...\n",
-         "Specified folder does not exist or cannot be accessed.\n"},
+         "Specified folder does not exist or cannot be accessed.\n" + (m_temp / "missing") +
+             ": No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
