@@ -67,14 +67,16 @@ Bytes Periodic(size_t size, const std::string& pattern) {
 }
 
 // A slice of this test's own executable: machine code, tables and padding,
-// present on every machine the test runs on.
+// present on every machine the test runs on. Only the bytes asked for are
+// read: the binary is tens of megabytes, and every test process builds the
+// cases when it starts.
 Bytes OwnBinary(size_t offset, size_t size) {
     std::ifstream in("/proc/self/exe", std::ios::binary);
-    const Bytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (all.size() < offset + size)
-        return Bytes(all.begin(), all.begin() + static_cast<long>(std::min(size, all.size())));
-    return Bytes(all.begin() + static_cast<long>(offset),
-                 all.begin() + static_cast<long>(offset + size));
+    in.seekg(static_cast<std::streamoff>(offset));
+    Bytes bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
