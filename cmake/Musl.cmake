@@ -57,9 +57,11 @@ zv_compiler_file(zv_libgcc_eh libgcc_eh.a)
 zv_compiler_file(zv_crtbegin crtbeginT.o)
 zv_compiler_file(zv_crtend crtend.o)
 
-# Compiles `target` against musl's headers.
+# Compiles `target` against musl's headers, each function and object in a
+# section of its own, so that the link leaves out what the module never calls
+# (the layers hold code for the other programs too).
 function(zv_use_musl target)
-  set(options -nostdinc)
+  set(options -nostdinc -ffunction-sections -fdata-sections)
   foreach(folder IN LISTS zv_musl_cxx_includes ZV_MUSL_INCLUDE_DIR)
     list(APPEND options "SHELL:-isystem ${folder}")
   endforeach()

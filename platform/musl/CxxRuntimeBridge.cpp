@@ -3,7 +3,11 @@
 // implemented on what musl has. Linked into the self-extracting module only.
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <link.h>
+#include <unistd.h>
 
 // glibc's description of the loaded object around an address (the layout of
 // glibc 2.35 and later on x86-64), of which the unwinder reads the frame
@@ -54,7 +58,37 @@ int DescribeObjectAround(dl_phdr_info* info, size_t, void* data) {
     return 1;
 }
 
+void WriteError(const char* text) {
+    // Nothing is left to do about a failed write on the way to abort().
+    if (write(STDERR_FILENO, text, std::strlen(text)) < 0)
+        return;
+}
+
+// The end of a program that lets an exception escape, as the C++ runtime's
+// own handler ends it but without the exception's type name: printing that
+// takes the runtime's demangler, a tenth of the module's size.
+[[noreturn]] void ReportUncaughtExceptionAndAbort() {
+    WriteError("terminate called after throwing an exception\n");
+    if (const std::exception_ptr escaped = std::current_exception()) {
+        try {
+            std::rethrow_exception(escaped);
+        } catch (const std::exception& error) {
+            WriteError("  what():  ");
+            WriteError(error.what());
+            WriteError("\n");
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+
 } // namespace
+
+// The handler std::terminate() calls; defining it keeps the runtime's own,
+// and with it the demangler, out of the module.
+namespace __cxxabiv1 {
+std::terminate_handler __terminate_handler = ReportUncaughtExceptionAndAbort;
+} // namespace __cxxabiv1
 
 extern "C" {
 
