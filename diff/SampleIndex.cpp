@@ -62,6 +62,26 @@ int32_t CommonSuffix(const uint8_t* a, const uint8_t* b, int32_t limit) {
     return n;
 }
 
+// Forward growth beyond this many bytes is measured through periodic runs
+// where the probe starts with one of a period up to kMaxPeriod.
+constexpr int32_t kRunCheck = 64;
+constexpr int32_t kMaxPeriod = 32;
+
+// How far the bytes from `data` repeat their first `period`, at most `limit`
+// (>= period).
+int32_t PeriodicLength(const uint8_t* data, int32_t period, int32_t limit) {
+    return period + CommonPrefix(data, data + period, limit - period);
+}
+
+// The least period of the first kRunCheck bytes of `data`, 0 when none is
+// kMaxPeriod or less.
+int32_t PeriodOf(const uint8_t* data) {
+    for (int32_t period = 1; period <= kMaxPeriod; ++period)
+        if (CommonPrefix(data, data + period, kRunCheck - period) == kRunCheck - period)
+            return period;
+    return 0;
+}
+
 void PrefetchLine(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(address);
@@ -491,7 +511,7 @@ void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, in
     const unsigned key = KeyAt(target + a);
     const uint32_t first = table.starts[key];
     const uint32_t last = table.starts[key + 1];
-    Search search{table, a, lowerBound, best, source, -1};
+    Search search{table, a, lowerBound, best, source, -1, {}};
     if (last - first <= kSmallBucket) {
         // Every best is at least 5 bytes long: a winner shares two bytes on
         // one side of the key (impossible values where the new version has
@@ -560,8 +580,7 @@ bool CSampleIndex::TryCandidate(Search& search, int32_t j) const {
     const uint8_t* const target = m_new.pData;
     const uint8_t* const from = search.table.pData;
     const int32_t a = search.a;
-    const int32_t forward = CommonPrefix(target + a + 2, from + j + 2,
-                                         std::min(m_new.nSize - a, search.table.nSize - j) - 2);
+    const int32_t forward = ForwardGrowth(search, j);
     // Backwards not into the previous block.
     const int32_t maxBack = std::min(a - search.lowerBound - 1, j);
     // Equal to the best is enough for a lower offset in this bucket.
@@ -575,4 +594,40 @@ bool CSampleIndex::TryCandidate(Search& search, int32_t j) const {
     search.best = {a - back, j - back, 2 + back + forward, search.nSource};
     search.jBest = j;
     return true;
+}
+
+// The bytes shared forwards from a + 2 and j + 2. Inside a long periodic run
+// (of zeros, say) every candidate of the bucket shares the whole run with the
+// probe, and measuring each of them to its end made the search quadratic in
+// the run's length. There the shared length follows from the two runs'
+// lengths: the shorter one when they differ, else the run and whatever
+// follows both.
+int32_t CSampleIndex::ForwardGrowth(Search& search, int32_t j) const {
+    const uint8_t* const probe = m_new.pData + search.a + 2;
+    const uint8_t* const data = search.table.pData;
+    const int32_t at = j + 2;
+    const int32_t limit = std::min(m_new.nSize - search.a, search.table.nSize - j) - 2;
+    const int32_t head = CommonPrefix(probe, data + at, std::min(limit, kRunCheck));
+    if (head < kRunCheck)
+        return head;
+    Runs& runs = search.runs;
+    if (runs.nPeriod < 0) {
+        runs.nPeriod = PeriodOf(probe);
+        if (runs.nPeriod > 0)
+            runs.nProbe = PeriodicLength(probe, runs.nPeriod, m_new.nSize - search.a - 2);
+    }
+    const int32_t period = runs.nPeriod;
+    if (period == 0)
+        return head + CommonPrefix(probe + head, data + at + head, limit - head);
+    // The candidate shares the probe's first kRunCheck bytes, so its run has
+    // the same period; runs of one period overlap by less than it, so a run
+    // that holds those bytes too is the candidate's.
+    if (at < runs.nStart || at + kRunCheck > runs.nEnd) {
+        runs.nStart = at - CommonSuffix(data + at, data + at + period, at);
+        runs.nEnd = at + PeriodicLength(data + at, period, search.table.nSize - at);
+    }
+    const int32_t run = runs.nEnd - at;
+    if (run != runs.nProbe)
+        return std::min(run, runs.nProbe);
+    return run + CommonPrefix(probe + run, data + at + run, limit - run);
 }

@@ -70,6 +70,16 @@ private:
         Order ahead;
         Order behind;
     };
+    // Periodic runs (one byte, or a few bytes repeated) met while measuring
+    // forward growth: the probe's, and the last one found in the bucket's
+    // data, so that the many candidates inside one long run are measured
+    // without reading the run again for each.
+    struct Runs {
+        int32_t nPeriod = -1; // of the probe's bytes from a + 2; 0: none; -1: not yet asked
+        int32_t nProbe = 0;   // how far the probe's run reaches from a + 2
+        int32_t nStart = 0;   // the last run measured in the table's data: [nStart, nEnd)
+        int32_t nEnd = 0;
+    };
     // One bucket's search at position a; `jBest` is the offset whose
     // candidate this bucket made the best, -1 while it made none.
     struct Search {
@@ -79,6 +89,7 @@ private:
         Match& best;
         uint8_t nSource;
         int32_t jBest;
+        Runs runs;
     };
 
     struct OrderTask;
@@ -95,6 +106,7 @@ private:
                       uint8_t source) const;
     void SearchLarge(Search& search, unsigned key, int32_t limit) const;
     bool TryCandidate(Search& search, int32_t j) const;
+    int32_t ForwardGrowth(Search& search, int32_t j) const;
 
     Table m_old;
     Table m_new;

@@ -66,6 +66,22 @@ Bytes Periodic(size_t size, const std::string& pattern) {
     return out;
 }
 
+// Runs of short patterns (periods 1 to 40, around and beyond the lengths the
+// search measures through their periods) between random bytes.
+Bytes PeriodicRuns(std::mt19937& random, size_t size) {
+    Bytes out;
+    while (out.size() < size) {
+        std::string pattern(1 + random() % 40, 'a');
+        for (char& c : pattern)
+            c = static_cast<char>('a' + random() % 3);
+        const Bytes run = Periodic(40 + random() % 400, pattern);
+        out.insert(out.end(), run.begin(), run.end());
+        out.insert(out.end(), 1 + random() % 3, static_cast<uint8_t>(random()));
+    }
+    out.resize(size);
+    return out;
+}
+
 // A slice of this test's own executable: machine code, tables and padding,
 // present on every machine the test runs on. Only the bytes asked for are
 // read: the binary is tens of megabytes, and every test process builds the
@@ -102,6 +118,7 @@ std::vector<Case> Cases() {
     const Bytes binary = OwnBinary(4096, 12000);
     const Bytes zeros = ZeroRuns(random, 8000, 40);
     const Bytes mixed = Random(random, 3000, 256, 0);
+    const Bytes periodic = PeriodicRuns(random, 12000);
     // A copy that ends inside a run of zeros, so the next block's backward
     // growth stops at the lower bound in the middle of the run.
     const Bytes boundInRun =
@@ -117,6 +134,8 @@ std::vector<Case> Cases() {
          Concat({Bytes(700, 0), Bytes(mixed.begin(), mixed.begin() + 500), Bytes(3001, 0)})},
         {"PeriodicTies", Periodic(3000, "abcabd"), Periodic(2000, "bcabdabca")},
         {"PeriodicAdded", {}, Concat({Periodic(1500, "xyz"), Periodic(1500, "xyzw")})},
+        {"PeriodicRunsOfManyLengths", periodic, Edited(random, periodic, 12000, 600)},
+        {"PeriodicRunsAdded", {}, PeriodicRuns(random, 12000)},
         {"RunTouchingLowerBound", Concat({Bytes(40, 0), mixed}), boundInRun},
         {"RunTouchingLowerBoundAdded", {}, Concat({boundInRun, boundInRun})},
         {"SixBytes", {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
