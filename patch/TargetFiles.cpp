@@ -4,7 +4,8 @@
 #include "common/DiskFile.h"
 #include "platform/SafeFolder.h"
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -37,12 +38,18 @@ uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& 
                          const StopCheck& checkStop) {
     try {
         auto file = OpenDiskFile(folder, relative, platform::OpenMode::read);
-        std::vector<uint8_t> buffer(kCrcPieceSize);
+        // Never more than the file and never cleared: a buffer is taken for
+        // every file checked, and where the allocator maps large blocks
+        // afresh each time (the static self-extracting module), clearing a
+        // full piece for a small file cost more than reading it.
+        const size_t pieceSize =
+            static_cast<size_t>(std::clamp<uint64_t>(file->GetLength(), 1, kCrcPieceSize));
+        const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(pieceSize);
         CCrc32 crc;
-        while (const size_t got = file->Read(buffer.data(), buffer.size())) {
-            crc.Update(buffer.data(), got);
+        while (const size_t got = file->Read(buffer.get(), pieceSize)) {
+            crc.Update(buffer.get(), got);
             // Only a full piece can have more behind it.
-            if (got == buffer.size() && checkStop)
+            if (got == pieceSize && checkStop)
                 checkStop();
         }
         return crc.Result();
