@@ -49,7 +49,7 @@ uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& 
         while (const size_t got = file->Read(buffer.get(), pieceSize)) {
             crc.Update(buffer.get(), got);
             // Only a full piece can have more behind it.
-            if (got == pieceSize && checkStop)
+            if (got == kCrcPieceSize && checkStop)
                 checkStop();
         }
         return crc.Result();
