@@ -1,32 +1,21 @@
 #include "tests/support/SmallFileSystem.h"
 
-#include <cstdlib>
 #include <string>
+#include <sys/mount.h>
 
 namespace testsupport {
 
-namespace {
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-} // namespace
-
+// Through the system calls themselves: no shell to quote the folder for.
 SmallFileSystem::SmallFileSystem(const std::filesystem::path& folder, unsigned kib)
     : m_folder(folder) {
     std::filesystem::create_directories(folder);
-    const std::string command = "mount -t tmpfs -o size=" + std::to_string(kib) + "k tmpfs " +
-                                Quoted(folder.string()) + " 2>/dev/null";
-    m_bMounted = std::system(command.c_str()) == 0;
+    const std::string options = "size=" + std::to_string(kib) + "k";
+    m_bMounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
 SmallFileSystem::~SmallFileSystem() {
     if (m_bMounted)
-        std::system(("umount " + Quoted(m_folder.string())).c_str());
+        ::umount(m_folder.c_str());
 }
 
 } // namespace testsupport
