@@ -218,12 +218,18 @@ public:
 
 } // namespace
 
-void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
-                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
-                 const StopCheck& checkStop) {
+void RebuildFileInto(CBigEndianStream& stream, platform::SafeFolder& folder,
+                     std::unique_ptr<CDiskFile> output, uint32_t dwExpectedCrc,
+                     const std::string* pstrOld, const StopCheck& checkStop) {
     // The length is signed, as the format's readers have always taken it: a
     // block of 2 GiB or more is damaged.
     const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
+    RebuildInto(stream, folder, std::move(output), nRemaining, dwExpectedCrc, pstrOld, checkStop);
+}
+
+void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
+                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                 const StopCheck& checkStop) {
     std::unique_ptr<CDiskFile> output;
     try {
         // The new version of a changed file gets its final permissions from
@@ -234,8 +240,7 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                                 static_cast<int>(e.m_lOsError));
     }
     try {
-        RebuildInto(stream, folder, std::move(output), nRemaining, dwExpectedCrc, pstrOld,
-                    checkStop);
+        RebuildFileInto(stream, folder, std::move(output), dwExpectedCrc, pstrOld, checkStop);
     } catch (...) {
         folder.DeleteFile(strOutput);
         throw;

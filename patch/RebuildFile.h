@@ -6,6 +6,7 @@
 #include "patch/TargetFiles.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CBigEndianStream;
@@ -22,6 +23,13 @@ class CBigEndianStream;
 void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
                  const StopCheck& checkStop = {});
+
+// The same into a file already open and empty (its position 0), such as a
+// file without a name yet; it is closed at the end. A failure leaves it for
+// the caller to throw away.
+void RebuildFileInto(CBigEndianStream& stream, platform::SafeFolder& folder,
+                     std::unique_ptr<CDiskFile> output, uint32_t dwExpectedCrc,
+                     const std::string* pstrOld, const StopCheck& checkStop = {});
 
 // The same for a symbolic link: rebuilds the link's text (from the text of
 // the link pstrOld) and creates the link strOutput holding it. Nothing is

@@ -134,6 +134,15 @@ OsError NativeFile::OpenNameless(const std::string& folder) {
     return 0;
 }
 
+OsError NativeFile::Duplicate(NativeFile& copy) const {
+    posix::Descriptor duplicate(fcntl(m_fd, F_DUPFD_CLOEXEC, 0));
+    if (!duplicate.IsOpen())
+        return errno;
+    copy = NativeFile();
+    copy.m_fd = duplicate.Release();
+    return 0;
+}
+
 OsError NativeFile::Read(void* buffer, size_t count, size_t& done) {
     done = 0;
     auto* bytes = static_cast<char*>(buffer);
@@ -205,6 +214,10 @@ OsError NativeFile::SyncData() {
 
 OsError NativeFile::SyncFileSystem() {
     return syncfs(m_fd) == 0 ? 0 : errno;
+}
+
+void NativeFile::StartWriteback() {
+    sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 // A lock held by another process reads as a busy file.
