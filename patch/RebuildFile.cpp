@@ -175,25 +175,24 @@ void RunBlock(CBigEndianStream& stream, CRebuiltOutput& output, IOldVersion* old
         throw CMkPatchException(patchDamaged);
 }
 
-void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder,
-                 std::unique_ptr<CDiskFile> outputFile, int64_t nRemaining, uint32_t dwExpectedCrc,
-                 const std::string* pstrOld, const StopCheck& checkStop) {
-    std::unique_ptr<IOldVersion> old;
-    if (pstrOld) {
-        try {
-            old = OpenOldVersion(folder, *pstrOld);
-        } catch (const CFileException& e) {
-            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld),
-                                    static_cast<int>(e.m_lOsError));
-        }
+std::unique_ptr<IOldVersion> OpenOld(const platform::SafeFolder& folder,
+                                     const std::string* pstrOld) {
+    if (!pstrOld)
+        return nullptr;
+    try {
+        return OpenOldVersion(folder, *pstrOld);
+    } catch (const CFileException& e) {
+        throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld),
+                                static_cast<int>(e.m_lOsError));
     }
-    const platform::NativeFile& handle = outputFile->Handle();
-    CBufferedFile buffered(std::move(outputFile), CBufferedFile::modeReadWrite, kOutputBufferSize);
-    CRebuiltOutput output(buffered, &handle);
+}
+
+void RebuildInto(CBigEndianStream& stream, const platform::SafeFolder& folder,
+                 CRebuiltOutput& output, int64_t nRemaining, uint32_t dwExpectedCrc,
+                 const std::string* pstrOld, const StopCheck& checkStop) {
+    std::unique_ptr<IOldVersion> old = OpenOld(folder, pstrOld);
     RunBlock(stream, output, old.get(), nRemaining, dwExpectedCrc,
              pstrOld ? folder.FullPath(*pstrOld) : std::string(), checkStop);
-    old.reset();
-    buffered.Close();
 }
 
 // No system keeps a longer link text; a block that rebuilds more is damaged,
@@ -216,6 +215,30 @@ public:
     }
 };
 
+// The text of a link rebuilt from the block, checked as the link's content.
+std::string RebuildLinkText(CBigEndianStream& stream, const platform::SafeFolder& folder,
+                            uint32_t dwExpectedCrc, const std::string* pstrOld) {
+    const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
+    CLinkTextFile old;
+    if (pstrOld) {
+        std::string text;
+        if (const platform::OsError error = folder.ReadLink(*pstrOld, text))
+            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld), error);
+        old.Write(text.data(), text.size());
+    }
+    std::unique_ptr<IOldVersion> oldVersion = pstrOld ? CacheOldVersion(old) : nullptr;
+    CLinkTextFile text;
+    CRebuiltOutput output(text, nullptr);
+    RunBlock(stream, output, oldVersion.get(), nRemaining, dwExpectedCrc,
+             pstrOld ? folder.FullPath(*pstrOld) : std::string(), {});
+    // A text with a zero byte cannot be a link's: the diff was not made by
+    // scanning one.
+    std::string linkText = text.Text();
+    if (linkText.find('\0') != std::string::npos)
+        throw CMkPatchException(patchDamaged);
+    return linkText;
+}
+
 } // namespace
 
 void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
@@ -234,8 +257,11 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                                 static_cast<int>(e.m_lOsError));
     }
     try {
-        RebuildInto(stream, folder, std::move(output), nRemaining, dwExpectedCrc, pstrOld,
-                    checkStop);
+        const platform::NativeFile& handle = output->Handle();
+        CBufferedFile buffered(std::move(output), CBufferedFile::modeReadWrite, kOutputBufferSize);
+        CRebuiltOutput rebuilt(buffered, &handle);
+        RebuildInto(stream, folder, rebuilt, nRemaining, dwExpectedCrc, pstrOld, checkStop);
+        buffered.Close();
     } catch (...) {
         folder.DeleteFile(strOutput);
         throw;
@@ -244,24 +270,19 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
 
 void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld) {
-    const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
-    CLinkTextFile old;
-    if (pstrOld) {
-        std::string text;
-        if (const platform::OsError error = folder.ReadLink(*pstrOld, text))
-            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld), error);
-        old.Write(text.data(), text.size());
-    }
-    std::unique_ptr<IOldVersion> oldVersion = pstrOld ? CacheOldVersion(old) : nullptr;
-    CLinkTextFile text;
-    CRebuiltOutput output(text, nullptr);
-    RunBlock(stream, output, oldVersion.get(), nRemaining, dwExpectedCrc,
-             pstrOld ? folder.FullPath(*pstrOld) : std::string(), {});
-    // A text with a zero byte cannot be a link's: the diff was not made by
-    // scanning one.
-    const std::string linkText = text.Text();
-    if (linkText.find('\0') != std::string::npos)
-        throw CMkPatchException(patchDamaged);
+    const std::string linkText = RebuildLinkText(stream, folder, dwExpectedCrc, pstrOld);
     if (const platform::OsError error = folder.CreateLink(strOutput, linkText))
         throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput), error);
+}
+
+void CheckDataBlock(CBigEndianStream& stream, const platform::SafeFolder& folder, bool bLink,
+                    uint32_t dwExpectedCrc, const std::string* pstrOld, CFile& scratch,
+                    const StopCheck& checkStop) {
+    if (bLink) {
+        RebuildLinkText(stream, folder, dwExpectedCrc, pstrOld);
+        return;
+    }
+    const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
+    CRebuiltOutput output(scratch, nullptr);
+    RebuildInto(stream, folder, output, nRemaining, dwExpectedCrc, pstrOld, checkStop);
 }

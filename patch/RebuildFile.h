@@ -9,6 +9,7 @@
 #include <string>
 
 class CBigEndianStream;
+class CFile;
 
 // Reads the data block at the stream's position and writes the new file
 // strOutput (relative to folder; it must not exist yet). pstrOld names the
@@ -28,3 +29,11 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
 // followed; a text that no link could hold makes the diff damaged.
 void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld);
+
+// Runs the data block at the stream's position with every check of
+// RebuildFile (bLink: RebuildLink), and throws as they do, but writes
+// nothing into the folder: the content goes to `scratch`, an empty file
+// that is read back for repeats of what it already holds.
+void CheckDataBlock(CBigEndianStream& stream, const platform::SafeFolder& folder, bool bLink,
+                    uint32_t dwExpectedCrc, const std::string* pstrOld, CFile& scratch,
+                    const StopCheck& checkStop);
