@@ -24,8 +24,9 @@ std::optional<platform::EntryKind> CTargetOnDisk::KindAt(const std::string& strP
 }
 
 uint32_t CTargetOnDisk::CrcAt(const std::string& strPath, platform::EntryKind kind) {
-    return kind == platform::EntryKind::link ? TargetLinkCrc32(m_folder, strPath)
-                                             : TargetFileCrc32(m_folder, strPath, m_checkStop);
+    return kind == platform::EntryKind::link
+               ? TargetLinkCrc32(m_folder, strPath)
+               : TargetFileCrc32(m_folder, strPath, m_buffer, m_checkStop);
 }
 
 platform::EntryKind KindOfFileItem(int nAttributes) {

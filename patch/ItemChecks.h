@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 
+class CReusedBuffer;
+
 namespace platform {
 class SafeFolder;
 }
@@ -38,11 +40,12 @@ public:
 class CTargetOnDisk : public ITargetState {
 public:
     using PendingTest = std::function<bool(const std::string& strPath)>;
-    // `checkStop` is asked while a large file is read; `isPendingDeletion`
-    // (none: nothing is) tells the deletions the run has taken on so far.
-    CTargetOnDisk(const platform::SafeFolder& folder, StopCheck checkStop,
+    // Files are read into the memory `buffer` lends; `checkStop` is asked
+    // while a large one is read; `isPendingDeletion` (none: nothing is)
+    // tells the deletions the run has taken on so far.
+    CTargetOnDisk(const platform::SafeFolder& folder, CReusedBuffer& buffer, StopCheck checkStop,
                   PendingTest isPendingDeletion = {})
-        : m_folder(folder), m_checkStop(std::move(checkStop)),
+        : m_folder(folder), m_buffer(buffer), m_checkStop(std::move(checkStop)),
           m_isPendingDeletion(std::move(isPendingDeletion)) {}
 
     std::optional<platform::EntryKind> KindAt(const std::string& strPath) const override;
@@ -53,6 +56,7 @@ public:
 
 private:
     const platform::SafeFolder& m_folder;
+    CReusedBuffer& m_buffer;
     StopCheck m_checkStop;
     PendingTest m_isPendingDeletion;
 };

@@ -339,15 +339,15 @@ void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bo
 // the item's attributes say so.
 void CMkPatch::RebuildEntry(const CItem& item, const std::string* pstrOld) {
     if (KindOfFileItem(item.nAttributes) == platform::EntryKind::link)
-        RebuildLink(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld);
+        RebuildLink(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld, m_rebuildBuffers);
     else
-        RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld,
+        RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld, m_rebuildBuffers,
                     [this] { StopIfCancelled(); });
 }
 
 CTargetOnDisk CMkPatch::TargetState() {
     return CTargetOnDisk(
-        *m_pFolder, [this] { StopIfCancelled(); },
+        *m_pFolder, m_checksumBuffer, [this] { StopIfCancelled(); },
         [this](const std::string& strPath) { return m_pendingDeletions.contains(strPath); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/BigEndianStream.h"
 #include "common/PackedAttributes.h"
+#include "common/ReusedBuffer.h"
 #include "common/SpillFile.h"
 #include "format/DiffFormat.h"
 #include "patch/BodyScratch.h"
@@ -46,8 +47,8 @@ std::vector<std::string> Prefixes(const std::string& strPath) {
 // disk, overlaid with what the items before it made and deleted.
 class CTargetAsRun : public ITargetState {
 public:
-    CTargetAsRun(const platform::SafeFolder& folder, StopCheck checkStop)
-        : m_disk(folder, std::move(checkStop)) {}
+    CTargetAsRun(const platform::SafeFolder& folder, CReusedBuffer& buffer, StopCheck checkStop)
+        : m_disk(folder, buffer, std::move(checkStop)) {}
 
     std::optional<EntryKind> KindAt(const std::string& strPath) const override {
         if (const Entry* entry = Written(strPath))
@@ -119,7 +120,7 @@ class CPatchCheck {
 public:
     CPatchCheck(const std::string& strTarget, PatchObserverFn pfnObserver, void* pUserData)
         : m_folder(strTarget), m_pfnObserver(pfnObserver), m_pUserData(pUserData),
-          m_target(m_folder, [this] { Ask(notifyBusy); }) {}
+          m_target(m_folder, m_checksumBuffer, [this] { Ask(notifyBusy); }) {}
 
     CheckReport Run(CBigEndianStream& body);
 
@@ -150,6 +151,9 @@ private:
     platform::SafeFolder m_folder;
     PatchObserverFn m_pfnObserver;
     void* m_pUserData;
+    // For every file checked or rebuilt, in turn.
+    CReusedBuffer m_checksumBuffer;
+    RebuildBuffers m_rebuildBuffers;
     CTargetAsRun m_target;
     CheckReport m_report;
     std::vector<Deletion> m_deletions; // in item order, as the commit carries them out
@@ -271,7 +275,7 @@ void CPatchCheck::CheckBlock(CBigEndianStream& body, const DiffItem& item, bool 
     CSpillFile scratch(kBodyMemoryBudget, [this] { return OpenBodyScratch(m_folder.GetRoot()); });
     try {
         CheckDataBlock(body, m_folder, KindOfFileItem(item.nAttributes) == EntryKind::link,
-                       item.dwNewCrc, bFromOld ? &item.strPath : nullptr, scratch,
+                       item.dwNewCrc, bFromOld ? &item.strPath : nullptr, scratch, m_rebuildBuffers,
                        [this] { Ask(notifyBusy); });
     } catch (const CMkPatchException& e) {
         if (e.m_nCode != patchOldSize && e.m_nCode != patchOldOpen)

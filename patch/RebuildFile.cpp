@@ -2,7 +2,6 @@
 
 #include "common/BigEndianStream.h"
 #include "common/BlockMemFile.h"
-#include "common/BufferedFile.h"
 #include "common/DiskFile.h"
 #include "format/DiffFormat.h"
 #include "patch/MkPatch.h"
@@ -24,9 +23,6 @@ constexpr uint32_t kPieceSize = 4096;
 // Output between two questions whether to stop: small enough that a stop
 // comes within a fraction of a second, large enough to cost nothing.
 constexpr uint64_t kStopCheckInterval = 256 * 1024;
-
-// What the rebuilt file collects before it goes to disk.
-constexpr uint32_t kOutputBufferSize = 64 * 1024;
 
 // Carries out the commands of one data block.
 class CRebuilder {
@@ -54,8 +50,9 @@ public:
             RunCommand();
     }
 
+    // Completes the output.
     bool Succeeded(uint32_t dwExpectedCrc) {
-        return m_nRemaining == 0 && m_output.Checksum() == dwExpectedCrc;
+        return m_output.Finish() == dwExpectedCrc && m_nRemaining == 0;
     }
 
 private:
@@ -175,22 +172,20 @@ void RunBlock(CBigEndianStream& stream, CRebuiltOutput& output, IOldVersion* old
         throw CMkPatchException(patchDamaged);
 }
 
-std::unique_ptr<IOldVersion> OpenOld(const platform::SafeFolder& folder,
-                                     const std::string* pstrOld) {
-    if (!pstrOld)
-        return nullptr;
-    try {
-        return OpenOldVersion(folder, *pstrOld);
-    } catch (const CFileException& e) {
-        throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld),
-                                static_cast<int>(e.m_lOsError));
-    }
-}
-
+// Runs the block into `output` with the old version pstrOld (none: an
+// added file) read from the folder.
 void RebuildInto(CBigEndianStream& stream, const platform::SafeFolder& folder,
                  CRebuiltOutput& output, int64_t nRemaining, uint32_t dwExpectedCrc,
-                 const std::string* pstrOld, const StopCheck& checkStop) {
-    std::unique_ptr<IOldVersion> old = OpenOld(folder, pstrOld);
+                 const std::string* pstrOld, RebuildBuffers& buffers, const StopCheck& checkStop) {
+    std::unique_ptr<IOldVersion> old;
+    if (pstrOld) {
+        try {
+            old = OpenOldVersion(folder, *pstrOld, buffers.oldBlocks);
+        } catch (const CFileException& e) {
+            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld),
+                                    static_cast<int>(e.m_lOsError));
+        }
+    }
     RunBlock(stream, output, old.get(), nRemaining, dwExpectedCrc,
              pstrOld ? folder.FullPath(*pstrOld) : std::string(), checkStop);
 }
@@ -217,7 +212,8 @@ public:
 
 // The text of a link rebuilt from the block, checked as the link's content.
 std::string RebuildLinkText(CBigEndianStream& stream, const platform::SafeFolder& folder,
-                            uint32_t dwExpectedCrc, const std::string* pstrOld) {
+                            uint32_t dwExpectedCrc, const std::string* pstrOld,
+                            RebuildBuffers& buffers) {
     const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
     CLinkTextFile old;
     if (pstrOld) {
@@ -226,9 +222,10 @@ std::string RebuildLinkText(CBigEndianStream& stream, const platform::SafeFolder
             throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld), error);
         old.Write(text.data(), text.size());
     }
-    std::unique_ptr<IOldVersion> oldVersion = pstrOld ? CacheOldVersion(old) : nullptr;
+    std::unique_ptr<IOldVersion> oldVersion =
+        pstrOld ? CacheOldVersion(old, buffers.oldBlocks) : nullptr;
     CLinkTextFile text;
-    CRebuiltOutput output(text, nullptr);
+    CRebuiltOutput output(text, nullptr, buffers.history);
     RunBlock(stream, output, oldVersion.get(), nRemaining, dwExpectedCrc,
              pstrOld ? folder.FullPath(*pstrOld) : std::string(), {});
     // A text with a zero byte cannot be a link's: the diff was not made by
@@ -243,7 +240,7 @@ std::string RebuildLinkText(CBigEndianStream& stream, const platform::SafeFolder
 
 void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
-                 const StopCheck& checkStop) {
+                 RebuildBuffers& buffers, const StopCheck& checkStop) {
     // The length is signed, as the format's readers have always taken it: a
     // block of 2 GiB or more is damaged.
     const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
@@ -257,32 +254,35 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                                 static_cast<int>(e.m_lOsError));
     }
     try {
-        const platform::NativeFile& handle = output->Handle();
-        CBufferedFile buffered(std::move(output), CBufferedFile::modeReadWrite, kOutputBufferSize);
-        CRebuiltOutput rebuilt(buffered, &handle);
-        RebuildInto(stream, folder, rebuilt, nRemaining, dwExpectedCrc, pstrOld, checkStop);
-        buffered.Close();
+        {
+            CRebuiltOutput rebuilt(*output, &output->Handle(), buffers.history);
+            RebuildInto(stream, folder, rebuilt, nRemaining, dwExpectedCrc, pstrOld, buffers,
+                        checkStop);
+        }
+        output->Close();
     } catch (...) {
+        output->Abort();
         folder.DeleteFile(strOutput);
         throw;
     }
 }
 
 void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
-                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld) {
-    const std::string linkText = RebuildLinkText(stream, folder, dwExpectedCrc, pstrOld);
+                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                 RebuildBuffers& buffers) {
+    const std::string linkText = RebuildLinkText(stream, folder, dwExpectedCrc, pstrOld, buffers);
     if (const platform::OsError error = folder.CreateLink(strOutput, linkText))
         throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput), error);
 }
 
 void CheckDataBlock(CBigEndianStream& stream, const platform::SafeFolder& folder, bool bLink,
                     uint32_t dwExpectedCrc, const std::string* pstrOld, CFile& scratch,
-                    const StopCheck& checkStop) {
+                    RebuildBuffers& buffers, const StopCheck& checkStop) {
     if (bLink) {
-        RebuildLinkText(stream, folder, dwExpectedCrc, pstrOld);
+        RebuildLinkText(stream, folder, dwExpectedCrc, pstrOld, buffers);
         return;
     }
     const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
-    CRebuiltOutput output(scratch, nullptr);
-    RebuildInto(stream, folder, output, nRemaining, dwExpectedCrc, pstrOld, checkStop);
+    CRebuiltOutput output(scratch, nullptr, buffers.history);
+    RebuildInto(stream, folder, output, nRemaining, dwExpectedCrc, pstrOld, buffers, checkStop);
 }
