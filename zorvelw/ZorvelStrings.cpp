@@ -118,8 +118,10 @@ constexpr StringEntry kEntries[] = {
      " -t, --title caption\tself-extracting only: the patcher's window title\n"
      "\n"
      "In the terminal the run starts at once: -a changes nothing there, and -x only\n"
-     "leaves out the statistics table; --console keeps a program with a dialog in the\n"
-     "terminal. A terminal shows the progress on one line; the run ends with a line\n"
+     "leaves out the statistics table. On a desktop the dialog opens, unless\n"
+     "--console, -y, -q, --json or --version keeps the program in the terminal; -h\n"
+     "prints this help where a terminal or a script reads it, and shows it in a box\n"
+     "otherwise. A terminal shows the progress on one line; the run ends with a line\n"
      "naming the file written, its kind and size, the items and the time taken.",
      "\n\n"
      "Ключи консольного режима:\n"
@@ -156,7 +158,10 @@ constexpr StringEntry kEntries[] = {
      " -t, --title заголовок\tтолько для саморазворачивающегося: заголовок окна\n"
      "\n"
      "В терминале работа начинается сразу: -a ничего не меняет, а -x только убирает\n"
-     "таблицу статистики; --console оставляет программу с диалоговым окном в терминале.\n"
+     "таблицу статистики. На рабочем столе открывается диалоговое окно, если только\n"
+     "--console, -y, -q, --json или --version не оставляют программу в терминале; -h\n"
+     "выводит эту справку, где ее читает терминал или сценарий, а иначе показывает ее\n"
+     "в окне сообщения.\n"
      "Терминал показывает ход работы в одной строке; в конце выводится строка с именем\n"
      "созданного файла, его видом и размером, числом элементов и затраченным временем."},
     {IDS_CONSOLE_EXIT_STATUS,
