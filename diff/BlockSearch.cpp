@@ -196,6 +196,7 @@ public:
     }
 
     Blocks Run() {
+        m_progress.Now(0);
         RunWatched(
             m_walks.size(), m_nThreads, [&](size_t k) { WalkPiece(k); },
             [&] { m_progress.Now(m_nWalked.load(std::memory_order_relaxed)); }, kReportPeriod,

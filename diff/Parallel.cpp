@@ -91,6 +91,8 @@ void RunWatched(size_t count, unsigned threads, const std::function<void(size_t)
         work(true);
     std::unique_lock<std::mutex> guard(lock);
     while (!ended.wait_for(guard, period, [&] { return running == 0; })) {
+        if (failure)
+            continue; // no more watching once the run is over
         guard.unlock();
         try {
             watch();
