@@ -4,9 +4,10 @@
 // folder until the run either commits or rolls everything back.
 
 #include "format/ItemHeader.h"
-#include "patch/DiffItem.h"
+#include "patch/ItemChecks.h"
 #include "patch/OwnerRules.h"
 #include "patch/PatchJournal.h"
+#include "patch/RebuildFile.h"
 #include "platform/SafeFolder.h"
 
 #include <cstdint>
@@ -176,7 +177,10 @@ private:
     void ProcessChangedFile(const CItem& item);
     void ProcessFileInfo(const CItem& item);
     void ProcessFolderInfo(const CItem& item);
-    void RequireFile(const CItem& item, uint32_t dwCrc);
+    // The target as the item rules see it while items are applied.
+    CTargetOnDisk TargetState();
+    // True when the item may go on; a warning is given and a failure thrown.
+    bool Settle(const ItemFinding& finding);
     void ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bool bAtHead);
     // What follows the new file in place of a kept entry: owner,
     // permissions, time and attributes.
@@ -189,8 +193,8 @@ private:
     // changes follow one after the other.
     struct CStagedFile {
         DiffItem item;
-        platform::NativeFile file; // the new content, without a name yet
-        std::string strKept;       // a changed file: its old version's name to come
+        std::unique_ptr<CDiskFile> file; // the new content, without a name yet
+        std::string strKept;             // a changed file: its old version's name to come
         CUndoInfo info{0, std::string()};
     };
     // False for an item that is not staged; it is applied on its own.
@@ -284,6 +288,9 @@ private:
     bool m_bRecovering = false;
     bool m_bRootChanged = false; // an item changed the entries of the root
     CPatchJournal m_journal;
+    // Taken by the first file that needs them and kept to the run's end.
+    RebuildBuffers m_rebuildBuffers;
+    CReusedBuffer m_checksumBuffer;
     std::vector<CStagedFile> m_staged;
     std::set<std::string, std::less<>> m_stagedPaths;
 };

@@ -27,6 +27,7 @@
 
 #include "common/DiskFile.h"
 #include "format/DiffFormat.h"
+#include "patch/ItemChecks.h"
 #include "patch/MkPatch.h"
 #include "patch/RebuildFile.h"
 #include "patch/TargetEntries.h"
@@ -54,7 +55,7 @@ constexpr size_t kMaxStaged = 64;
 bool CMkPatch::StageItem(const CItem& item) {
     const bool bChanged = item.nKind == kChangedFile;
     if ((!bChanged && item.nKind != kAddedFile) ||
-        KindOfItem(item.nAttributes) != platform::EntryKind::file)
+        KindOfFileItem(item.nAttributes) != platform::EntryKind::file)
         return false;
     if (TouchesStaged(item.strPath))
         PublishStaged();
@@ -64,13 +65,17 @@ bool CMkPatch::StageItem(const CItem& item) {
     if (!bChanged && (Exists(*m_pFolder, item.strPath, existing) ||
                       !IsKind(*m_pFolder, strFolder, platform::EntryKind::folder)))
         return false;
+    platform::NativeFile nameless;
+    // A file system without nameless files takes the item on its own.
+    if (m_pFolder->OpenNameless(strFolder, nameless, bChanged) != 0)
+        return false;
+    if (bChanged) {
+        CTargetOnDisk target = TargetState();
+        Settle(CheckFileToUpdate(target, item));
+    }
     CStagedFile staged;
     staged.item = item;
-    // A file system without nameless files takes the item on its own.
-    if (m_pFolder->OpenNameless(strFolder, staged.file, bChanged) != 0)
-        return false;
-    if (bChanged)
-        RequireFile(item, item.dwCrc);
+    staged.file = std::make_unique<CDiskFile>(std::move(nameless), FullPath(item.strPath));
     RebuildStaged(staged);
     m_stagedPaths.insert(item.strPath);
     m_staged.push_back(std::move(staged));
@@ -85,13 +90,9 @@ void CMkPatch::RebuildStaged(CStagedFile& staged) {
     const bool bChanged = item.nKind == kChangedFile;
     if (bChanged)
         staged.strKept = FreeKeptName(item.strPath);
-    platform::NativeFile writer;
-    if (const platform::OsError error = staged.file.Duplicate(writer))
-        throw CMkPatchException(patchFileCreate, FullPath(item.strPath), error);
     try {
-        RebuildFileInto(*m_pStream, *m_pFolder,
-                        std::make_unique<CDiskFile>(std::move(writer), FullPath(item.strPath)),
-                        item.dwNewCrc, bChanged ? &item.strPath : nullptr,
+        RebuildFileInto(*m_pStream, *m_pFolder, *staged.file, item.dwNewCrc,
+                        bChanged ? &item.strPath : nullptr, m_rebuildBuffers,
                         [this] { StopIfCancelled(); });
     } catch (const CMkPatchException& e) {
         // The old version is read in its place; a failure to read it names
@@ -100,7 +101,7 @@ void CMkPatch::RebuildStaged(CStagedFile& staged) {
             throw CMkPatchException(e.m_nCode, FullPath(staged.strKept), e.m_nOsError);
         throw;
     }
-    staged.file.StartWriteback();
+    staged.file->Handle().StartWriteback();
 }
 
 bool CMkPatch::NeedsStagedFirst(const CItem& item) const {
@@ -175,14 +176,16 @@ void CMkPatch::PlaceStaged(CStagedFile& staged) {
     if (item.nKind == kChangedFile) {
         const std::optional<uint32_t>& permissions = staged.info.m_permissions;
         MoveAside(item.strPath, staged.strKept, permissions);
-        if (const platform::OsError error = m_pFolder->LinkNameless(staged.file, item.strPath)) {
+        if (const platform::OsError error =
+                m_pFolder->LinkNameless(staged.file->Handle(), item.strPath)) {
             PutBack(item.strPath, staged.strKept, permissions);
             throw CMkPatchException(patchFileCreate, FullPath(item.strPath), error);
         }
         FinishReplacement(item, true, staged.strKept, permissions);
         return;
     }
-    if (const platform::OsError error = m_pFolder->LinkNameless(staged.file, item.strPath))
+    if (const platform::OsError error =
+            m_pFolder->LinkNameless(staged.file->Handle(), item.strPath))
         throw CMkPatchException(patchFileCreate, FullPath(item.strPath), error);
     m_owners.TakeFolderOwner(item.strPath);
     SetTimeAndAttributes(item.strPath, item.nAttributes, item.ftWrite);

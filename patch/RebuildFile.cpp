@@ -2,7 +2,6 @@
 
 #include "common/BigEndianStream.h"
 #include "common/BlockMemFile.h"
-#include "common/BufferedFile.h"
 #include "common/DiskFile.h"
 #include "format/DiffFormat.h"
 #include "patch/MkPatch.h"
@@ -24,9 +23,6 @@ constexpr uint32_t kPieceSize = 4096;
 // Output between two questions whether to stop: small enough that a stop
 // comes within a fraction of a second, large enough to cost nothing.
 constexpr uint64_t kStopCheckInterval = 256 * 1024;
-
-// What the rebuilt file collects before it goes to disk.
-constexpr uint32_t kOutputBufferSize = 64 * 1024;
 
 // Carries out the commands of one data block.
 class CRebuilder {
@@ -54,8 +50,9 @@ public:
             RunCommand();
     }
 
+    // Completes the output.
     bool Succeeded(uint32_t dwExpectedCrc) {
-        return m_nRemaining == 0 && m_output.Checksum() == dwExpectedCrc;
+        return m_output.Finish() == dwExpectedCrc && m_nRemaining == 0;
     }
 
 private:
@@ -175,25 +172,22 @@ void RunBlock(CBigEndianStream& stream, CRebuiltOutput& output, IOldVersion* old
         throw CMkPatchException(patchDamaged);
 }
 
-void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder,
-                 std::unique_ptr<CDiskFile> outputFile, int64_t nRemaining, uint32_t dwExpectedCrc,
-                 const std::string* pstrOld, const StopCheck& checkStop) {
+// Runs the block into `output` with the old version pstrOld (none: an
+// added file) read from the folder.
+void RebuildInto(CBigEndianStream& stream, const platform::SafeFolder& folder,
+                 CRebuiltOutput& output, int64_t nRemaining, uint32_t dwExpectedCrc,
+                 const std::string* pstrOld, RebuildBuffers& buffers, const StopCheck& checkStop) {
     std::unique_ptr<IOldVersion> old;
     if (pstrOld) {
         try {
-            old = OpenOldVersion(folder, *pstrOld);
+            old = OpenOldVersion(folder, *pstrOld, buffers.oldBlocks);
         } catch (const CFileException& e) {
             throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld),
                                     static_cast<int>(e.m_lOsError));
         }
     }
-    const platform::NativeFile& handle = outputFile->Handle();
-    CBufferedFile buffered(std::move(outputFile), CBufferedFile::modeReadWrite, kOutputBufferSize);
-    CRebuiltOutput output(buffered, &handle);
     RunBlock(stream, output, old.get(), nRemaining, dwExpectedCrc,
              pstrOld ? folder.FullPath(*pstrOld) : std::string(), checkStop);
-    old.reset();
-    buffered.Close();
 }
 
 // No system keeps a longer link text; a block that rebuilds more is damaged,
@@ -216,20 +210,47 @@ public:
     }
 };
 
+// The text of a link rebuilt from the block, checked as the link's content.
+std::string RebuildLinkText(CBigEndianStream& stream, const platform::SafeFolder& folder,
+                            uint32_t dwExpectedCrc, const std::string* pstrOld,
+                            RebuildBuffers& buffers) {
+    const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
+    CLinkTextFile old;
+    if (pstrOld) {
+        std::string text;
+        if (const platform::OsError error = folder.ReadLink(*pstrOld, text))
+            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld), error);
+        old.Write(text.data(), text.size());
+    }
+    std::unique_ptr<IOldVersion> oldVersion =
+        pstrOld ? CacheOldVersion(old, buffers.oldBlocks) : nullptr;
+    CLinkTextFile text;
+    CRebuiltOutput output(text, nullptr, buffers.history);
+    RunBlock(stream, output, oldVersion.get(), nRemaining, dwExpectedCrc,
+             pstrOld ? folder.FullPath(*pstrOld) : std::string(), {});
+    // A text with a zero byte cannot be a link's: the diff was not made by
+    // scanning one.
+    std::string linkText = text.Text();
+    if (linkText.find('\0') != std::string::npos)
+        throw CMkPatchException(patchDamaged);
+    return linkText;
+}
+
 } // namespace
 
-void RebuildFileInto(CBigEndianStream& stream, platform::SafeFolder& folder,
-                     std::unique_ptr<CDiskFile> output, uint32_t dwExpectedCrc,
-                     const std::string* pstrOld, const StopCheck& checkStop) {
+void RebuildFileInto(CBigEndianStream& stream, const platform::SafeFolder& folder,
+                     CDiskFile& output, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                     RebuildBuffers& buffers, const StopCheck& checkStop) {
     // The length is signed, as the format's readers have always taken it: a
     // block of 2 GiB or more is damaged.
     const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
-    RebuildInto(stream, folder, std::move(output), nRemaining, dwExpectedCrc, pstrOld, checkStop);
+    CRebuiltOutput rebuilt(output, &output.Handle(), buffers.history);
+    RebuildInto(stream, folder, rebuilt, nRemaining, dwExpectedCrc, pstrOld, buffers, checkStop);
 }
 
 void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
-                 const StopCheck& checkStop) {
+                 RebuildBuffers& buffers, const StopCheck& checkStop) {
     std::unique_ptr<CDiskFile> output;
     try {
         // The new version of a changed file gets its final permissions from
@@ -240,33 +261,31 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                                 static_cast<int>(e.m_lOsError));
     }
     try {
-        RebuildFileInto(stream, folder, std::move(output), dwExpectedCrc, pstrOld, checkStop);
+        RebuildFileInto(stream, folder, *output, dwExpectedCrc, pstrOld, buffers, checkStop);
+        output->Close();
     } catch (...) {
+        output->Abort();
         folder.DeleteFile(strOutput);
         throw;
     }
 }
 
 void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
-                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld) {
-    const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
-    CLinkTextFile old;
-    if (pstrOld) {
-        std::string text;
-        if (const platform::OsError error = folder.ReadLink(*pstrOld, text))
-            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld), error);
-        old.Write(text.data(), text.size());
-    }
-    std::unique_ptr<IOldVersion> oldVersion = pstrOld ? CacheOldVersion(old) : nullptr;
-    CLinkTextFile text;
-    CRebuiltOutput output(text, nullptr);
-    RunBlock(stream, output, oldVersion.get(), nRemaining, dwExpectedCrc,
-             pstrOld ? folder.FullPath(*pstrOld) : std::string(), {});
-    // A text with a zero byte cannot be a link's: the diff was not made by
-    // scanning one.
-    const std::string linkText = text.Text();
-    if (linkText.find('\0') != std::string::npos)
-        throw CMkPatchException(patchDamaged);
+                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                 RebuildBuffers& buffers) {
+    const std::string linkText = RebuildLinkText(stream, folder, dwExpectedCrc, pstrOld, buffers);
     if (const platform::OsError error = folder.CreateLink(strOutput, linkText))
         throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput), error);
+}
+
+void CheckDataBlock(CBigEndianStream& stream, const platform::SafeFolder& folder, bool bLink,
+                    uint32_t dwExpectedCrc, const std::string* pstrOld, CFile& scratch,
+                    RebuildBuffers& buffers, const StopCheck& checkStop) {
+    if (bLink) {
+        RebuildLinkText(stream, folder, dwExpectedCrc, pstrOld, buffers);
+        return;
+    }
+    const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
+    CRebuiltOutput output(scratch, nullptr, buffers.history);
+    RebuildInto(stream, folder, output, nRemaining, dwExpectedCrc, pstrOld, buffers, checkStop);
 }

@@ -1,8 +1,6 @@
 #pragma once
 // What the patch engine asks about an entry of the target before it acts.
 
-#include "common/PackedAttributes.h"
-#include "patch/DiffItem.h"
 #include "platform/SafeFolder.h"
 
 #include <string>
@@ -16,10 +14,4 @@ inline bool IsKind(const platform::SafeFolder& folder, const std::string& strPat
                    platform::EntryKind kind) {
     platform::FileInfo info;
     return Exists(folder, strPath, info) && info.kind == kind;
-}
-
-// The entry a file item stands for: a file, or a link when its attributes
-// say so.
-inline platform::EntryKind KindOfItem(int nAttributes) {
-    return (nAttributes & packedLink) ? platform::EntryKind::link : platform::EntryKind::file;
 }

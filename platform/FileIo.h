@@ -73,9 +73,6 @@ public:
     // make such files.
     OsError OpenNameless(const std::string& folder);
     bool IsOpen() const { return m_fd >= 0; }
-    // A second handle on the same open file (sharing its position), which
-    // may outlive this one.
-    OsError Duplicate(NativeFile& copy) const;
 
     // Reads until `count` bytes are in or the file ends; `done` tells how
     // many arrived (also when an error ends the read part-way).
@@ -94,7 +91,7 @@ public:
     // Has the system begin writing the file's data to disk now, without
     // waiting for it, so that a later sync finds it done; where the system
     // cannot, nothing happens.
-    void StartWriteback();
+    void StartWriteback() const;
     // Takes the file for this process alone among those that ask the same;
     // fails with a sharing error at once when another holds it. Released
     // when the handle closes.

@@ -134,15 +134,6 @@ OsError NativeFile::OpenNameless(const std::string& folder) {
     return 0;
 }
 
-OsError NativeFile::Duplicate(NativeFile& copy) const {
-    posix::Descriptor duplicate(fcntl(m_fd, F_DUPFD_CLOEXEC, 0));
-    if (!duplicate.IsOpen())
-        return errno;
-    copy = NativeFile();
-    copy.m_fd = duplicate.Release();
-    return 0;
-}
-
 OsError NativeFile::Read(void* buffer, size_t count, size_t& done) {
     done = 0;
     auto* bytes = static_cast<char*>(buffer);
@@ -216,7 +207,7 @@ OsError NativeFile::SyncFileSystem() {
     return syncfs(m_fd) == 0 ? 0 : errno;
 }
 
-void NativeFile::StartWriteback() {
+void NativeFile::StartWriteback() const {
     sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
