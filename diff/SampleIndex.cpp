@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -174,84 +175,88 @@ bool Before(const Side& side, int32_t i, int32_t j) {
     return c != 0 ? c < 0 : i < j;
 }
 
-using Keyed = std::vector<std::pair<uint64_t, int32_t>>;
+// How many samples ahead the bytes beside a key are fetched while sort keys
+// are made: a bucket's offsets lie far apart in the data.
+constexpr ptrdiff_t kPrefixAhead = 16;
 
-// Sorts keyed offsets and writes the offsets back to `out`. A run of one
-// byte gives equal keys in ascending order: sorted already.
-void SortKeyed(Keyed& keyed, std::vector<int32_t>::iterator out) {
-    if (!std::is_sorted(keyed.begin(), keyed.end()))
-        std::sort(keyed.begin(), keyed.end());
-    for (const auto& entry : keyed)
-        *out++ = entry.second;
-}
+// Orders one large bucket. Each sample is known by its rank in the bucket's
+// ascending offsets, kept in the low bits of a 64-bit sort key whose high
+// bits hold as many bytes outwards from the key as fit beside the rank: so
+// ordering the numbers orders the samples by those bytes and then by offset,
+// no comparison reads the data, and the keys of every level of refinement
+// take the place of the ones before them.
+class BucketOrder {
+public:
+    BucketOrder(const Side& side, const int32_t* ascending, uint32_t count)
+        : m_side(side), m_ascending(ascending),
+          m_rankBits(static_cast<unsigned>(std::bit_width(count - 1))),
+          m_rankMask((uint64_t{1} << m_rankBits) - 1),
+          m_bytesPerKey(static_cast<int32_t>((64 - m_rankBits) / 8)) {}
 
-// Orders offsets that share their first 8 x `level` bytes outwards, now in
-// ascending order, by kDepth bytes and then by offset: eight bytes at a
-// time, read as numbers, so that no comparison reads the data. The few
-// offsets near the data's ends that lack those bytes are compared byte by
-// byte with their group.
-void RefineGroup(std::vector<int32_t>::iterator begin, std::vector<int32_t>::iterator end,
-                 const Side& side, int32_t level, std::vector<Keyed>& scratch) {
-    const int32_t skip = 8 * level;
-    if (skip >= kDepth)
-        return;
-    if (std::any_of(begin, end, [&](int32_t j) { return side.Room(j) < skip + 8; })) {
-        std::sort(begin, end, [&](int32_t i, int32_t j) { return Before(side, i, j); });
-        return;
+    // Writes the bucket's offsets in order to `out`, using `keys` (one per
+    // sample) as scratch.
+    void Run(uint64_t* keys, uint32_t count, int32_t* out) const {
+        for (uint32_t rank = 0; rank != count; ++rank)
+            keys[rank] = rank;
+        Refine(keys, keys + count, 0);
+        for (uint32_t k = 0; k != count; ++k)
+            out[k] = Offset(keys[k]);
     }
-    Keyed& keyed = scratch[static_cast<size_t>(level)];
-    keyed.clear();
-    for (auto it = begin; it != end; ++it)
-        keyed.emplace_back(Prefix(side, *it, skip), *it);
-    SortKeyed(keyed, begin);
-    for (size_t k = 0; k < keyed.size();) {
-        size_t groupEnd = k + 1;
-        while (groupEnd < keyed.size() && keyed[groupEnd].first == keyed[k].first)
-            ++groupEnd;
-        if (groupEnd - k > 1)
-            RefineGroup(begin + static_cast<long>(k), begin + static_cast<long>(groupEnd), side,
-                        level + 1, scratch);
-        k = groupEnd;
-    }
-}
 
-// How many samples ahead the bytes beside a key are fetched while a bucket's
-// keys are read: a bucket's offsets lie far apart in the data.
-constexpr uint32_t kPrefixAhead = 16;
+private:
+    int32_t Offset(uint64_t key) const { return m_ascending[key & m_rankMask]; }
 
-// Orders order[first, last), now in ascending order, by the first kDepth
-// bytes outwards from each key, then by offset: eight bytes at a time, and
-// only the offsets that share all eight bytes further.
-void SortSlice(std::vector<int32_t>& order, uint32_t first, uint32_t last, const Side& side,
-               std::vector<Keyed>& scratch) {
-    Keyed& keyed = scratch[0];
-    keyed.clear();
-    for (uint32_t slot = first; slot != last; ++slot) {
-        if (slot + kPrefixAhead < last) {
-            const int32_t ahead = order[slot + kPrefixAhead];
-            PrefetchLine(side.bForward ? side.pData + ahead + 2 : side.pData + ahead - 8);
+    // Orders samples that share their first `skip` bytes outwards by the
+    // next bytes, and each group that shares those too by the ones after.
+    // The few offsets near the data's ends that lack those bytes are
+    // compared byte by byte with their group.
+    void Refine(uint64_t* begin, uint64_t* end, int32_t skip) const {
+        const int32_t take = std::min(m_bytesPerKey, kDepth - skip);
+        if (!MakeKeys(begin, end, skip, take)) {
+            std::sort(begin, end,
+                      [&](uint64_t x, uint64_t y) { return Before(m_side, Offset(x), Offset(y)); });
+            return;
         }
-        keyed.emplace_back(Prefix(side, order[slot], 0), order[slot]);
-    }
-    const auto begin = order.begin() + first;
-    SortKeyed(keyed, begin);
-    for (size_t k = 0; k < keyed.size();) {
-        size_t end = k + 1;
-        while (end < keyed.size() && keyed[end].first == keyed[k].first)
-            ++end;
-        if (end - k > 1) {
-            // Offsets that lack eight bytes were padded with zeros.
-            if (std::any_of(begin + static_cast<long>(k), begin + static_cast<long>(end),
-                            [&](int32_t j) { return side.Room(j) < 8; }))
-                std::sort(begin + static_cast<long>(k), begin + static_cast<long>(end),
-                          [&](int32_t i, int32_t j) { return Before(side, i, j); });
-            else
-                RefineGroup(begin + static_cast<long>(k), begin + static_cast<long>(end), side, 1,
-                            scratch);
+        // A run of one byte gives equal bytes in ascending order: sorted already.
+        if (!std::is_sorted(begin, end))
+            std::sort(begin, end);
+        if (skip + take >= kDepth)
+            return;
+        for (uint64_t* group = begin; group != end;) {
+            const uint64_t bytes = *group >> m_rankBits;
+            uint64_t* groupEnd = group + 1;
+            while (groupEnd != end && *groupEnd >> m_rankBits == bytes)
+                ++groupEnd;
+            if (groupEnd - group > 1)
+                Refine(group, groupEnd, skip + take);
+            group = groupEnd;
         }
-        k = end;
     }
-}
+
+    // Puts `take` bytes from `skip` bytes outwards above each rank; false
+    // when some sample lacks them.
+    bool MakeKeys(uint64_t* begin, uint64_t* end, int32_t skip, int32_t take) const {
+        const unsigned drop = 64 - 8 * static_cast<unsigned>(take);
+        bool whole = true;
+        for (uint64_t* key = begin; key != end; ++key) {
+            if (end - key > kPrefixAhead) {
+                const int32_t ahead = Offset(key[kPrefixAhead]);
+                PrefetchLine(m_side.bForward ? m_side.pData + ahead + 2 + skip
+                                             : m_side.pData + ahead - skip - 8);
+            }
+            const int32_t j = Offset(*key);
+            whole = whole && m_side.Room(j) >= skip + take;
+            *key = (Prefix(m_side, j, skip) >> drop) << m_rankBits | (*key & m_rankMask);
+        }
+        return whole;
+    }
+
+    const Side& m_side;
+    const int32_t* m_ascending;
+    unsigned m_rankBits;
+    uint64_t m_rankMask;
+    int32_t m_bytesPerKey;
+};
 
 } // namespace
 
@@ -418,10 +423,14 @@ void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
     Table& table = *task.pTable;
     const Side side{table.pData, table.nSize, task.bForward};
     std::vector<int32_t>& order = task.bForward ? table.ahead.slots : table.behind.slots;
-    std::vector<Keyed> scratch(kDepth / 8);
-    for (size_t k = task.nFirstKey; k < task.nLastKey; ++k)
-        if (const uint32_t count = LargeCount(table, k))
-            SortSlice(order, table.largeStart[k], table.largeStart[k] + count, side, scratch);
+    std::vector<uint64_t> keys;
+    for (size_t k = task.nFirstKey; k < task.nLastKey; ++k) {
+        if (const uint32_t count = LargeCount(table, k)) {
+            keys.resize(std::max<size_t>(keys.size(), count));
+            BucketOrder(side, table.offsets.data() + table.starts[k], count)
+                .Run(keys.data(), count, order.data() + table.largeStart[k]);
+        }
+    }
 }
 
 namespace {
