@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -16,6 +17,16 @@ namespace {
 constexpr int32_t kFirstSample = 4;
 constexpr int32_t kSampleStep = 6;
 constexpr size_t kBuckets = 65536;
+
+// The samples of a version of `size` bytes: every sixth offset from 4 whose
+// key lies wholly inside.
+int32_t SampleCount(int32_t size) {
+    return size - 2 >= kFirstSample ? (size - 2 - kFirstSample) / kSampleStep + 1 : 0;
+}
+
+int32_t SampleOffset(int32_t n) {
+    return kFirstSample + n * kSampleStep;
+}
 
 unsigned KeyAt(const uint8_t* p) {
     return (unsigned{p[0]} << 8) | p[1];
@@ -260,13 +271,13 @@ private:
 
 } // namespace
 
-// A piece of the ordering of large buckets: the buckets [firstKey, lastKey)
-// of one table, by the bytes on one side.
+// A piece of the ordering of large buckets: the buckets largeKeys[firstLarge,
+// lastLarge) of one table, by the bytes on one side.
 struct CSampleIndex::OrderTask {
     Table* pTable;
     bool bForward;
-    size_t nFirstKey;
-    size_t nLastKey;
+    size_t nFirstLarge;
+    size_t nLastLarge;
 };
 
 namespace {
@@ -274,6 +285,27 @@ namespace {
 // Pieces of about this many samples let the threads share the work evenly
 // and cost little to start.
 constexpr uint32_t kOrderPiece = 1 << 16;
+
+// Below this many bytes in a pair, threads cost more to start than the
+// index costs to build on this one.
+constexpr int64_t kThreadedPair = 1 << 20;
+
+void RunPieces(size_t count, bool threaded, const std::function<void(size_t)>& piece) {
+    if (threaded) {
+        RunTasks(count, piece);
+        return;
+    }
+    for (size_t k = 0; k < count; ++k)
+        piece(k);
+}
+
+// A buffer whose every element is written before it is read: a larger one
+// is not made by copying the old contents over.
+template <class T> void ResizeForOverwrite(std::vector<T>& buffer, size_t size) {
+    if (buffer.capacity() < size)
+        std::vector<T>().swap(buffer);
+    buffer.resize(size);
+}
 
 // The candidates of a large bucket in the order of their bytes on one side,
 // visited outwards from where the probe sorts: the bytes each shares with the
@@ -346,76 +378,81 @@ CSampleIndex::CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_
 
 void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
                          int32_t newSize) {
-    LayOut(m_old, oldData, oldSize);
-    LayOut(m_new, newData, newSize);
+    const bool threaded = int64_t{oldSize} + newSize >= kThreadedPair;
+    RunPieces(2, threaded, [&](size_t k) {
+        if (k == 0)
+            LayOut(m_old, oldData, oldSize);
+        else
+            LayOut(m_new, newData, newSize);
+    });
     std::vector<OrderTask> tasks;
     for (Table* table : {&m_old, &m_new}) {
-        if (table->ahead.slots.empty())
-            continue;
-        for (const bool forward : {true, false}) {
-            size_t firstKey = 0;
-            uint32_t pieceStart = 0;
-            for (size_t k = 0; k < kBuckets; ++k) {
-                if (table->largeStart[k] + LargeCount(*table, k) - pieceStart >= kOrderPiece) {
-                    tasks.push_back({table, forward, firstKey, k + 1});
-                    firstKey = k + 1;
-                    pieceStart = table->largeStart[k] + LargeCount(*table, k);
-                }
+        size_t firstLarge = 0;
+        uint32_t pieceStart = 0;
+        for (size_t n = 0; n < table->largeKeys.size(); ++n) {
+            const unsigned key = table->largeKeys[n];
+            const uint32_t pieceEnd = table->largeStart[key] + BucketSize(*table, key);
+            if (pieceEnd - pieceStart >= kOrderPiece || n + 1 == table->largeKeys.size()) {
+                for (const bool forward : {true, false})
+                    tasks.push_back({table, forward, firstLarge, n + 1});
+                firstLarge = n + 1;
+                pieceStart = pieceEnd;
             }
-            if (pieceStart != table->ahead.slots.size())
-                tasks.push_back({table, forward, firstKey, kBuckets});
         }
     }
-    RunTasks(tasks.size(), [&](size_t k) { OrderLargeBuckets(tasks[k]); });
+    RunPieces(tasks.size(), threaded, [&](size_t k) { OrderLargeBuckets(tasks[k]); });
     Order* const orders[] = {&m_old.ahead, &m_old.behind, &m_new.ahead, &m_new.behind};
-    RunTasks(std::size(orders), [&](size_t k) { orders[k]->BuildMinima(); });
+    RunPieces(std::size(orders), threaded, [&](size_t k) { orders[k]->BuildMinima(); });
 }
 
-uint32_t CSampleIndex::LargeCount(const Table& table, size_t key) {
-    if (table.starts.empty())
-        return 0;
-    const uint32_t count = table.starts[key + 1] - table.starts[key];
-    return count > kSmallBucket ? count : 0;
+uint32_t CSampleIndex::BucketSize(const Table& table, unsigned key) {
+    return table.starts[key + 1] - table.starts[key];
 }
 
 // Lays the samples out by key, so each bucket is in ascending order, with the
-// two bytes on each side of each key; every large bucket goes to `ahead` and
-// `behind` as well, still in ascending order.
+// two bytes on each side of each key, and notes the large buckets and their
+// place in `ahead` and `behind`. A table of a smaller pair before is reused
+// without clearing: every entry read later is written here.
 void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
     table.pData = data;
     table.nSize = size;
+    table.largeKeys.clear();
     if (size == 0) {
         table.starts.clear();
         table.ahead.slots.clear();
         table.behind.slots.clear();
         return;
     }
+    // Each bucket's count is summed into where it ends; the samples, placed
+    // from the last one back, then count each bucket down to its start.
     table.starts.assign(kBuckets + 1, 0);
-    for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep)
-        ++table.starts[KeyAt(data + offset) + 1];
-    for (size_t k = 1; k <= kBuckets; ++k)
-        table.starts[k] += table.starts[k - 1];
-    const size_t count = table.starts[kBuckets];
-    table.offsets.resize(count);
-    table.sides.resize(count);
-    std::vector<uint32_t> fill(table.starts.begin(), table.starts.end() - 1);
-    for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep) {
-        const uint32_t slot = fill[KeyAt(data + offset)]++;
+    const int32_t samples = SampleCount(size);
+    for (int32_t n = 0; n < samples; ++n)
+        ++table.starts[KeyAt(data + SampleOffset(n))];
+    table.largeStart.resize(kBuckets);
+    uint32_t total = 0;
+    uint32_t largeTotal = 0;
+    for (unsigned key = 0; key < kBuckets; ++key) {
+        const uint32_t count = table.starts[key];
+        total += count;
+        table.starts[key] = total;
+        if (count > kSmallBucket) {
+            table.largeKeys.push_back(key);
+            table.largeStart[key] = largeTotal;
+            largeTotal += count;
+        }
+    }
+    table.starts[kBuckets] = total;
+    ResizeForOverwrite(table.offsets, total);
+    ResizeForOverwrite(table.sides, total);
+    for (int32_t n = samples; n-- > 0;) {
+        const int32_t offset = SampleOffset(n);
+        const uint32_t slot = --table.starts[KeyAt(data + offset)];
         table.offsets[slot] = offset;
         table.sides[slot] = uint32_t{BehindAt(data, offset)} << 16 | AheadAt(data, size, offset);
     }
-    table.largeStart.assign(kBuckets, 0);
-    uint32_t largeTotal = 0;
-    for (size_t k = 0; k < kBuckets; ++k) {
-        table.largeStart[k] = largeTotal;
-        largeTotal += LargeCount(table, k);
-    }
-    table.ahead.slots.resize(largeTotal);
-    for (size_t k = 0; k < kBuckets; ++k)
-        if (const uint32_t large = LargeCount(table, k))
-            std::copy_n(table.offsets.begin() + table.starts[k], large,
-                        table.ahead.slots.begin() + table.largeStart[k]);
-    table.behind.slots = table.ahead.slots;
+    ResizeForOverwrite(table.ahead.slots, largeTotal);
+    ResizeForOverwrite(table.behind.slots, largeTotal);
 }
 
 // Orders the task's large buckets by the bytes on its side.
@@ -424,12 +461,12 @@ void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
     const Side side{table.pData, table.nSize, task.bForward};
     std::vector<int32_t>& order = task.bForward ? table.ahead.slots : table.behind.slots;
     std::vector<uint64_t> keys;
-    for (size_t k = task.nFirstKey; k < task.nLastKey; ++k) {
-        if (const uint32_t count = LargeCount(table, k)) {
-            keys.resize(std::max<size_t>(keys.size(), count));
-            BucketOrder(side, table.offsets.data() + table.starts[k], count)
-                .Run(keys.data(), count, order.data() + table.largeStart[k]);
-        }
+    for (size_t n = task.nFirstLarge; n < task.nLastLarge; ++n) {
+        const unsigned key = table.largeKeys[n];
+        const uint32_t count = BucketSize(table, key);
+        keys.resize(std::max<size_t>(keys.size(), count));
+        BucketOrder(side, table.offsets.data() + table.starts[key], count)
+            .Run(keys.data(), count, order.data() + table.largeStart[key]);
     }
 }
 
