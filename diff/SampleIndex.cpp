@@ -180,92 +180,124 @@ uint64_t Prefix(const Side& side, int32_t j, int32_t skip) {
     return value;
 }
 
-// The order of a large bucket: kDepth bytes outwards, then the offset.
-bool Before(const Side& side, int32_t i, int32_t j) {
-    const int c = side.Compare(i, side, j, kDepth);
-    return c != 0 ? c < 0 : i < j;
-}
-
-// How many samples ahead the bytes beside a key are fetched while sort keys
-// are made: a bucket's offsets lie far apart in the data.
+// How many samples ahead the bytes beside a key are fetched while they are
+// read: a bucket's offsets lie far apart in the data.
 constexpr ptrdiff_t kPrefixAhead = 16;
 
-// Orders one large bucket. Each sample is known by its rank in the bucket's
-// ascending offsets, kept in the low bits of a 64-bit sort key whose high
-// bits hold as many bytes outwards from the key as fit beside the rank: so
-// ordering the numbers orders the samples by those bytes and then by offset,
-// no comparison reads the data, and the keys of every level of refinement
-// take the place of the ones before them.
+// Orders a large bucket by kDepth bytes outwards, then by offset. Samples
+// whose bytes differ are sorted by 64-bit numbers that hold as many of their
+// bytes as fit above their offset, so no comparison reads the data and the
+// numbers of the next bytes take the place of the last ones. Inside a long
+// run (of zeros, say) nearly every sample shares the first one's bytes: those
+// stay in the bucket's slots, in order, and only the others are numbered.
 class BucketOrder {
 public:
-    BucketOrder(const Side& side, const int32_t* ascending, uint32_t count)
-        : m_side(side), m_ascending(ascending),
-          m_rankBits(static_cast<unsigned>(std::bit_width(count - 1))),
-          m_rankMask((uint64_t{1} << m_rankBits) - 1),
-          m_bytesPerKey(static_cast<int32_t>((64 - m_rankBits) / 8)) {}
+    explicit BucketOrder(const Side& side)
+        : m_side(side), m_offsetBits(static_cast<unsigned>(
+                            std::bit_width(static_cast<uint32_t>(std::max(side.nSize, 1))))),
+          m_offsetMask((uint64_t{1} << m_offsetBits) - 1),
+          m_bytesPerKey(static_cast<int32_t>((64 - m_offsetBits) / 8)) {}
 
-    // Writes the bucket's offsets in order to `out`, using `keys` (one per
-    // sample) as scratch.
-    void Run(uint64_t* keys, uint32_t count, int32_t* out) const {
-        for (uint32_t rank = 0; rank != count; ++rank)
-            keys[rank] = rank;
-        Refine(keys, keys + count, 0);
-        for (uint32_t k = 0; k != count; ++k)
-            out[k] = Offset(keys[k]);
+    // Orders slots[begin, end), offsets in ascending order that share their
+    // first `skip` bytes outwards; `keys` is scratch.
+    void Order(int32_t* begin, int32_t* end, int32_t skip, std::vector<uint64_t>& keys) const {
+        while (true) {
+            begin = ShortFirst(begin, end, skip, [](int32_t j) { return j; });
+            if (skip >= kDepth || end - begin < 2)
+                return;
+            const int32_t take = std::min(m_bytesPerKey, kDepth - skip);
+            const unsigned drop = 64 - 8 * static_cast<unsigned>(take);
+            const uint64_t runBytes = Prefix(m_side, *begin, skip) >> drop;
+            keys.clear();
+            int32_t* runEnd = begin;
+            for (int32_t* slot = begin; slot != end; ++slot) {
+                if (end - slot > kPrefixAhead)
+                    Fetch(slot[kPrefixAhead], skip);
+                const uint64_t bytes = Prefix(m_side, *slot, skip) >> drop;
+                if (bytes == runBytes)
+                    *runEnd++ = *slot;
+                else
+                    keys.push_back(bytes << m_offsetBits | static_cast<uint32_t>(*slot));
+            }
+            Sort(keys.data(), keys.data() + keys.size());
+            const auto less = std::lower_bound(keys.begin(), keys.end(), runBytes << m_offsetBits);
+            const ptrdiff_t lessCount = less - keys.begin();
+            RefineGroups(keys.data(), keys.data() + keys.size(), skip + take);
+            std::move_backward(begin, runEnd, runEnd + lessCount);
+            int32_t* out =
+                std::transform(keys.begin(), less, begin, [&](uint64_t k) { return Offset(k); });
+            const ptrdiff_t runCount = runEnd - begin;
+            std::transform(less, keys.end(), out + runCount, [&](uint64_t k) { return Offset(k); });
+            // The run's samples share `take` bytes more: on with them.
+            begin = out;
+            end = out + runCount;
+            skip += take;
+        }
     }
 
 private:
-    int32_t Offset(uint64_t key) const { return m_ascending[key & m_rankMask]; }
+    int32_t Offset(uint64_t key) const { return static_cast<int32_t>(key & m_offsetMask); }
 
-    // Orders samples that share their first `skip` bytes outwards by the
-    // next bytes, and each group that shares those too by the ones after.
-    // The few offsets near the data's ends that lack those bytes are
-    // compared byte by byte with their group.
-    void Refine(uint64_t* begin, uint64_t* end, int32_t skip) const {
-        const int32_t take = std::min(m_bytesPerKey, kDepth - skip);
-        if (!MakeKeys(begin, end, skip, take)) {
-            std::sort(begin, end,
-                      [&](uint64_t x, uint64_t y) { return Before(m_side, Offset(x), Offset(y)); });
-            return;
-        }
+    void Fetch(int32_t j, int32_t skip) const {
+        PrefetchLine(m_side.bForward ? m_side.pData + j + 2 + skip : m_side.pData + j - skip - 8);
+    }
+
+    // Samples that share their first `known` bytes outwards as read (zeros
+    // past the data's ends), in ascending order: those near the ends that
+    // lack some of these bytes are a prefix of every longer one, so they go
+    // first, the shorter first. Forwards they are the highest offsets,
+    // backwards the lowest. Returns where the others start.
+    template <class T, class OffsetOf>
+    T* ShortFirst(T* begin, T* end, int32_t known, OffsetOf offsetOf) const {
+        const auto whole = [&](T x) { return m_side.Room(offsetOf(x)) >= known; };
+        if (!m_side.bForward)
+            return std::partition_point(begin, end, [&](T x) { return !whole(x); });
+        T* const shortFrom = std::partition_point(begin, end, whole);
+        std::reverse(shortFrom, end);
+        return std::rotate(begin, shortFrom, end);
+    }
+
+    static void Sort(uint64_t* begin, uint64_t* end) {
         // A run of one byte gives equal bytes in ascending order: sorted already.
         if (!std::is_sorted(begin, end))
             std::sort(begin, end);
-        if (skip + take >= kDepth)
-            return;
+    }
+
+    // Orders each group of sorted numbered samples that shares its bytes by
+    // the bytes from `skip` on.
+    void RefineGroups(uint64_t* begin, uint64_t* end, int32_t skip) const {
         for (uint64_t* group = begin; group != end;) {
-            const uint64_t bytes = *group >> m_rankBits;
+            const uint64_t bytes = *group >> m_offsetBits;
             uint64_t* groupEnd = group + 1;
-            while (groupEnd != end && *groupEnd >> m_rankBits == bytes)
+            while (groupEnd != end && *groupEnd >> m_offsetBits == bytes)
                 ++groupEnd;
             if (groupEnd - group > 1)
-                Refine(group, groupEnd, skip + take);
+                Refine(group, groupEnd, skip);
             group = groupEnd;
         }
     }
 
-    // Puts `take` bytes from `skip` bytes outwards above each rank; false
-    // when some sample lacks them.
-    bool MakeKeys(uint64_t* begin, uint64_t* end, int32_t skip, int32_t take) const {
+    // Orders numbered samples that share their first `skip` bytes outwards,
+    // in ascending order, by the bytes after those.
+    void Refine(uint64_t* begin, uint64_t* end, int32_t skip) const {
+        begin = ShortFirst(begin, end, skip, [&](uint64_t key) { return Offset(key); });
+        if (skip >= kDepth || end - begin < 2)
+            return;
+        const int32_t take = std::min(m_bytesPerKey, kDepth - skip);
         const unsigned drop = 64 - 8 * static_cast<unsigned>(take);
-        bool whole = true;
         for (uint64_t* key = begin; key != end; ++key) {
-            if (end - key > kPrefixAhead) {
-                const int32_t ahead = Offset(key[kPrefixAhead]);
-                PrefetchLine(m_side.bForward ? m_side.pData + ahead + 2 + skip
-                                             : m_side.pData + ahead - skip - 8);
-            }
+            if (end - key > kPrefixAhead)
+                Fetch(Offset(key[kPrefixAhead]), skip);
             const int32_t j = Offset(*key);
-            whole = whole && m_side.Room(j) >= skip + take;
-            *key = (Prefix(m_side, j, skip) >> drop) << m_rankBits | (*key & m_rankMask);
+            *key = (Prefix(m_side, j, skip) >> drop) << m_offsetBits | static_cast<uint32_t>(j);
         }
-        return whole;
+        Sort(begin, end);
+        RefineGroups(begin, end, skip + take);
     }
 
     const Side& m_side;
-    const int32_t* m_ascending;
-    unsigned m_rankBits;
-    uint64_t m_rankMask;
+    unsigned m_offsetBits;
+    uint64_t m_offsetMask;
     int32_t m_bytesPerKey;
 };
 
@@ -460,13 +492,14 @@ void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
     Table& table = *task.pTable;
     const Side side{table.pData, table.nSize, task.bForward};
     std::vector<int32_t>& order = task.bForward ? table.ahead.slots : table.behind.slots;
+    const BucketOrder bucketOrder(side);
     std::vector<uint64_t> keys;
     for (size_t n = task.nFirstLarge; n < task.nLastLarge; ++n) {
         const unsigned key = table.largeKeys[n];
-        const uint32_t count = BucketSize(table, key);
-        keys.resize(std::max<size_t>(keys.size(), count));
-        BucketOrder(side, table.offsets.data() + table.starts[key], count)
-            .Run(keys.data(), count, order.data() + table.largeStart[key]);
+        const auto first = table.offsets.begin() + table.starts[key];
+        int32_t* const slots = order.data() + table.largeStart[key];
+        int32_t* const end = std::copy(first, first + BucketSize(table, key), slots);
+        bucketOrder.Order(slots, end, 0, keys);
     }
 }
 

@@ -49,9 +49,9 @@ platform::EntryKind KindOfItem(int nAttributes) {
 // The CRC-32 a file item's record gives for the entry: of a file's content
 // or of a link's text.
 uint32_t EntryCrc32(const platform::SafeFolder& folder, const std::string& strPath,
-                    platform::EntryKind kind, const StopCheck& checkStop) {
+                    platform::EntryKind kind, CReusedBuffer& buffer, const StopCheck& checkStop) {
     return kind == platform::EntryKind::link ? TargetLinkCrc32(folder, strPath)
-                                             : TargetFileCrc32(folder, strPath, checkStop);
+                                             : TargetFileCrc32(folder, strPath, buffer, checkStop);
 }
 
 bool Exists(const platform::SafeFolder& folder, const std::string& strPath,
@@ -262,8 +262,8 @@ void CMkPatch::ProcessDeletedFile(const CItem& item) {
         return Warn(warnFileToDeleteIsFolder, item.strPath);
     if (!Notify(notifyCurrentFile, 0, FullPath(item.strPath)))
         throw CUserException();
-    if (EntryCrc32(*m_pFolder, item.strPath, info.kind, [this] { StopIfCancelled(); }) !=
-        item.dwCrc)
+    if (EntryCrc32(*m_pFolder, item.strPath, info.kind, m_checksumBuffer,
+                   [this] { StopIfCancelled(); }) != item.dwCrc)
         throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
     m_pendingDeletions.emplace(item.strPath, AddUndo(false, CUndoInfo(kDeletedFile, item.strPath)));
 }
@@ -361,9 +361,9 @@ void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bo
 // the item's attributes say so.
 void CMkPatch::RebuildEntry(const CItem& item, const std::string* pstrOld) {
     if (KindOfItem(item.nAttributes) == platform::EntryKind::link)
-        RebuildLink(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld);
+        RebuildLink(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld, m_rebuildBuffers);
     else
-        RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld,
+        RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld, m_rebuildBuffers,
                     [this] { StopIfCancelled(); });
 }
 
@@ -374,7 +374,8 @@ void CMkPatch::RequireFile(const CItem& item, uint32_t dwCrc) {
     const platform::EntryKind kind = KindOfItem(item.nAttributes);
     if (!IsKind(*m_pFolder, item.strPath, kind))
         throw CMkPatchException(patchFileMissing, FullPath(item.strPath));
-    if (EntryCrc32(*m_pFolder, item.strPath, kind, [this] { StopIfCancelled(); }) != dwCrc)
+    if (EntryCrc32(*m_pFolder, item.strPath, kind, m_checksumBuffer,
+                   [this] { StopIfCancelled(); }) != dwCrc)
         throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
 }
 

@@ -6,6 +6,7 @@
 #include "format/ItemHeader.h"
 #include "patch/OwnerRules.h"
 #include "patch/PatchJournal.h"
+#include "patch/RebuildFile.h"
 #include "platform/SafeFolder.h"
 
 #include <cstdint>
@@ -248,4 +249,7 @@ private:
     bool m_bRecovering = false;
     bool m_bRootChanged = false; // an item changed the entries of the root
     CPatchJournal m_journal;
+    // Taken by the first file that needs them and kept to the run's end.
+    RebuildBuffers m_rebuildBuffers;
+    CReusedBuffer m_checksumBuffer;
 };

@@ -1,6 +1,7 @@
 #include "patch/OldVersion.h"
 
 #include "common/DiskFile.h"
+#include "common/ReusedBuffer.h"
 #include "patch/TargetFiles.h"
 #include "platform/FileView.h"
 
@@ -17,8 +18,10 @@ public:
     static constexpr size_t kBlockSize = 64 * 1024;
     static constexpr size_t kSlots = 16;
 
-    explicit COldVersionCache(CFile& file) : m_file(file), m_nLength(file.GetLength()) {}
-    explicit COldVersionCache(std::unique_ptr<CFile> file) : COldVersionCache(*file) {
+    COldVersionCache(CFile& file, CReusedBuffer& blocks)
+        : m_file(file), m_nLength(file.GetLength()), m_pBlocks(blocks.Take(kSlots * kBlockSize)) {}
+    COldVersionCache(std::unique_ptr<CFile> file, CReusedBuffer& blocks)
+        : COldVersionCache(*file, blocks) {
         m_pOwned = std::move(file);
     }
 
@@ -32,7 +35,7 @@ public:
             if (within >= slot.fill)
                 break;
             const size_t piece = std::min(count - done, slot.fill - within);
-            std::memcpy(out + done, slot.data.get() + within, piece);
+            std::memcpy(out + done, BlockOf(slot) + within, piece);
             done += piece;
         }
         return done;
@@ -43,8 +46,11 @@ private:
         uint64_t start = UINT64_MAX;
         size_t fill = 0;
         uint64_t lastUse = 0;
-        std::unique_ptr<uint8_t[]> data;
     };
+
+    uint8_t* BlockOf(const Slot& slot) const {
+        return m_pBlocks + kBlockSize * static_cast<size_t>(&slot - m_slots);
+    }
 
     const Slot& Fetch(uint64_t offset) {
         const uint64_t start = offset - offset % kBlockSize;
@@ -57,11 +63,9 @@ private:
             if (slot.lastUse < victim->lastUse)
                 victim = &slot;
         }
-        if (!victim->data)
-            victim->data = std::make_unique<uint8_t[]>(kBlockSize);
         victim->start = UINT64_MAX; // not valid while it is being read
         m_file.Seek(static_cast<int64_t>(start), CFile::begin);
-        victim->fill = m_file.Read(victim->data.get(), kBlockSize);
+        victim->fill = m_file.Read(BlockOf(*victim), kBlockSize);
         victim->start = start;
         victim->lastUse = ++m_nUses;
         return *victim;
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<CFile> m_pOwned; // null when the caller keeps the file
     CFile& m_file;
     uint64_t m_nLength;
+    uint8_t* m_pBlocks; // room for every slot's block
     Slot m_slots[kSlots];
     uint64_t m_nUses = 0;
 };
@@ -103,7 +108,7 @@ private:
 } // namespace
 
 std::unique_ptr<IOldVersion> OpenOldVersion(const platform::SafeFolder& folder,
-                                            const std::string& relative) {
+                                            const std::string& relative, CReusedBuffer& blocks) {
     std::unique_ptr<CDiskFile> file = OpenTargetFile(folder, relative);
     const uint64_t length = file->GetLength();
     if (length >= kViewedFrom) {
@@ -111,9 +116,9 @@ std::unique_ptr<IOldVersion> OpenOldVersion(const platform::SafeFolder& folder,
         if (view->Map(*file, length))
             return view;
     }
-    return std::make_unique<COldVersionCache>(std::move(file));
+    return std::make_unique<COldVersionCache>(std::move(file), blocks);
 }
 
-std::unique_ptr<IOldVersion> CacheOldVersion(CFile& file) {
-    return std::make_unique<COldVersionCache>(file);
+std::unique_ptr<IOldVersion> CacheOldVersion(CFile& file, CReusedBuffer& blocks) {
+    return std::make_unique<COldVersionCache>(file, blocks);
 }

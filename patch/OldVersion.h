@@ -8,6 +8,7 @@
 #include <string>
 
 class CFile;
+class CReusedBuffer;
 
 namespace platform {
 class SafeFolder;
@@ -27,11 +28,11 @@ public:
 
 // Opens the file `relative` of the folder as an old version. A large one is
 // viewed in memory, so that no copy costs a system call; where no view can
-// be had it is read through a cache of blocks. Throws the CFileException of
-// a failed open.
+// be had it is read through a cache of blocks in the memory `blocks` lends.
+// Throws the CFileException of a failed open.
 std::unique_ptr<IOldVersion> OpenOldVersion(const platform::SafeFolder& folder,
-                                            const std::string& relative);
+                                            const std::string& relative, CReusedBuffer& blocks);
 
 // An old version read from `file` (kept open by the caller) through the
 // cache of blocks.
-std::unique_ptr<IOldVersion> CacheOldVersion(CFile& file);
+std::unique_ptr<IOldVersion> CacheOldVersion(CFile& file, CReusedBuffer& blocks);

@@ -2,6 +2,7 @@
 
 #include "common/BigEndianStream.h"
 #include "common/PackedAttributes.h"
+#include "common/ReusedBuffer.h"
 #include "format/DiffFormat.h"
 #include "patch/DiffItem.h"
 #include "patch/PatchJournal.h"
@@ -83,6 +84,7 @@ private:
     // Folders the run could not make: the items inside them fail only
     // because of that, and are not reported again.
     std::set<std::string> m_blocked;
+    CReusedBuffer m_checksumBuffer; // for every file checked, in turn
 };
 
 CheckReport CPatchCheck::Run(CBigEndianStream& body) {
@@ -212,7 +214,7 @@ uint32_t CPatchCheck::CrcOf(const std::string& strPath, const Entry& entry) {
         return *entry.crc;
     if (entry.kind == EntryKind::link)
         return TargetLinkCrc32(m_folder, strPath);
-    return TargetFileCrc32(m_folder, strPath, [this] { Ask(notifyBusy); });
+    return TargetFileCrc32(m_folder, strPath, m_checksumBuffer, [this] { Ask(notifyBusy); });
 }
 
 void CPatchCheck::Fail(int nCode, const std::string& strPath) {

@@ -2,7 +2,6 @@
 
 #include "common/BigEndianStream.h"
 #include "common/BlockMemFile.h"
-#include "common/BufferedFile.h"
 #include "common/DiskFile.h"
 #include "format/DiffFormat.h"
 #include "patch/MkPatch.h"
@@ -24,9 +23,6 @@ constexpr uint32_t kPieceSize = 4096;
 // Output between two questions whether to stop: small enough that a stop
 // comes within a fraction of a second, large enough to cost nothing.
 constexpr uint64_t kStopCheckInterval = 256 * 1024;
-
-// What the rebuilt file collects before it goes to disk.
-constexpr uint32_t kOutputBufferSize = 64 * 1024;
 
 // Carries out the commands of one data block.
 class CRebuilder {
@@ -54,8 +50,9 @@ public:
             RunCommand();
     }
 
+    // Completes the output.
     bool Succeeded(uint32_t dwExpectedCrc) {
-        return m_nRemaining == 0 && m_output.Checksum() == dwExpectedCrc;
+        return m_output.Finish() == dwExpectedCrc && m_nRemaining == 0;
     }
 
 private:
@@ -175,25 +172,23 @@ void RunBlock(CBigEndianStream& stream, CRebuiltOutput& output, IOldVersion* old
         throw CMkPatchException(patchDamaged);
 }
 
-void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder,
-                 std::unique_ptr<CDiskFile> outputFile, int64_t nRemaining, uint32_t dwExpectedCrc,
-                 const std::string* pstrOld, const StopCheck& checkStop) {
+void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder, CDiskFile& outputFile,
+                 int64_t nRemaining, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                 RebuildBuffers& buffers, const StopCheck& checkStop) {
     std::unique_ptr<IOldVersion> old;
     if (pstrOld) {
         try {
-            old = OpenOldVersion(folder, *pstrOld);
+            old = OpenOldVersion(folder, *pstrOld, buffers.oldBlocks);
         } catch (const CFileException& e) {
             throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld),
                                     static_cast<int>(e.m_lOsError));
         }
     }
-    const platform::NativeFile& handle = outputFile->Handle();
-    CBufferedFile buffered(std::move(outputFile), CBufferedFile::modeReadWrite, kOutputBufferSize);
-    CRebuiltOutput output(buffered, &handle);
+    CRebuiltOutput output(outputFile, &outputFile.Handle(), buffers.history);
     RunBlock(stream, output, old.get(), nRemaining, dwExpectedCrc,
              pstrOld ? folder.FullPath(*pstrOld) : std::string(), checkStop);
     old.reset();
-    buffered.Close();
+    outputFile.Close();
 }
 
 // No system keeps a longer link text; a block that rebuilds more is damaged,
@@ -220,7 +215,7 @@ public:
 
 void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
-                 const StopCheck& checkStop) {
+                 RebuildBuffers& buffers, const StopCheck& checkStop) {
     // The length is signed, as the format's readers have always taken it: a
     // block of 2 GiB or more is damaged.
     const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
@@ -234,16 +229,18 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                                 static_cast<int>(e.m_lOsError));
     }
     try {
-        RebuildInto(stream, folder, std::move(output), nRemaining, dwExpectedCrc, pstrOld,
+        RebuildInto(stream, folder, *output, nRemaining, dwExpectedCrc, pstrOld, buffers,
                     checkStop);
     } catch (...) {
+        output->Abort();
         folder.DeleteFile(strOutput);
         throw;
     }
 }
 
 void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
-                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld) {
+                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                 RebuildBuffers& buffers) {
     const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
     CLinkTextFile old;
     if (pstrOld) {
@@ -252,9 +249,10 @@ void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
             throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld), error);
         old.Write(text.data(), text.size());
     }
-    std::unique_ptr<IOldVersion> oldVersion = pstrOld ? CacheOldVersion(old) : nullptr;
+    std::unique_ptr<IOldVersion> oldVersion =
+        pstrOld ? CacheOldVersion(old, buffers.oldBlocks) : nullptr;
     CLinkTextFile text;
-    CRebuiltOutput output(text, nullptr);
+    CRebuiltOutput output(text, nullptr, buffers.history);
     RunBlock(stream, output, oldVersion.get(), nRemaining, dwExpectedCrc,
              pstrOld ? folder.FullPath(*pstrOld) : std::string(), {});
     // A text with a zero byte cannot be a link's: the diff was not made by

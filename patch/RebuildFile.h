@@ -3,12 +3,20 @@
 // follows its item: literal bytes, copies from the old version and repeats of
 // the output written so far, checked against the CRC-32 the item announces.
 
+#include "common/ReusedBuffer.h"
 #include "patch/TargetFiles.h"
 
 #include <cstdint>
 #include <string>
 
 class CBigEndianStream;
+
+// The memory rebuilding takes, lent to one file after the other: a run keeps
+// it from its first file to its last.
+struct RebuildBuffers {
+    CReusedBuffer history;   // the latest output of the file being rebuilt
+    CReusedBuffer oldBlocks; // the cache of an old version read in blocks
+};
 
 // Reads the data block at the stream's position and writes the new file
 // strOutput (relative to folder; it must not exist yet). pstrOld names the
@@ -21,10 +29,11 @@ class CBigEndianStream;
 // throws ends the rebuild like any failure.
 void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
-                 const StopCheck& checkStop = {});
+                 RebuildBuffers& buffers, const StopCheck& checkStop = {});
 
 // The same for a symbolic link: rebuilds the link's text (from the text of
 // the link pstrOld) and creates the link strOutput holding it. Nothing is
 // followed; a text that no link could hold makes the diff damaged.
 void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
-                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld);
+                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                 RebuildBuffers& buffers);

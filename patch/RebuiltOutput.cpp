@@ -1,6 +1,7 @@
 #include "patch/RebuiltOutput.h"
 
 #include "common/File.h"
+#include "common/ReusedBuffer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,19 +14,18 @@ constexpr uint64_t kSmallestView = 16 * 1024 * 1024;
 
 } // namespace
 
-CRebuiltOutput::CRebuiltOutput(CFile& file, const platform::NativeFile* pHandle)
-    : m_file(file), m_pHandle(pHandle),
-      m_pHistory(std::make_unique_for_overwrite<uint8_t[]>(kHistorySize)) {}
+CRebuiltOutput::CRebuiltOutput(CFile& file, const platform::NativeFile* pHandle,
+                               CReusedBuffer& history)
+    : m_file(file), m_pHandle(pHandle), m_pHistory(history.Take(kHistorySize)) {}
 
 void CRebuiltOutput::Write(const uint8_t* data, size_t count) {
-    m_file.Write(data, count);
-    // In steps, so that nothing leaves the history before it is checksummed.
+    // In steps, so that nothing leaves the history before it is passed on.
     for (size_t done = 0; done < count;) {
-        const size_t piece = std::min(count - done, kChecksumStep);
+        const size_t piece = std::min(count - done, kPassStep);
         Remember(data + done, piece);
         done += piece;
-        if (m_nWritten - m_nChecksummed >= kChecksumStep)
-            ChecksumHistory();
+        if (m_nWritten - m_nPassed >= kPassStep)
+            PassOn();
     }
 }
 
@@ -33,24 +33,25 @@ void CRebuiltOutput::Remember(const uint8_t* data, size_t count) {
     for (size_t done = 0; done < count;) {
         const auto at = static_cast<size_t>((m_nWritten + done) % kHistorySize);
         const size_t piece = std::min(count - done, kHistorySize - at);
-        std::memcpy(m_pHistory.get() + at, data + done, piece);
+        std::memcpy(m_pHistory + at, data + done, piece);
         done += piece;
     }
     m_nWritten += count;
 }
 
-void CRebuiltOutput::ChecksumHistory() {
-    while (m_nChecksummed < m_nWritten) {
-        const auto at = static_cast<size_t>(m_nChecksummed % kHistorySize);
+void CRebuiltOutput::PassOn() {
+    while (m_nPassed < m_nWritten) {
+        const auto at = static_cast<size_t>(m_nPassed % kHistorySize);
         const size_t piece =
-            static_cast<size_t>(std::min<uint64_t>(m_nWritten - m_nChecksummed, kHistorySize - at));
-        m_crc.Update(m_pHistory.get() + at, piece);
-        m_nChecksummed += piece;
+            static_cast<size_t>(std::min<uint64_t>(m_nWritten - m_nPassed, kHistorySize - at));
+        m_file.Write(m_pHistory + at, piece);
+        m_crc.Update(m_pHistory + at, piece);
+        m_nPassed += piece;
     }
 }
 
-uint32_t CRebuiltOutput::Checksum() {
-    ChecksumHistory();
+uint32_t CRebuiltOutput::Finish() {
+    PassOn();
     return m_crc.Result();
 }
 
@@ -58,29 +59,25 @@ void CRebuiltOutput::CopyFromHistory(uint64_t offset, uint8_t* out, size_t count
     for (size_t done = 0; done < count;) {
         const auto at = static_cast<size_t>((offset + done) % kHistorySize);
         const size_t piece = std::min(count - done, kHistorySize - at);
-        std::memcpy(out + done, m_pHistory.get() + at, piece);
+        std::memcpy(out + done, m_pHistory + at, piece);
         done += piece;
     }
 }
 
 void CRebuiltOutput::ReadBack(uint64_t offset, uint8_t* out, size_t count) {
     if (InHistory(offset))
-        CopyFromHistory(offset, out, count);
-    else if (!ReadThroughView(offset, out, count))
+        return CopyFromHistory(offset, out, count);
+    // A long copy from far back may reach into what the file lacks yet.
+    if (offset + count > m_nPassed)
+        PassOn();
+    if (!ReadThroughView(offset, out, count))
         ReadFromFile(offset, out, count);
 }
 
 bool CRebuiltOutput::ReadThroughView(uint64_t offset, uint8_t* out, size_t count) {
     if (m_pHandle == nullptr || m_bViewFailed)
         return false;
-    const uint64_t end = offset + count;
-    // What the file's buffer still holds is not in the file yet. Far repeats
-    // reach back beyond it, so this happens about once per history's worth.
-    if (end > m_nFlushed) {
-        m_file.Flush();
-        m_nFlushed = m_nWritten;
-    }
-    if (end > m_view.Length()) {
+    if (offset + count > m_view.Length()) {
         if (m_view.Map(*m_pHandle, std::max(2 * m_nWritten, kSmallestView)) != 0) {
             m_bViewFailed = true;
             return false;
@@ -95,5 +92,5 @@ void CRebuiltOutput::ReadFromFile(uint64_t offset, uint8_t* out, size_t count) {
     m_file.Seek(static_cast<int64_t>(offset), CFile::begin);
     if (m_file.Read(out, count) != count)
         throw CFileException(CFileException::endOfFile);
-    m_file.Seek(static_cast<int64_t>(m_nWritten), CFile::begin);
+    m_file.Seek(static_cast<int64_t>(m_nPassed), CFile::begin);
 }

@@ -8,16 +8,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 class CFile;
+class CReusedBuffer;
 
 class CRebuiltOutput {
 public:
-    // Writes go to `file`. `pHandle` is the open file beneath it, viewed in
-    // memory for repeats of output written long ago; without one (an output
-    // in memory) or where no view can be had, `file` is read back instead.
-    CRebuiltOutput(CFile& file, const platform::NativeFile* pHandle);
+    // Writes go to `file` (standing at its start), in large pieces from the
+    // history, whose memory `history` lends. `pHandle` is the open file
+    // beneath, viewed in memory for repeats of output written long ago;
+    // without one (an output in memory) or where no view can be had, `file`
+    // is read back instead.
+    CRebuiltOutput(CFile& file, const platform::NativeFile* pHandle, CReusedBuffer& history);
 
     uint64_t Written() const { return m_nWritten; }
     void Write(const uint8_t* data, size_t count);
@@ -25,21 +27,23 @@ public:
     // `out`. Throws CFileException (end of file) when the file no longer
     // holds them.
     void ReadBack(uint64_t offset, uint8_t* out, size_t count);
-    // The CRC-32 of everything written.
-    uint32_t Checksum();
+    // Writes what the file still lacks; returns the CRC-32 of everything
+    // written.
+    uint32_t Finish();
 
 private:
     // The latest output, kept in memory: most repeats reach back only a
     // little, and are served without touching the file.
     static constexpr size_t kHistorySize = 1024 * 1024;
 
-    // Commands write a few dozen bytes each; the checksum is taken over the
-    // history in pieces this large, where it runs many times faster.
-    static constexpr size_t kChecksumStep = 64 * 1024;
+    // Commands write a few dozen bytes each; the file and the checksum get
+    // the history in pieces this large, where both run many times faster.
+    static constexpr size_t kPassStep = 64 * 1024;
 
     bool InHistory(uint64_t offset) const { return m_nWritten - offset <= kHistorySize; }
     void Remember(const uint8_t* data, size_t count);
-    void ChecksumHistory();
+    // Writes and checksums the history that has not been yet.
+    void PassOn();
     void CopyFromHistory(uint64_t offset, uint8_t* out, size_t count) const;
     // False when no view can be had.
     bool ReadThroughView(uint64_t offset, uint8_t* out, size_t count);
@@ -47,12 +51,12 @@ private:
 
     CFile& m_file;
     const platform::NativeFile* m_pHandle;
-    std::unique_ptr<uint8_t[]> m_pHistory;
+    uint8_t* m_pHistory;
     uint64_t m_nWritten = 0;
     CCrc32 m_crc;
-    uint64_t m_nChecksummed = 0; // the checksum covers the output up to here
-    // Output up to here is in the file, where the view sees it.
-    uint64_t m_nFlushed = 0;
+    // Output up to here is in the file, where the view sees it, and in the
+    // checksum; the file stands here.
+    uint64_t m_nPassed = 0;
     platform::FileView m_view;
     bool m_bViewFailed = false;
 };

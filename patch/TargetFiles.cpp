@@ -2,6 +2,7 @@
 
 #include "common/Crc32.h"
 #include "common/DiskFile.h"
+#include "common/ReusedBuffer.h"
 #include "platform/SafeFolder.h"
 
 #include <algorithm>
@@ -35,19 +36,17 @@ std::unique_ptr<CDiskFile> CreateTargetFile(const platform::SafeFolder& folder,
 }
 
 uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& relative,
-                         const StopCheck& checkStop) {
+                         CReusedBuffer& buffer, const StopCheck& checkStop) {
     try {
         auto file = OpenDiskFile(folder, relative, platform::OpenMode::read);
-        // Never more than the file and never cleared: a buffer is taken for
-        // every file checked, and where the allocator maps large blocks
-        // afresh each time (the static self-extracting module), clearing a
-        // full piece for a small file cost more than reading it.
+        // Never more than the file: a run of small files never touches the
+        // pages a full piece would take.
         const size_t pieceSize =
             static_cast<size_t>(std::clamp<uint64_t>(file->GetLength(), 1, kCrcPieceSize));
-        const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(pieceSize);
+        uint8_t* const piece = buffer.Take(pieceSize);
         CCrc32 crc;
-        while (const size_t got = file->Read(buffer.get(), pieceSize)) {
-            crc.Update(buffer.get(), got);
+        while (const size_t got = file->Read(piece, pieceSize)) {
+            crc.Update(piece, got);
             // Only a full piece can have more behind it.
             if (got == kCrcPieceSize && checkStop)
                 checkStop();

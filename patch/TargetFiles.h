@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class CReusedBuffer;
+
 namespace platform {
 class SafeFolder;
 }
@@ -28,11 +30,12 @@ std::unique_ptr<CDiskFile> CreateTargetFile(const platform::SafeFolder& folder,
 // stop the work. An empty one is never called.
 using StopCheck = std::function<void()>;
 
-// CRC-32 of a whole file of the target; 0xFFFFFFFF when it cannot be opened
-// or read (also for a link or anything that is not a regular file). What
-// `checkStop` throws passes through.
+// CRC-32 of a whole file of the target, read into the memory `buffer`
+// lends; 0xFFFFFFFF when it cannot be opened or read (also for a link or
+// anything that is not a regular file). What `checkStop` throws passes
+// through.
 uint32_t TargetFileCrc32(const platform::SafeFolder& folder, const std::string& relative,
-                         const StopCheck& checkStop = {});
+                         CReusedBuffer& buffer, const StopCheck& checkStop = {});
 
 // CRC-32 of the text of a link of the target, the link never followed;
 // 0xFFFFFFFF when it cannot be read (also for anything but a link).

@@ -76,7 +76,7 @@ protected:
             WriteFile(m_scratch / "old", *old);
         BodyStream body(EncodeBlock(block) + "\x5A");
         const std::string oldName = "old";
-        RebuildFile(body.stream, m_folder, "new", crc, old ? &oldName : nullptr);
+        RebuildFile(body.stream, m_folder, "new", crc, old ? &oldName : nullptr, m_buffers);
         EXPECT_EQ(body.stream.GetByte(), 0x5A) << "the stream must stand right after the block";
     }
 
@@ -84,6 +84,7 @@ protected:
 
     TempFolder m_scratch;
     platform::SafeFolder m_folder{m_scratch.Path().string()};
+    RebuildBuffers m_buffers;
 };
 
 struct GoodCase {
@@ -148,7 +149,7 @@ DataBlock RandomBlock(std::mt19937& random, const std::string& old, size_t outpu
             written += data.size();
             block.commands.push_back(Lit(data));
         } else if (which == 1) {
-            const uint32_t count = 1 + random() % 32767;
+            const uint32_t count = 1 + random() % std::min<size_t>(32767, old.size() - 1);
             block.commands.push_back(Old(count, random() % (old.size() - count)));
             written += count;
         } else {
@@ -182,6 +183,30 @@ TEST_F(RebuildFileTest, RandomBlocksMatchTheByteByByteMeaning) {
     }
 }
 
+// A run lends the same memory to every file in turn: what a large file left
+// in it must never show in a small one's content or checksum, nor the
+// reverse. The small old versions are read through the cache of blocks, the
+// large ones viewed.
+TEST_F(RebuildFileTest, FilesOfVeryDifferentSizesInTurnShareTheMemory) {
+    struct Step {
+        size_t oldSize;
+        size_t outputSize;
+    };
+    const Step steps[] = {{1300000, 2600000}, {200, 300},   {70000, 90000}, {1, 1},
+                          {1300000, 2600000}, {5000, 70000}};
+    std::mt19937 random(7);
+    CReusedBuffer checksumBuffer;
+    for (const Step& step : steps) {
+        const std::string old = RandomText(random, step.oldSize + 1);
+        const DataBlock block = RandomBlock(random, old, step.outputSize);
+        const std::string expected = Expand(block, old);
+        Rebuild(block, CrcOf(expected), old);
+        ASSERT_EQ(ReadFile(m_scratch / "new"), expected) << "after " << step.outputSize;
+        EXPECT_EQ(TargetFileCrc32(m_folder, "new", checksumBuffer), CrcOf(expected));
+        std::filesystem::remove(m_scratch / "new");
+    }
+}
+
 // Where the address space is limited (ulimit -v), the files cannot be
 // viewed in memory; they are read instead, with the same result. The limit
 // applies to the process, so the rebuild runs in a child process.
@@ -202,7 +227,7 @@ TEST_F(RebuildFileTest, UnderAnAddressSpaceLimitTheFilesAreReadInstead) {
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(100);
         try {
-            RebuildFile(body.stream, m_folder, "new", CrcOf(expected), &oldName);
+            RebuildFile(body.stream, m_folder, "new", CrcOf(expected), &oldName, m_buffers);
         } catch (...) {
             _exit(1);
         }
@@ -229,7 +254,8 @@ TEST_F(RebuildFileTest, AnOldVersionCutShortWhileItIsReadFailsTheRebuild) {
     const std::string oldName = "old";
     const StopCheck cutShort = [this] { std::filesystem::resize_file(m_scratch / "old", 4096); };
     try {
-        RebuildFile(body.stream, m_folder, "new", CrcOf(Expand(block, old)), &oldName, cutShort);
+        RebuildFile(body.stream, m_folder, "new", CrcOf(Expand(block, old)), &oldName, m_buffers,
+                    cutShort);
         ADD_FAILURE() << "no failure";
     } catch (const CMkPatchException& e) {
         EXPECT_EQ(e.m_nCode, patchDamaged);
@@ -268,7 +294,7 @@ TEST_P(RebuildBadBlocks, FailAndLeaveNoOutput) {
     BodyStream body(c.blockBytes);
     const std::string oldName = "old";
     try {
-        RebuildFile(body.stream, m_folder, "new", c.crc, c.old ? &oldName : nullptr);
+        RebuildFile(body.stream, m_folder, "new", c.crc, c.old ? &oldName : nullptr, m_buffers);
         ADD_FAILURE() << "no failure";
     } catch (const CMkPatchException& e) {
         EXPECT_EQ(e.m_nCode, c.code);
@@ -324,7 +350,7 @@ TEST_F(RebuildFileTest, RefusesAnOutputThatExistsAndKeepsIt) {
     WriteFile(m_scratch / "new", "keep");
     BodyStream body(EncodeBlock(LiteralBlock("abc")));
     try {
-        RebuildFile(body.stream, m_folder, "new", CrcOf("abc"), nullptr);
+        RebuildFile(body.stream, m_folder, "new", CrcOf("abc"), nullptr, m_buffers);
         ADD_FAILURE() << "no failure";
     } catch (const CMkPatchException& e) {
         EXPECT_EQ(e.m_nCode, patchFileCreate);
@@ -337,7 +363,7 @@ TEST_F(RebuildFileTest, AMissingOldVersionFailsWithItsPath) {
     BodyStream body(EncodeBlock(LiteralBlock("abc")));
     const std::string oldName = "old";
     try {
-        RebuildFile(body.stream, m_folder, "new", CrcOf("abc"), &oldName);
+        RebuildFile(body.stream, m_folder, "new", CrcOf("abc"), &oldName, m_buffers);
         ADD_FAILURE() << "no failure";
     } catch (const CMkPatchException& e) {
         EXPECT_EQ(e.m_nCode, patchOldOpen);
@@ -358,19 +384,22 @@ TEST_F(RebuildFileTest, ALargeFileAsksWhetherToStopAndStopsWhenTold) {
     };
     const std::string large(4 << 20, 'x');
     WriteFile(m_scratch / "old", large);
-    EXPECT_THROW(TargetFileCrc32(m_folder, "old", stopAtTheThirdQuestion), Stop);
+    CReusedBuffer checksumBuffer;
+    EXPECT_THROW(TargetFileCrc32(m_folder, "old", checksumBuffer, stopAtTheThirdQuestion), Stop);
 
     asked = 0;
     const std::string oldName = "old";
     const std::vector<Command> copies(100, Old(32767, 0));
     BodyStream body(EncodeBlock(Blk(kWide | kWords, large.size(), copies)));
-    EXPECT_THROW(RebuildFile(body.stream, m_folder, "new", 0, &oldName, stopAtTheThirdQuestion),
-                 Stop);
+    EXPECT_THROW(
+        RebuildFile(body.stream, m_folder, "new", 0, &oldName, m_buffers, stopAtTheThirdQuestion),
+        Stop);
     EXPECT_EQ(asked, 3);
     EXPECT_FALSE(OutputExists());
 
     asked = 0;
-    EXPECT_EQ(TargetFileCrc32(m_folder, "old", [&asked] { ++asked; }), CrcOf(large));
+    EXPECT_EQ(TargetFileCrc32(m_folder, "old", checksumBuffer, [&asked] { ++asked; }),
+              CrcOf(large));
     EXPECT_GT(asked, 0);
 }
 
