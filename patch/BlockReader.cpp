@@ -15,7 +15,7 @@ constexpr size_t kPieceSize = 64 * 1024;
 CBlockReader::CBlockReader(CFile& body, int64_t length, CReusedBuffer& memory)
     : m_body(body), m_nBlockLeft(std::max<int64_t>(length, 0)), m_pPiece(memory.Take(kPieceSize)) {}
 
-uint32_t CBlockReader::Number(size_t size) {
+uint32_t CBlockReader::NumberNearTheEnd(size_t size) {
     if (m_nEnd - m_nPos < size)
         Fill(size);
     uint32_t value = 0;
