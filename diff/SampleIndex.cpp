@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -168,89 +169,102 @@ uint64_t Prefix(const Side& side, int32_t j, int32_t skip) {
     return value;
 }
 
-// The order of a large bucket: kDepth bytes outwards, then the offset.
-bool Before(const Side& side, int32_t i, int32_t j) {
-    const int c = side.Compare(i, side, j, kDepth);
-    return c != 0 ? c < 0 : i < j;
-}
-
 using Keyed = std::vector<std::pair<uint64_t, int32_t>>;
 
-// Sorts keyed offsets and writes the offsets back to `out`. A run of one
-// byte gives equal keys in ascending order: sorted already.
-void SortKeyed(Keyed& keyed, std::vector<int32_t>::iterator out) {
+// Sorts keyed offsets. A run of one byte gives equal keys in ascending
+// order: sorted already.
+void SortKeyed(Keyed& keyed) {
     if (!std::is_sorted(keyed.begin(), keyed.end()))
         std::sort(keyed.begin(), keyed.end());
-    for (const auto& entry : keyed)
-        *out++ = entry.second;
+}
+
+using Slots = std::vector<int32_t>::iterator;
+
+// How many samples ahead the bytes beside a key are fetched while a bucket's
+// keys are read: a bucket's offsets lie far apart in the data.
+constexpr long kPrefixAhead = 16;
+
+void OrderEqualGroup(Slots begin, Slots end, const Side& side, int32_t level,
+                     std::vector<Keyed>& scratch);
+
+using KeyedPart = Keyed::const_iterator;
+
+// Writes the offsets of keyed[first, last) (sorted) to `out`, and orders
+// each group of them that shares a key by the next eight bytes.
+void PlaceKeyed(KeyedPart first, KeyedPart last, Slots out, const Side& side, int32_t level,
+                std::vector<Keyed>& scratch) {
+    std::transform(first, last, out, [](const auto& entry) { return entry.second; });
+    for (KeyedPart group = first; group != last;) {
+        KeyedPart groupEnd = group + 1;
+        while (groupEnd != last && groupEnd->first == group->first)
+            ++groupEnd;
+        if (groupEnd - group > 1)
+            OrderEqualGroup(out + (group - first), out + (groupEnd - first), side, level + 1,
+                            scratch);
+        group = groupEnd;
+    }
 }
 
 // Orders offsets that share their first 8 x `level` bytes outwards, now in
 // ascending order, by kDepth bytes and then by offset: eight bytes at a
-// time, read as numbers, so that no comparison reads the data. The few
-// offsets near the data's ends that lack those bytes are compared byte by
-// byte with their group.
-void RefineGroup(std::vector<int32_t>::iterator begin, std::vector<int32_t>::iterator end,
-                 const Side& side, int32_t level, std::vector<Keyed>& scratch) {
+// time, read as numbers, so that no comparison reads the data, and only the
+// offsets that share all eight bytes further.
+//
+// The offsets that share the first one's number stay in order and only the
+// others are keyed and sorted around them: inside a long run (of zeros, say)
+// that is nearly all of them, and keying every one took 16 bytes per sample
+// and level for a sort that had nothing to do.
+void RefineGroup(Slots begin, Slots end, const Side& side, int32_t level,
+                 std::vector<Keyed>& scratch) {
     const int32_t skip = 8 * level;
     if (skip >= kDepth)
         return;
-    if (std::any_of(begin, end, [&](int32_t j) { return side.Room(j) < skip + 8; })) {
-        std::sort(begin, end, [&](int32_t i, int32_t j) { return Before(side, i, j); });
-        return;
-    }
     Keyed& keyed = scratch[static_cast<size_t>(level)];
     keyed.clear();
-    for (auto it = begin; it != end; ++it)
-        keyed.emplace_back(Prefix(side, *it, skip), *it);
-    SortKeyed(keyed, begin);
-    for (size_t k = 0; k < keyed.size();) {
-        size_t groupEnd = k + 1;
-        while (groupEnd < keyed.size() && keyed[groupEnd].first == keyed[k].first)
-            ++groupEnd;
-        if (groupEnd - k > 1)
-            RefineGroup(begin + static_cast<long>(k), begin + static_cast<long>(groupEnd), side,
-                        level + 1, scratch);
-        k = groupEnd;
+    const uint64_t runKey = Prefix(side, *begin, skip);
+    Slots runEnd = begin;
+    for (auto it = begin; it != end; ++it) {
+        if (end - it > kPrefixAhead) {
+            const int32_t ahead = it[kPrefixAhead];
+            PrefetchLine(side.bForward ? side.pData + ahead + 2 + skip
+                                       : side.pData + ahead - skip - 8);
+        }
+        const uint64_t key = Prefix(side, *it, skip);
+        if (key == runKey)
+            *runEnd++ = *it;
+        else
+            keyed.emplace_back(key, *it);
     }
+    SortKeyed(keyed);
+    const KeyedPart greater =
+        std::lower_bound(keyed.cbegin(), keyed.cend(), std::pair{runKey, int32_t{0}});
+    const long lessCount = greater - keyed.cbegin();
+    const Slots runStart = begin + lessCount;
+    std::move_backward(begin, runEnd, runEnd + lessCount);
+    PlaceKeyed(keyed.cbegin(), greater, begin, side, level, scratch);
+    PlaceKeyed(greater, keyed.cend(), runEnd + lessCount, side, level, scratch);
+    if (runEnd - begin > 1)
+        OrderEqualGroup(runStart, runEnd + lessCount, side, level + 1, scratch);
 }
 
-// How many samples ahead the bytes beside a key are fetched while a bucket's
-// keys are read: a bucket's offsets lie far apart in the data.
-constexpr uint32_t kPrefixAhead = 16;
-
-// Orders order[first, last), now in ascending order, by the first kDepth
-// bytes outwards from each key, then by offset: eight bytes at a time, and
-// only the offsets that share all eight bytes further.
-void SortSlice(std::vector<int32_t>& order, uint32_t first, uint32_t last, const Side& side,
-               std::vector<Keyed>& scratch) {
-    Keyed& keyed = scratch[0];
-    keyed.clear();
-    for (uint32_t slot = first; slot != last; ++slot) {
-        if (slot + kPrefixAhead < last) {
-            const int32_t ahead = order[slot + kPrefixAhead];
-            PrefetchLine(side.bForward ? side.pData + ahead + 2 : side.pData + ahead - 8);
-        }
-        keyed.emplace_back(Prefix(side, order[slot], 0), order[slot]);
+// Orders offsets whose first 8 x `level` bytes outwards read as equal, now in
+// ascending order. Those near the data's ends that lack some of these bytes
+// were read with zeros in their place: each is a prefix of every longer one,
+// so they come first, the shorter first. Forwards they are the highest
+// offsets, backwards the lowest.
+void OrderEqualGroup(Slots begin, Slots end, const Side& side, int32_t level,
+                     std::vector<Keyed>& scratch) {
+    const int32_t known = 8 * level;
+    if (side.bForward) {
+        const Slots shortFrom =
+            std::partition_point(begin, end, [&](int32_t j) { return side.Room(j) >= known; });
+        std::reverse(shortFrom, end);
+        begin = std::rotate(begin, shortFrom, end);
+    } else {
+        begin = std::partition_point(begin, end, [&](int32_t j) { return side.Room(j) < known; });
     }
-    const auto begin = order.begin() + first;
-    SortKeyed(keyed, begin);
-    for (size_t k = 0; k < keyed.size();) {
-        size_t end = k + 1;
-        while (end < keyed.size() && keyed[end].first == keyed[k].first)
-            ++end;
-        if (end - k > 1) {
-            // Offsets that lack eight bytes were padded with zeros.
-            if (std::any_of(begin + static_cast<long>(k), begin + static_cast<long>(end),
-                            [&](int32_t j) { return side.Room(j) < 8; }))
-                std::sort(begin + static_cast<long>(k), begin + static_cast<long>(end),
-                          [&](int32_t i, int32_t j) { return Before(side, i, j); });
-            else
-                RefineGroup(begin + static_cast<long>(k), begin + static_cast<long>(end), side, 1,
-                            scratch);
-        }
-        k = end;
-    }
+    if (end - begin > 1)
+        RefineGroup(begin, end, side, level, scratch);
 }
 
 } // namespace
@@ -421,7 +435,8 @@ void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
     std::vector<Keyed> scratch(kDepth / 8);
     for (size_t k = task.nFirstKey; k < task.nLastKey; ++k)
         if (const uint32_t count = LargeCount(table, k))
-            SortSlice(order, table.largeStart[k], table.largeStart[k] + count, side, scratch);
+            RefineGroup(order.begin() + table.largeStart[k],
+                        order.begin() + table.largeStart[k] + count, side, 0, scratch);
 }
 
 namespace {

@@ -81,6 +81,13 @@ Bytes Relocations(std::mt19937& random, int count, uint64_t shift) {
     return out;
 }
 
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
 struct Case {
     const char* name;
     Bytes oldData;
@@ -104,6 +111,10 @@ std::vector<Case> Cases() {
         {"OldShorterThanAContext", {1, 2, 3, 4, 5, 6, 7}, {9, 1, 2, 3, 4, 5, 6, 7, 8}},
         {"NewOfTwoBytes", text, {'a', 'b'}},
         {"RelocationRecordsShifted", Relocations(random, 300, 0), Relocations(random, 300, 0x1040)},
+        // Samples a few bytes from either end of a long run lack some of the
+        // bytes a large bucket is ordered by.
+        {"ZeroRunsReachingTheEnds", Concat({Bytes(457, 0), Random(random, 18, 2), Bytes(28, 0)}),
+         Concat({Bytes(43, 0), Random(random, 5, 2), Bytes(448, 0)})},
         {"MatchesAtBothEnds", Bytes(text.begin(), text.begin() + 60),
          Bytes(text.begin() + 3, text.begin() + 60)},
     };
