@@ -59,7 +59,8 @@ private:
     // laid out from largeStart[k] in `ahead`, ordered by the bytes after the
     // key, and in `behind`, ordered by the bytes before it (read backwards),
     // then by offset, so the candidates that share enough bytes on one side
-    // are a slice.
+    // are a slice. `largeKeys` lists the large buckets in key order; only
+    // their entries of `largeStart` hold anything.
     struct Table {
         const uint8_t* pData = nullptr;
         int32_t nSize = 0;
@@ -67,6 +68,7 @@ private:
         std::vector<int32_t> offsets;
         std::vector<uint32_t> sides;
         std::vector<uint32_t> largeStart;
+        std::vector<unsigned> largeKeys;
         Order ahead;
         Order behind;
     };
@@ -95,8 +97,7 @@ private:
     struct OrderTask;
 
     static void LayOut(Table& table, const uint8_t* data, int32_t size);
-    // The samples of bucket `key` when it is large, else 0.
-    static uint32_t LargeCount(const Table& table, size_t key);
+    static uint32_t BucketSize(const Table& table, unsigned key);
     static void OrderLargeBuckets(const OrderTask& task);
     // Asks the cache for the buckets of the positions a little ahead: the
     // search goes through the new version position by position, and waiting
