@@ -44,6 +44,14 @@ using DiffFormat::kDeletedFolder;
 
 constexpr const char* kKeptCopyPrefix = "~KP";
 
+// Up to this many entries are put on disk one by one at the commit point,
+// beyond it the whole file system at once. One entry costs a flush of the
+// disk's cache (0.3 to 0.5 ms measured here); the file system's sync also
+// writes out what other programs have left unwritten on it. Measured on a
+// shared machine: 50 to 390 entries one by one took 0.74x to 0.84x the time
+// of the file system's sync, 1,530 entries 1.46x.
+constexpr size_t kMostEntriesSyncedEach = 512;
+
 } // namespace
 
 namespace {
@@ -109,7 +117,7 @@ void CMkPatch::Apply() {
         StartJournal();
         ApplyItems();
         platform::StopPoint("applied");
-        m_journal.MarkCommitted();
+        m_journal.MarkCommitted(SyncChangedEntries());
         platform::StopPoint("commit-marked");
         Commit();
         platform::StopPoint("committed");
@@ -579,6 +587,24 @@ bool CMkPatch::RemoveCreatedFolders(const std::string& strDeepest, const std::st
 }
 
 // ---- commit and rollback
+
+// Puts every entry the run made or replaced, and every folder whose entries
+// it changed, on disk; false when they are too many or one of them cannot
+// be (a link), which leaves it to the sync of the whole file system.
+bool CMkPatch::SyncChangedEntries() const {
+    std::vector<const std::string*> entries;
+    for (const CUndoInfo* info : m_appliedOrder) {
+        if (info->m_nType == kAddedFile || info->m_nType == kChangedFile)
+            entries.push_back(&info->m_strPath);
+    }
+    for (const auto& touched : m_touchedFolders)
+        entries.push_back(&touched.first);
+    if (entries.size() > kMostEntriesSyncedEach)
+        return false;
+    return std::all_of(entries.begin(), entries.end(), [this](const std::string* path) {
+        return m_pFolder->SyncEntry(*path) == 0;
+    });
+}
 
 void CMkPatch::Commit() {
     m_bFinishing = true;

@@ -236,6 +236,7 @@ private:
     bool RemoveCreatedFolders(const std::string& strDeepest, const std::string& strFirst,
                               std::string& strFailed);
 
+    bool SyncChangedEntries() const;
     void CommitDeletion(const CUndoInfo& info);
     void CommitState(const CUndoInfo& info);
     void CommitStateRecords();

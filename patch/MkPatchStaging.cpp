@@ -50,6 +50,11 @@ using DiffFormat::kDeletedFolder;
 // files is near, enough that the journal's sync costs little per file.
 constexpr size_t kMaxStaged = 64;
 
+// A file this large starts on its way to the disk as soon as it is complete,
+// so that the commit point finds it written. Smaller ones are left to be
+// written together: one request each made many small files slower.
+constexpr uint64_t kWritebackFrom = 64 * 1024;
+
 } // namespace
 
 bool CMkPatch::StageItem(const CItem& item) {
@@ -101,7 +106,8 @@ void CMkPatch::RebuildStaged(CStagedFile& staged) {
             throw CMkPatchException(e.m_nCode, FullPath(staged.strKept), e.m_nOsError);
         throw;
     }
-    staged.file->Handle().StartWriteback();
+    if (staged.file->GetLength() >= kWritebackFrom)
+        staged.file->Handle().StartWriteback();
 }
 
 bool CMkPatch::NeedsStagedFirst(const CItem& item) const {

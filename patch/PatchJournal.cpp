@@ -445,13 +445,13 @@ void CPatchJournal::FlushQuietly() {
     }
 }
 
-void CPatchJournal::MarkCommitted() {
+void CPatchJournal::MarkCommitted(bool bEntriesSynced) {
     Flush();
     if (!m_file.IsOpen())
         return;
     // Everything the run wrote, the kept copies' new names and the folders'
     // entries included, is on disk before the mark says that it is.
-    platform::OsError error = m_file.SyncFileSystem();
+    platform::OsError error = bEntriesSynced ? 0 : m_file.SyncFileSystem();
     if (error == 0) {
         m_pending.push_back(entryCommitted);
         WriteBatch();

@@ -116,9 +116,10 @@ public:
     // describes may follow; throws CFileException when it cannot. A journal
     // not created yet keeps collecting.
     void Flush();
-    // The commit point: everything the run wrote is put on disk, then the
-    // mark that the new version is complete.
-    void MarkCommitted();
+    // The commit point: everything the run wrote is put on disk (unless the
+    // caller has put each of its entries there), then the mark that the new
+    // version is complete.
+    void MarkCommitted(bool bEntriesSynced = false);
     // Written at once but not waited for, failures ignored: used while
     // undoing, when nothing can stop and a step done twice finds its work
     // done.

@@ -86,6 +86,9 @@ public:
                                  bool ownerOnly = false) const;
     // Gives a file of OpenNameless the name `relative`, which must be free.
     virtual OsError LinkNameless(const NativeFile& file, const std::string& relative) const;
+    // Puts the entry (a file or a folder, never a link) on disk: its data
+    // and its own metadata, for a folder the entries in it.
+    virtual OsError SyncEntry(const std::string& relative) const;
     virtual OsError CreateFolder(const std::string& relative) const;
     // Removes an empty folder.
     virtual OsError RemoveFolder(const std::string& relative) const;

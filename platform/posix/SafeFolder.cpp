@@ -266,6 +266,16 @@ OsError SafeFolder::LinkNameless(const NativeFile& file, const std::string& rela
     });
 }
 
+OsError SafeFolder::SyncEntry(const std::string& relative) const {
+    return AtLocation(relative, [](const EntryPlace& location) {
+        Descriptor opened(openat(FolderFd(location), location.name.c_str(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!opened.IsOpen())
+            return errno;
+        return Result(fsync(opened.Get()));
+    });
+}
+
 OsError SafeFolder::CreateFolder(const std::string& relative) const {
     return ChangeAt(relative, [](const EntryPlace& location) {
         return Result(mkdirat(FolderFd(location), location.name.c_str(), 0777));

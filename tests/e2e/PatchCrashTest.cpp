@@ -112,6 +112,13 @@ struct Versions {
         MakeVersion(scratch / "new", true);
         fs::create_directories(scratch / "empty");
         MakeDiff("old", "new", "update.zv");
+        // A link cannot be put on disk by itself: this update ends with a
+        // sync of the whole file system instead of one entry after another.
+        MakeVersion(scratch / "linked", true);
+        fs::create_symlink("keep.txt", scratch / "linked/alias");
+        fs::last_write_time(scratch / "linked", TimeOf(40));
+        MakeDiff("old", "linked", "linked.zv");
+        linkedSnapshot = Snapshot(scratch / "linked", false);
         MakeDiff("empty", "empty", "nothing.zv");
         oldSnapshot = Snapshot(scratch / "old", true);
         newSnapshot = Snapshot(scratch / "new", false);
@@ -128,7 +135,7 @@ struct Versions {
     }
 
     TempFolder scratch;
-    std::map<std::string, std::string> oldSnapshot, newSnapshot;
+    std::map<std::string, std::string> oldSnapshot, newSnapshot, linkedSnapshot;
 };
 
 class PatchCrashTest : public ::testing::Test {
@@ -363,20 +370,27 @@ TEST_F(PatchPowerCutTest, TheOldVersionSurvivesACutBeforeTheCommitPoint) {
 
 TEST_F(PatchPowerCutTest, TheNewVersionSurvivesACutAfterTheCommitPoint) {
     struct Case {
+        const char* diff;
         const char* stopAt; // none: the run ends with success
         const char* version;
     };
-    const Case cases[] = {{"", "new"}, {"commit-marked", "new"}, {"commit-step:2", "new"}};
+    const Case cases[] = {{"update.zv", "", "new"},
+                          {"update.zv", "commit-marked", "new"},
+                          {"update.zv", "commit-step:2", "new"},
+                          {"linked.zv", "", "new"},
+                          {"linked.zv", "commit-marked", "new"}};
     for (const Case& c : cases) {
         FreshTarget();
         Shell("sync");
+        m_newSnapshot = std::string(c.diff) == "linked.zv" ? s_versions->linkedSnapshot
+                                                           : s_versions->newSnapshot;
         std::map<std::string, std::string> environment;
         if (*c.stopAt != '\0')
             environment["ZV_STOP_AT"] = c.stopAt;
-        const RunOutcome run = Patch("update.zv", environment);
+        const RunOutcome run = Patch(c.diff, environment);
         EXPECT_EQ(run.status, *c.stopAt != '\0' ? -1 : 0) << c.stopAt << run.err;
         CutPower();
-        EXPECT_EQ(RecoverAndName(), c.version) << "cut after " << c.stopAt;
+        EXPECT_EQ(RecoverAndName(), c.version) << c.diff << ", cut after " << c.stopAt;
     }
 }
 

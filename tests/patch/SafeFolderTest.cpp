@@ -120,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                     return error != 0 ? error : f.LinkNameless(file, "link/named");
                 },
                 true},
+        Attempt{"SyncALink", [](const SafeFolder& f) { return f.SyncEntry("flink"); }, true},
+        Attempt{"SyncInALinkedFolder",
+                [](const SafeFolder& f) { return f.SyncEntry("link/secret.txt"); }, true},
         Attempt{"DeleteALinkedFile", [](const SafeFolder& f) { return f.DeleteFile("flink"); },
                 false},
         Attempt{"ListALinkedFolder",
@@ -140,6 +143,14 @@ TEST_F(SafeFolderTest, ListingNamesEveryEntryButItselfAndItsParent) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"flink", "link", "real"}));
     EXPECT_NE(m_folder.ListNames("real/a.txt", names), 0) << "a file has no entries";
+}
+
+TEST_F(SafeFolderTest, FilesAndFoldersAreSynced) {
+    WriteFile(m_scratch / "target/real/f", "f");
+    for (const char* path : {"", "real", "real/f"})
+        EXPECT_EQ(m_folder.SyncEntry(path), 0) << path;
+    EXPECT_EQ(platform::ClassifyError(m_folder.SyncEntry("real/missing")),
+              platform::ErrorKind::notFound);
 }
 
 TEST_F(SafeFolderTest, ALinkIsDescribedAsItself) {
