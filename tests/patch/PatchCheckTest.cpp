@@ -30,14 +30,34 @@ std::ostream& operator<<(std::ostream& out, const Finding& finding) {
 
 class PatchCheckTest : public PatchFixture {
 protected:
-    // Checks the body against the target; the target must come out of it
-    // exactly as it went in.
+    // Checks the body against the target; the target, and everything beside
+    // it, must come out of it exactly as it went in, also when the check
+    // throws.
     CheckReport Check(const DiffBody& body) {
-        const TreePicture before = PictureOf(Target());
+        const TreePicture before = PictureOf(m_scratch.Path());
+        auto expectUnchanged = [&] {
+            EXPECT_EQ(PictureOf(m_scratch.Path()), before) << "a check changes nothing";
+        };
         BodyStream stream(body.Bytes());
-        CheckReport report = CheckPatch(stream.stream, Target(), Observe, this);
-        EXPECT_EQ(PictureOf(Target()), before) << "a check changes nothing";
-        return report;
+        try {
+            CheckReport report = CheckPatch(stream.stream, Target(), Observe, this);
+            expectUnchanged();
+            return report;
+        } catch (...) {
+            expectUnchanged();
+            throw;
+        }
+    }
+
+    // The old version as `prepare` leaves it, and the body ended (an empty
+    // one stands for the fixture's diff of every item kind).
+    DiffBody PrepareCase(const std::function<void(const std::string&)>& prepare,
+                         const DiffBody& body) {
+        MakeOldVersion();
+        prepare(Target());
+        DiffBody ended = body.Bytes().empty() ? FullDiff() : body;
+        ended.End();
+        return ended;
     }
 
     static std::vector<Finding> Findings(const CheckReport& report) {
@@ -85,10 +105,7 @@ class PatchCheckMismatch : public PatchCheckTest,
                            public ::testing::WithParamInterface<MismatchCase> {};
 
 TEST_P(PatchCheckMismatch, ReportsEveryItemThatWouldFail) {
-    MakeOldVersion();
-    GetParam().damage(Target());
-    DiffBody body = GetParam().body.Bytes().empty() ? FullDiff() : GetParam().body;
-    const CheckReport report = Check(body.End());
+    const CheckReport report = Check(PrepareCase(GetParam().damage, GetParam().body));
     EXPECT_EQ(Findings(report), GetParam().findings);
     EXPECT_EQ(report.WouldApply(),
               !std::any_of(GetParam().findings.begin(), GetParam().findings.end(),
@@ -235,21 +252,14 @@ std::string Unkept(const std::string& path) {
 }
 
 TEST_P(DryRunAgreesWithTheRun, OnTheVerdictAndTheWarnings) {
-    MakeOldVersion();
-    GetParam().prepare(Target());
-    DiffBody body = GetParam().body.Bytes().empty() ? FullDiff() : GetParam().body;
-    body.End();
-    const TreePicture before = PictureOf(m_scratch.Path());
+    const DiffBody body = PrepareCase(GetParam().prepare, GetParam().body);
     Outcome foreseen;
     std::vector<Finding> foreseenWarnings;
     try {
-        BodyStream stream(body.Bytes());
-        foreseen = Foreseen(Target(), CheckPatch(stream.stream, Target(), nullptr, nullptr),
-                            foreseenWarnings);
+        foreseen = Foreseen(Target(), Check(body), foreseenWarnings);
     } catch (const CMkPatchException& e) {
         foreseen = Failure(e.m_nCode, e.m_strName);
     }
-    ASSERT_EQ(PictureOf(m_scratch.Path()), before) << "a check changes nothing";
 
     Outcome outcome = Apply(body);
     outcome.name = Unkept(outcome.name);
