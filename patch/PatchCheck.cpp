@@ -75,13 +75,18 @@ public:
 
     void Delete(const std::string& strPath) { m_deleted.insert(strPath); }
 
-    // A new entry takes the place; what was there, and any deletion in it,
-    // has moved out of the way.
-    void Write(const std::string& strPath, Entry entry) {
-        std::erase_if(m_deleted, [&](const std::string& strDeleted) {
-            return strDeleted == strPath ||
-                   strDeleted.starts_with(strPath + platform::kPathSeparator);
-        });
+    // The run rewrote the entry in its place: a deletion of it stays pending.
+    void Rewrite(const std::string& strPath, Entry entry) { m_written[strPath] = entry; }
+
+    // The run made a new entry. One that it deletes anyway moved out of its
+    // way first, with every deletion inside it: they are pending there, no
+    // longer here.
+    void Make(const std::string& strPath, Entry entry) {
+        if (m_deleted.contains(strPath))
+            std::erase_if(m_deleted, [&](const std::string& strDeleted) {
+                return strDeleted == strPath ||
+                       strDeleted.starts_with(strPath + platform::kPathSeparator);
+            });
         m_written[strPath] = entry;
     }
 
@@ -223,14 +228,14 @@ void CPatchCheck::CheckAddedFile(CBigEndianStream& body, const DiffItem& item) {
     if (kind == EntryKind::folder && !m_target.IsPendingDeletion(item.strPath))
         Note({ItemFinding::warning, warnFileNotDeleted, item.strPath});
     CheckBlock(body, item, false);
-    m_target.Write(item.strPath, {KindOfFileItem(item.nAttributes), item.dwNewCrc});
+    m_target.Make(item.strPath, {KindOfFileItem(item.nAttributes), item.dwNewCrc});
 }
 
 void CPatchCheck::CheckChangedFile(CBigEndianStream& body, const DiffItem& item) {
     if (!Note(CheckFileToUpdate(m_target, item)))
         return (void)ReadBlockSizes(body);
     CheckBlock(body, item, true);
-    m_target.Write(item.strPath, {KindOfFileItem(item.nAttributes), item.dwNewCrc});
+    m_target.Rewrite(item.strPath, {KindOfFileItem(item.nAttributes), item.dwNewCrc});
 }
 
 bool CPatchCheck::MakeFolders(const std::string& strFolder, const DiffItem& item, int nCode) {
@@ -248,7 +253,7 @@ bool CPatchCheck::MakeFolders(const std::string& strFolder, const DiffItem& item
         return false;
     }
     for (size_t end = firstMissing;; end = NextPrefixEnd(strFolder, end)) {
-        m_target.Write(strFolder.substr(0, end), {EntryKind::folder, std::nullopt});
+        m_target.Make(strFolder.substr(0, end), {EntryKind::folder, std::nullopt});
         if (end == strFolder.size())
             return true;
     }

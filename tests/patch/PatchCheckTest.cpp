@@ -356,6 +356,13 @@ const AgreementCase kAgreementCases[] = {
          .DeletedFile("keep.txt", "keep")
          .AddedFolder("keep.txt")
          .AddedFile("keep.txt\\in.txt", "in")},
+    // No diff maker writes this; the deletion stays pending for the
+    // rewritten file, which then makes room for the folder.
+    {"DeletedFileChangedThenReplacedByAFolder", AsItIs,
+     DiffBody()
+         .DeletedFile("keep.txt", "keep")
+         .ChangedFile("keep.txt", "keep", "kept")
+         .AddedFolder("keep.txt")},
     {"TargetIsAFile", TargetIsAFile, DiffBody().AddedFile("a.txt", "a")},
     {"OldSizeOtherThanTheBlockSays", AsItIs,
      DiffBody().ChangedFile("keep.txt", CrcOf("keep"), CrcOf("kept"), LiteralBlock("kept", 99))},
