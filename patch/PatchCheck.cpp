@@ -24,6 +24,11 @@ namespace {
 using namespace DiffFormat;
 using platform::EntryKind;
 
+// What the check keeps in memory of a rebuilt file that repeats parts of
+// itself from far back; the rest goes to a nameless file, whose cache the
+// system fills faster than the process touches fresh memory.
+constexpr uint64_t kScratchMemory = uint64_t(1) << 20;
+
 // An entry as the run would find it at that point.
 struct Entry {
     EntryKind kind = EntryKind::other;
@@ -125,6 +130,7 @@ class CPatchCheck {
 public:
     CPatchCheck(const std::string& strTarget, PatchObserverFn pfnObserver, void* pUserData)
         : m_folder(strTarget), m_pfnObserver(pfnObserver), m_pUserData(pUserData),
+          m_scratch(kScratchMemory, [this] { return OpenBodyScratch(m_folder.GetRoot()); }),
           m_target(m_folder, m_checksumBuffer, [this] { Ask(notifyBusy); }) {}
 
     CheckReport Run(CBigEndianStream& body);
@@ -159,6 +165,9 @@ private:
     // For every file checked or rebuilt, in turn.
     CReusedBuffer m_checksumBuffer;
     RebuildBuffers m_rebuildBuffers;
+    // The content a block rebuilds, when its repeats reach farther back
+    // than the rebuilt output keeps in memory.
+    CSpillFile m_scratch;
     CTargetAsRun m_target;
     CheckReport m_report;
     std::vector<Deletion> m_deletions; // in item order, as the commit carries them out
@@ -276,12 +285,14 @@ void CPatchCheck::CheckBlock(CBigEndianStream& body, const DiffItem& item, bool 
         ReadBlockSizes(body);
         return;
     }
-    // The content takes no more memory than an expanded body.
-    CSpillFile scratch(kBodyMemoryBudget, [this] { return OpenBodyScratch(m_folder.GetRoot()); });
+    // Each block writes the scratch from its start again: what an earlier
+    // one left behind its end is never read, as repeats reach only into
+    // what this block wrote.
+    m_scratch.Seek(0, CFile::begin);
     try {
         CheckDataBlock(body, m_folder, KindOfFileItem(item.nAttributes) == EntryKind::link,
-                       item.dwNewCrc, bFromOld ? &item.strPath : nullptr, scratch, m_rebuildBuffers,
-                       [this] { Ask(notifyBusy); });
+                       item.dwNewCrc, bFromOld ? &item.strPath : nullptr, m_scratch,
+                       m_rebuildBuffers, [this] { Ask(notifyBusy); });
     } catch (const CMkPatchException& e) {
         if (e.m_nCode != patchOldSize && e.m_nCode != patchOldOpen)
             throw;

@@ -320,6 +320,16 @@ void TargetIsAFile(const std::string& root) {
     WriteFile(root, "a file");
 }
 
+// An added file longer than the rebuilt output keeps in memory, whose last
+// bytes repeat its first ones: the check reads them back from its scratch.
+DiffBody FarRepeat(bool bRightCrc) {
+    const std::string start = "far start", content = start + std::string(3 << 19, '.');
+    DataBlock block = LiteralBlock(content);
+    block.commands.push_back({Command::repeat, static_cast<uint32_t>(start.size()), 0, {}});
+    const uint32_t crc = CrcOf(content + (bRightCrc ? start : std::string("far stars")));
+    return DiffBody().AddedFile("far.bin", crc, block);
+}
+
 const AgreementCase kAgreementCases[] = {
     {"TheFullDiff", AsItIs, {}},
     {"ChangedFileMissing", ChangedFileMissing, {}},
@@ -369,6 +379,8 @@ const AgreementCase kAgreementCases[] = {
     {"BlockRebuildsOtherContent", AsItIs,
      DiffBody().ChangedFile("keep.txt", CrcOf("keep"), CrcOf("kept"),
                             LiteralBlock("something else", 4))},
+    {"RepeatFromFarBack", AsItIs, FarRepeat(true)},
+    {"RepeatFromFarBackRebuildsOtherContent", AsItIs, FarRepeat(false)},
     {"LinkBlockRebuildsOtherText", LinkToDocs,
      DiffBody().ChangedFile("lnk", CrcOf("docs"), CrcOf("doc2"), LiteralBlock("other", 4),
                             kArchive | kLink)},
