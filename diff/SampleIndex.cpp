@@ -180,6 +180,9 @@ uint64_t Prefix(const Side& side, int32_t j, int32_t skip) {
     return value;
 }
 
+// A bucket's samples are ordered in pieces of this many on several threads.
+constexpr ptrdiff_t kParallelPiece = 1 << 15;
+
 // How many samples ahead the bytes beside a key are fetched while they are
 // read: a bucket's offsets lie far apart in the data.
 constexpr ptrdiff_t kPrefixAhead = 16;
@@ -221,16 +224,30 @@ public:
             }
             Sort(keys.data(), keys.data() + keys.size());
             const auto less = std::lower_bound(keys.begin(), keys.end(), runBytes << m_offsetBits);
-            const ptrdiff_t lessCount = less - keys.begin();
-            RefineGroups(keys.data(), keys.data() + keys.size(), skip + take);
-            std::move_backward(begin, runEnd, runEnd + lessCount);
-            int32_t* out =
-                std::transform(keys.begin(), less, begin, [&](uint64_t k) { return Offset(k); });
-            const ptrdiff_t runCount = runEnd - begin;
-            std::transform(less, keys.end(), out + runCount, [&](uint64_t k) { return Offset(k); });
-            // The run's samples share `take` bytes more: on with them.
-            begin = out;
-            end = out + runCount;
+            std::move_backward(begin, runEnd, runEnd + (less - keys.begin()));
+            int32_t* const runBegin = begin + (less - keys.begin());
+            int32_t* const runStop = runBegin + (runEnd - begin);
+            const auto placeOthers = [&] {
+                RefineGroups(keys.data(), keys.data() + keys.size(), skip + take);
+                const auto offsetOf = [&](uint64_t key) { return Offset(key); };
+                std::transform(keys.begin(), less, begin, offsetOf);
+                std::transform(less, keys.end(), runStop, offsetOf);
+            };
+            // The run's samples share `take` bytes more: on with them, beside
+            // the others where there are many.
+            if (end - begin >= kParallelPiece) {
+                std::vector<uint64_t> runKeys;
+                RunTasks(2, [&](size_t k) {
+                    if (k == 0)
+                        placeOthers();
+                    else
+                        Order(runBegin, runStop, skip + take, runKeys);
+                });
+                return;
+            }
+            placeOthers();
+            begin = runBegin;
+            end = runStop;
             skip += take;
         }
     }
@@ -266,6 +283,24 @@ private:
     // Orders each group of sorted numbered samples that shares its bytes by
     // the bytes from `skip` on.
     void RefineGroups(uint64_t* begin, uint64_t* end, int32_t skip) const {
+        if (end - begin < 2 * kParallelPiece) {
+            RefineEach(begin, end, skip);
+            return;
+        }
+        // Many samples: in pieces on threads, each piece whole groups.
+        std::vector<uint64_t*> cuts{begin};
+        while (end - cuts.back() > kParallelPiece) {
+            uint64_t* cut = cuts.back() + kParallelPiece;
+            while (cut != end && *cut >> m_offsetBits == cut[-1] >> m_offsetBits)
+                ++cut;
+            cuts.push_back(cut);
+        }
+        if (cuts.back() != end)
+            cuts.push_back(end);
+        RunTasks(cuts.size() - 1, [&](size_t k) { RefineEach(cuts[k], cuts[k + 1], skip); });
+    }
+
+    void RefineEach(uint64_t* begin, uint64_t* end, int32_t skip) const {
         for (uint64_t* group = begin; group != end;) {
             const uint64_t bytes = *group >> m_offsetBits;
             uint64_t* groupEnd = group + 1;
@@ -310,6 +345,7 @@ struct CSampleIndex::OrderTask {
     bool bForward;
     size_t nFirstLarge;
     size_t nLastLarge;
+    uint32_t nSamples;
 };
 
 namespace {
@@ -333,9 +369,9 @@ void RunPieces(size_t count, bool threaded, const std::function<void(size_t)>& p
 
 // A buffer whose every element is written before it is read: a larger one
 // is not made by copying the old contents over.
-template <class T> void ResizeForOverwrite(std::vector<T>& buffer, size_t size) {
+template <class T> void ResizeForOverwrite(CSampleIndex::Slots<T>& buffer, size_t size) {
     if (buffer.capacity() < size)
-        std::vector<T>().swap(buffer);
+        CSampleIndex::Slots<T>().swap(buffer);
     buffer.resize(size);
 }
 
@@ -388,7 +424,7 @@ private:
     }
 
     const CSampleIndex::Order& m_positions;
-    const std::vector<int32_t>& m_order;
+    const CSampleIndex::Slots<int32_t>& m_order;
     uint32_t m_first;
     uint32_t m_last;
     Side m_bytes;
@@ -426,12 +462,16 @@ void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t*
             const uint32_t pieceEnd = table->largeStart[key] + BucketSize(*table, key);
             if (pieceEnd - pieceStart >= kOrderPiece || n + 1 == table->largeKeys.size()) {
                 for (const bool forward : {true, false})
-                    tasks.push_back({table, forward, firstLarge, n + 1});
+                    tasks.push_back({table, forward, firstLarge, n + 1, pieceEnd - pieceStart});
                 firstLarge = n + 1;
                 pieceStart = pieceEnd;
             }
         }
     }
+    // The largest first, so that none is left to run alone at the end.
+    std::stable_sort(tasks.begin(), tasks.end(), [](const OrderTask& x, const OrderTask& y) {
+        return x.nSamples > y.nSamples;
+    });
     RunPieces(tasks.size(), threaded, [&](size_t k) { OrderLargeBuckets(tasks[k]); });
     Order* const orders[] = {&m_old.ahead, &m_old.behind, &m_new.ahead, &m_new.behind};
     RunPieces(std::size(orders), threaded, [&](size_t k) { orders[k]->BuildMinima(); });
@@ -491,7 +531,7 @@ void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
 void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
     Table& table = *task.pTable;
     const Side side{table.pData, table.nSize, task.bForward};
-    std::vector<int32_t>& order = task.bForward ? table.ahead.slots : table.behind.slots;
+    CSampleIndex::Slots<int32_t>& order = task.bForward ? table.ahead.slots : table.behind.slots;
     const BucketOrder bucketOrder(side);
     std::vector<uint64_t> keys;
     for (size_t n = task.nFirstLarge; n < task.nLastLarge; ++n) {
@@ -509,9 +549,9 @@ constexpr uint32_t kLadderBits = 5; // 32 slots per block, 32 blocks per next bl
 
 void CSampleIndex::Order::BuildMinima() {
     minima.clear();
-    const std::vector<int32_t>* below = &slots;
+    const Slots<int32_t>* below = &slots;
     while (below->size() > 1u << kLadderBits) {
-        std::vector<int32_t> level((below->size() >> kLadderBits) + 1, INT32_MAX);
+        Slots<int32_t> level((below->size() >> kLadderBits) + 1, INT32_MAX);
         for (size_t k = 0; k < below->size(); ++k)
             level[k >> kLadderBits] = std::min(level[k >> kLadderBits], (*below)[k]);
         minima.push_back(std::move(level));
