@@ -16,6 +16,7 @@ class CBigEndianStream;
 struct RebuildBuffers {
     CReusedBuffer history;   // the latest output of the file being rebuilt
     CReusedBuffer oldBlocks; // the cache of an old version read in blocks
+    CReusedBuffer commands;  // the data block's bytes, read in pieces
 };
 
 // Reads the data block at the stream's position and writes the new file
@@ -30,6 +31,13 @@ struct RebuildBuffers {
 void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
                  RebuildBuffers& buffers, const StopCheck& checkStop = {});
+
+// The same into a file already open and empty (its position 0), such as a
+// file without a name yet, which the caller keeps: it is neither closed
+// nor, after a failure, thrown away here.
+void RebuildFileInto(CBigEndianStream& stream, const platform::SafeFolder& folder,
+                     CDiskFile& output, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                     RebuildBuffers& buffers, const StopCheck& checkStop = {});
 
 // The same for a symbolic link: rebuilds the link's text (from the text of
 // the link pstrOld) and creates the link strOutput holding it. Nothing is
