@@ -91,7 +91,9 @@ void PrefetchLine(const void* address) {
 #endif
 }
 
-// How far ahead the bucket bounds and the bucket itself are fetched.
+// How far ahead the filter's word, the bucket bounds and the bucket itself
+// are fetched.
+constexpr int32_t kGramAhead = 12;
 constexpr int32_t kTableAhead = 8;
 constexpr int32_t kBucketAhead = 4;
 
@@ -375,7 +377,14 @@ void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t*
                 tasks.push_back({table, forward, firstKey, kBuckets});
         }
     }
-    RunTasks(tasks.size(), [&](size_t k) { OrderLargeBuckets(tasks[k]); });
+    // The filters first: each is one task, longer than a piece of ordering.
+    Table* const filtered[] = {&m_old, &m_new};
+    RunTasks(std::size(filtered) + tasks.size(), [&](size_t k) {
+        if (k < std::size(filtered))
+            NoteGrams(*filtered[k]);
+        else
+            OrderLargeBuckets(tasks[k - std::size(filtered)]);
+    });
     Order* const orders[] = {&m_old.ahead, &m_old.behind, &m_new.ahead, &m_new.behind};
     RunTasks(std::size(orders), [&](size_t k) { orders[k]->BuildMinima(); });
 }
@@ -425,6 +434,26 @@ void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
             std::copy_n(table.offsets.begin() + table.starts[k], large,
                         table.ahead.slots.begin() + table.largeStart[k]);
     table.behind.slots = table.ahead.slots;
+}
+
+namespace {
+// How far ahead the filter's words are fetched while it is filled: the
+// strings of a version land all over it.
+constexpr int32_t kGramsAhead = 16 * kSampleStep;
+} // namespace
+
+void CSampleIndex::NoteGrams(Table& table) {
+    const int32_t size = table.nSize;
+    table.grams.Reset(2 * int64_t{size / kSampleStep});
+    for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep) {
+        if (offset + kGramsAhead + 3 < size) {
+            table.grams.Prefetch(table.pData + offset + kGramsAhead, false);
+            table.grams.Prefetch(table.pData + offset + kGramsAhead - 2, false);
+        }
+        if (offset + 3 < size)
+            table.grams.Add(table.pData + offset, CGramFilter::kindAhead);
+        table.grams.Add(table.pData + offset - 2, CGramFilter::kindBehind);
+    }
 }
 
 // Orders the task's large buckets by the bytes on its side.
@@ -505,11 +534,36 @@ void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best) const
     SearchBucket(m_new, a, a, lowerBound, best, CMkDiff::sourceNew);
 }
 
+bool CSampleIndex::IsOwnSample(const Table& table, int32_t a) const {
+    return &table == &m_new && (a - kFirstSample) % kSampleStep == 0;
+}
+
+// A match of 6 bytes or more is 2 + back + forward long with back + forward
+// at least 4, so it grows at least two bytes forwards (and shares the four
+// bytes from the key on) or two backwards (and shares the four that end with
+// the key). Every best is at least 5 bytes long. Where a is a sample of the
+// new version, that sample holds both of the probe's strings itself, but is
+// no candidate: another sample must hold one.
+bool CSampleIndex::MayMatch(const Table& table, int32_t a, int32_t lowerBound) const {
+    const uint8_t* const target = m_new.pData;
+    const bool ownSample = IsOwnSample(table, a);
+    const auto holds = [&](const uint8_t* p, CGramFilter::Kind kind) {
+        return ownSample ? table.grams.MayRepeat(p, kind) : table.grams.MayHold(p, kind);
+    };
+    return (a + 3 < m_new.nSize && holds(target + a, CGramFilter::kindAhead)) ||
+           (a - 2 > lowerBound && holds(target + a - 2, CGramFilter::kindBehind));
+}
+
+// The bucket of a position ahead is fetched only where the filter lets the
+// search read it: its lower bound is not known yet, so this one asks as if
+// it allowed growth backwards.
 void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
     const uint8_t* const target = m_new.pData;
-    if (a + kTableAhead + 1 < m_new.nSize)
+    if (a + kGramAhead + 3 < m_new.nSize)
+        table.grams.Prefetch(target + a + kGramAhead, IsOwnSample(table, a + kGramAhead));
+    if (a + kTableAhead + 1 < m_new.nSize && MayMatch(table, a + kTableAhead, -1))
         PrefetchLine(&table.starts[KeyAt(target + a + kTableAhead)]);
-    if (a + kBucketAhead + 1 < m_new.nSize) {
+    if (a + kBucketAhead + 1 < m_new.nSize && MayMatch(table, a + kBucketAhead, -1)) {
         const uint32_t slot = table.starts[KeyAt(target + a + kBucketAhead)];
         PrefetchLine(table.offsets.data() + slot);
         PrefetchLine(table.sides.data() + slot);
@@ -522,6 +576,8 @@ void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
 // that length are tried.
 void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, int32_t lowerBound,
                                 Match& best, uint8_t source) const {
+    if (!MayMatch(table, a, lowerBound))
+        return;
     const uint8_t* const target = m_new.pData;
     const unsigned key = KeyAt(target + a);
     const uint32_t first = table.starts[key];
