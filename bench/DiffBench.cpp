@@ -4,6 +4,7 @@
 
 #include "common/BlockMemFile.h"
 #include "diff/MkDiff.h"
+#include "diff/SampleIndex.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -147,6 +148,47 @@ void BM_FindBlocksInMemoryWithCallback(benchmark::State& state) {
     Report(state, pair, blocks.size());
 }
 BENCHMARK(BM_FindBlocksInMemoryWithCallback)->Unit(benchmark::kMillisecond);
+
+Bytes ReadNamed(const char* variable) {
+    const char* const named = std::getenv(variable);
+    std::ifstream in(named ? named : "", std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Building the index alone, on the pair that ZV_BENCH_OLD and ZV_BENCH_NEW
+// name (a release's largest file, say), else on generated ones: binary
+// with edits, and words, whose few keys fill huge buckets.
+void BM_BuildSampleIndex(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(0)) << 20;
+    Pair pair;
+    switch (state.range(1)) {
+    case 0:
+        pair = {ReadNamed("ZV_BENCH_OLD"), ReadNamed("ZV_BENCH_NEW")};
+        if (pair.newContent.empty()) {
+            state.SkipWithError("ZV_BENCH_OLD and ZV_BENCH_NEW name no pair");
+            return;
+        }
+        break;
+    case 1:
+        pair = MakePair(size, 2000, false);
+        break;
+    default:
+        pair = {WordText(size), WordText(size + 4096)};
+        break;
+    }
+    CSampleIndex index;
+    for (auto _ : state)
+        index.Build(pair.oldContent.data(), static_cast<int32_t>(pair.oldContent.size()),
+                    pair.newContent.data(), static_cast<int32_t>(pair.newContent.size()));
+    Report(state, pair, 0);
+}
+// MiB, pair: 0 named files, 1 binary, 2 words
+BENCHMARK(BM_BuildSampleIndex)
+    ->Args({0, 0})
+    ->Args({16, 1})
+    ->Args({16, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_FindBlocksStreaming(benchmark::State& state) {
     const Pair pair = MakePair(4 << 20, 2000, false);

@@ -67,11 +67,13 @@ endforeach()
 if(TARGET ${zv_sfx_module})
   install(PROGRAMS $<TARGET_FILE:${zv_sfx_module}> DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-# The patcher's window is a program of its own (the console KelpaW stays free of
-# Qt); the desktop opens a diff with it.
-if(TARGET KelpaWDialog)
-  install(TARGETS KelpaWDialog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# Each program's window is a program of its own (the console programs stay free
+# of Qt), found beside them; the desktop starts the windows directly.
+foreach(window_program KelpaWDialog ZorvelWDialog TovinWDialog)
+  if(TARGET ${window_program})
+    install(TARGETS ${window_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 foreach(program IN LISTS zv_built_programs)
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(Python3_Interpreter_FOUND)

@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <iterator>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -16,6 +17,16 @@ namespace {
 constexpr int32_t kFirstSample = 4;
 constexpr int32_t kSampleStep = 6;
 constexpr size_t kBuckets = 65536;
+
+// The samples of a version of `size` bytes: every sixth offset from 4 whose
+// key lies wholly inside.
+int32_t SampleCount(int32_t size) {
+    return size - 2 >= kFirstSample ? (size - 2 - kFirstSample) / kSampleStep + 1 : 0;
+}
+
+int32_t SampleOffset(int32_t n) {
+    return kFirstSample + n * kSampleStep;
+}
 
 unsigned KeyAt(const uint8_t* p) {
     return (unsigned{p[0]} << 8) | p[1];
@@ -171,113 +182,136 @@ uint64_t Prefix(const Side& side, int32_t j, int32_t skip) {
     return value;
 }
 
-using Keyed = std::vector<std::pair<uint64_t, int32_t>>;
+// How many samples ahead the bytes beside a key are fetched while they are
+// read: a bucket's offsets lie far apart in the data.
+constexpr ptrdiff_t kPrefixAhead = 16;
 
-// Sorts keyed offsets. A run of one byte gives equal keys in ascending
-// order: sorted already.
-void SortKeyed(Keyed& keyed) {
-    if (!std::is_sorted(keyed.begin(), keyed.end()))
-        std::sort(keyed.begin(), keyed.end());
-}
+// Orders a large bucket by kDepth bytes outwards, then by offset. Samples
+// whose bytes differ are sorted by 64-bit numbers that hold as many of their
+// bytes as fit above their offset, so no comparison reads the data and the
+// numbers of the next bytes take the place of the last ones. Inside a long
+// run (of zeros, say) nearly every sample shares the first one's bytes: those
+// stay in the bucket's slots, in order, and only the others are numbered.
+class BucketOrder {
+public:
+    explicit BucketOrder(const Side& side)
+        : m_side(side), m_offsetBits(static_cast<unsigned>(
+                            std::bit_width(static_cast<uint32_t>(std::max(side.nSize, 1))))),
+          m_offsetMask((uint64_t{1} << m_offsetBits) - 1),
+          m_bytesPerKey(static_cast<int32_t>((64 - m_offsetBits) / 8)) {}
 
-using Slots = std::vector<int32_t>::iterator;
-
-// How many samples ahead the bytes beside a key are fetched while a bucket's
-// keys are read: a bucket's offsets lie far apart in the data.
-constexpr long kPrefixAhead = 16;
-
-void OrderEqualGroup(Slots begin, Slots end, const Side& side, int32_t level,
-                     std::vector<Keyed>& scratch);
-
-using KeyedPart = Keyed::const_iterator;
-
-// Writes the offsets of keyed[first, last) (sorted) to `out`, and orders
-// each group of them that shares a key by the next eight bytes.
-void PlaceKeyed(KeyedPart first, KeyedPart last, Slots out, const Side& side, int32_t level,
-                std::vector<Keyed>& scratch) {
-    std::transform(first, last, out, [](const auto& entry) { return entry.second; });
-    for (KeyedPart group = first; group != last;) {
-        KeyedPart groupEnd = group + 1;
-        while (groupEnd != last && groupEnd->first == group->first)
-            ++groupEnd;
-        if (groupEnd - group > 1)
-            OrderEqualGroup(out + (group - first), out + (groupEnd - first), side, level + 1,
-                            scratch);
-        group = groupEnd;
-    }
-}
-
-// Orders offsets that share their first 8 x `level` bytes outwards, now in
-// ascending order, by kDepth bytes and then by offset: eight bytes at a
-// time, read as numbers, so that no comparison reads the data, and only the
-// offsets that share all eight bytes further.
-//
-// The offsets that share the first one's number stay in order and only the
-// others are keyed and sorted around them: inside a long run (of zeros, say)
-// that is nearly all of them, and keying every one took 16 bytes per sample
-// and level for a sort that had nothing to do.
-void RefineGroup(Slots begin, Slots end, const Side& side, int32_t level,
-                 std::vector<Keyed>& scratch) {
-    const int32_t skip = 8 * level;
-    if (skip >= kDepth)
-        return;
-    Keyed& keyed = scratch[static_cast<size_t>(level)];
-    keyed.clear();
-    const uint64_t runKey = Prefix(side, *begin, skip);
-    Slots runEnd = begin;
-    for (auto it = begin; it != end; ++it) {
-        if (end - it > kPrefixAhead) {
-            const int32_t ahead = it[kPrefixAhead];
-            PrefetchLine(side.bForward ? side.pData + ahead + 2 + skip
-                                       : side.pData + ahead - skip - 8);
+    // Orders slots[begin, end), offsets in ascending order that share their
+    // first `skip` bytes outwards; `keys` is scratch.
+    void Order(int32_t* begin, int32_t* end, int32_t skip, std::vector<uint64_t>& keys) const {
+        while (true) {
+            begin = ShortFirst(begin, end, skip, [](int32_t j) { return j; });
+            if (skip >= kDepth || end - begin < 2)
+                return;
+            const int32_t take = std::min(m_bytesPerKey, kDepth - skip);
+            const unsigned drop = 64 - 8 * static_cast<unsigned>(take);
+            const uint64_t runBytes = Prefix(m_side, *begin, skip) >> drop;
+            keys.clear();
+            int32_t* runEnd = begin;
+            for (int32_t* slot = begin; slot != end; ++slot) {
+                if (end - slot > kPrefixAhead)
+                    Fetch(slot[kPrefixAhead], skip);
+                const uint64_t bytes = Prefix(m_side, *slot, skip) >> drop;
+                if (bytes == runBytes)
+                    *runEnd++ = *slot;
+                else
+                    keys.push_back(bytes << m_offsetBits | static_cast<uint32_t>(*slot));
+            }
+            Sort(keys.data(), keys.data() + keys.size());
+            const auto less = std::lower_bound(keys.begin(), keys.end(), runBytes << m_offsetBits);
+            const ptrdiff_t lessCount = less - keys.begin();
+            RefineGroups(keys.data(), keys.data() + keys.size(), skip + take);
+            std::move_backward(begin, runEnd, runEnd + lessCount);
+            int32_t* out =
+                std::transform(keys.begin(), less, begin, [&](uint64_t k) { return Offset(k); });
+            const ptrdiff_t runCount = runEnd - begin;
+            std::transform(less, keys.end(), out + runCount, [&](uint64_t k) { return Offset(k); });
+            // The run's samples share `take` bytes more: on with them.
+            begin = out;
+            end = out + runCount;
+            skip += take;
         }
-        const uint64_t key = Prefix(side, *it, skip);
-        if (key == runKey)
-            *runEnd++ = *it;
-        else
-            keyed.emplace_back(key, *it);
     }
-    SortKeyed(keyed);
-    const KeyedPart greater =
-        std::lower_bound(keyed.cbegin(), keyed.cend(), std::pair{runKey, int32_t{0}});
-    const long lessCount = greater - keyed.cbegin();
-    const Slots runStart = begin + lessCount;
-    std::move_backward(begin, runEnd, runEnd + lessCount);
-    PlaceKeyed(keyed.cbegin(), greater, begin, side, level, scratch);
-    PlaceKeyed(greater, keyed.cend(), runEnd + lessCount, side, level, scratch);
-    if (runEnd - begin > 1)
-        OrderEqualGroup(runStart, runEnd + lessCount, side, level + 1, scratch);
-}
 
-// Orders offsets whose first 8 x `level` bytes outwards read as equal, now in
-// ascending order. Those near the data's ends that lack some of these bytes
-// were read with zeros in their place: each is a prefix of every longer one,
-// so they come first, the shorter first. Forwards they are the highest
-// offsets, backwards the lowest.
-void OrderEqualGroup(Slots begin, Slots end, const Side& side, int32_t level,
-                     std::vector<Keyed>& scratch) {
-    const int32_t known = 8 * level;
-    if (side.bForward) {
-        const Slots shortFrom =
-            std::partition_point(begin, end, [&](int32_t j) { return side.Room(j) >= known; });
-        std::reverse(shortFrom, end);
-        begin = std::rotate(begin, shortFrom, end);
-    } else {
-        begin = std::partition_point(begin, end, [&](int32_t j) { return side.Room(j) < known; });
+private:
+    int32_t Offset(uint64_t key) const { return static_cast<int32_t>(key & m_offsetMask); }
+
+    void Fetch(int32_t j, int32_t skip) const {
+        PrefetchLine(m_side.bForward ? m_side.pData + j + 2 + skip : m_side.pData + j - skip - 8);
     }
-    if (end - begin > 1)
-        RefineGroup(begin, end, side, level, scratch);
-}
+
+    // Samples that share their first `known` bytes outwards as read (zeros
+    // past the data's ends), in ascending order: those near the ends that
+    // lack some of these bytes are a prefix of every longer one, so they go
+    // first, the shorter first. Forwards they are the highest offsets,
+    // backwards the lowest. Returns where the others start.
+    template <class T, class OffsetOf>
+    T* ShortFirst(T* begin, T* end, int32_t known, OffsetOf offsetOf) const {
+        const auto whole = [&](T x) { return m_side.Room(offsetOf(x)) >= known; };
+        if (!m_side.bForward)
+            return std::partition_point(begin, end, [&](T x) { return !whole(x); });
+        T* const shortFrom = std::partition_point(begin, end, whole);
+        std::reverse(shortFrom, end);
+        return std::rotate(begin, shortFrom, end);
+    }
+
+    static void Sort(uint64_t* begin, uint64_t* end) {
+        // A run of one byte gives equal bytes in ascending order: sorted already.
+        if (!std::is_sorted(begin, end))
+            std::sort(begin, end);
+    }
+
+    // Orders each group of sorted numbered samples that shares its bytes by
+    // the bytes from `skip` on.
+    void RefineGroups(uint64_t* begin, uint64_t* end, int32_t skip) const {
+        for (uint64_t* group = begin; group != end;) {
+            const uint64_t bytes = *group >> m_offsetBits;
+            uint64_t* groupEnd = group + 1;
+            while (groupEnd != end && *groupEnd >> m_offsetBits == bytes)
+                ++groupEnd;
+            if (groupEnd - group > 1)
+                Refine(group, groupEnd, skip);
+            group = groupEnd;
+        }
+    }
+
+    // Orders numbered samples that share their first `skip` bytes outwards,
+    // in ascending order, by the bytes after those.
+    void Refine(uint64_t* begin, uint64_t* end, int32_t skip) const {
+        begin = ShortFirst(begin, end, skip, [&](uint64_t key) { return Offset(key); });
+        if (skip >= kDepth || end - begin < 2)
+            return;
+        const int32_t take = std::min(m_bytesPerKey, kDepth - skip);
+        const unsigned drop = 64 - 8 * static_cast<unsigned>(take);
+        for (uint64_t* key = begin; key != end; ++key) {
+            if (end - key > kPrefixAhead)
+                Fetch(Offset(key[kPrefixAhead]), skip);
+            const int32_t j = Offset(*key);
+            *key = (Prefix(m_side, j, skip) >> drop) << m_offsetBits | static_cast<uint32_t>(j);
+        }
+        Sort(begin, end);
+        RefineGroups(begin, end, skip + take);
+    }
+
+    const Side& m_side;
+    unsigned m_offsetBits;
+    uint64_t m_offsetMask;
+    int32_t m_bytesPerKey;
+};
 
 } // namespace
 
-// A piece of the ordering of large buckets: the buckets [firstKey, lastKey)
-// of one table, by the bytes on one side.
+// A piece of the ordering of large buckets: the buckets largeKeys[firstLarge,
+// lastLarge) of one table, by the bytes on one side.
 struct CSampleIndex::OrderTask {
     Table* pTable;
     bool bForward;
-    size_t nFirstKey;
-    size_t nLastKey;
+    size_t nFirstLarge;
+    size_t nLastLarge;
 };
 
 namespace {
@@ -285,6 +319,27 @@ namespace {
 // Pieces of about this many samples let the threads share the work evenly
 // and cost little to start.
 constexpr uint32_t kOrderPiece = 1 << 16;
+
+// Below this many bytes in a pair, threads cost more to start than the
+// index costs to build on this one.
+constexpr int64_t kThreadedPair = 1 << 20;
+
+void RunPieces(size_t count, bool threaded, const std::function<void(size_t)>& piece) {
+    if (threaded) {
+        RunTasks(count, piece);
+        return;
+    }
+    for (size_t k = 0; k < count; ++k)
+        piece(k);
+}
+
+// A buffer whose every element is written before it is read: a larger one
+// is not made by copying the old contents over.
+template <class T> void ResizeForOverwrite(std::vector<T>& buffer, size_t size) {
+    if (buffer.capacity() < size)
+        std::vector<T>().swap(buffer);
+    buffer.resize(size);
+}
 
 // The candidates of a large bucket in the order of their bytes on one side,
 // visited outwards from where the probe sorts: the bytes each shares with the
@@ -357,83 +412,88 @@ CSampleIndex::CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_
 
 void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
                          int32_t newSize) {
-    LayOut(m_old, oldData, oldSize);
-    LayOut(m_new, newData, newSize);
+    const bool threaded = int64_t{oldSize} + newSize >= kThreadedPair;
+    RunPieces(2, threaded, [&](size_t k) {
+        if (k == 0)
+            LayOut(m_old, oldData, oldSize);
+        else
+            LayOut(m_new, newData, newSize);
+    });
     std::vector<OrderTask> tasks;
     for (Table* table : {&m_old, &m_new}) {
-        if (table->ahead.slots.empty())
-            continue;
-        for (const bool forward : {true, false}) {
-            size_t firstKey = 0;
-            uint32_t pieceStart = 0;
-            for (size_t k = 0; k < kBuckets; ++k) {
-                if (table->largeStart[k] + LargeCount(*table, k) - pieceStart >= kOrderPiece) {
-                    tasks.push_back({table, forward, firstKey, k + 1});
-                    firstKey = k + 1;
-                    pieceStart = table->largeStart[k] + LargeCount(*table, k);
-                }
+        size_t firstLarge = 0;
+        uint32_t pieceStart = 0;
+        for (size_t n = 0; n < table->largeKeys.size(); ++n) {
+            const unsigned key = table->largeKeys[n];
+            const uint32_t pieceEnd = table->largeStart[key] + BucketSize(*table, key);
+            if (pieceEnd - pieceStart >= kOrderPiece || n + 1 == table->largeKeys.size()) {
+                for (const bool forward : {true, false})
+                    tasks.push_back({table, forward, firstLarge, n + 1});
+                firstLarge = n + 1;
+                pieceStart = pieceEnd;
             }
-            if (pieceStart != table->ahead.slots.size())
-                tasks.push_back({table, forward, firstKey, kBuckets});
         }
     }
     // The filters first: each is one task, longer than a piece of ordering.
     Table* const filtered[] = {&m_old, &m_new};
-    RunTasks(std::size(filtered) + tasks.size(), [&](size_t k) {
+    RunPieces(std::size(filtered) + tasks.size(), threaded, [&](size_t k) {
         if (k < std::size(filtered))
             NoteGrams(*filtered[k]);
         else
             OrderLargeBuckets(tasks[k - std::size(filtered)]);
     });
     Order* const orders[] = {&m_old.ahead, &m_old.behind, &m_new.ahead, &m_new.behind};
-    RunTasks(std::size(orders), [&](size_t k) { orders[k]->BuildMinima(); });
+    RunPieces(std::size(orders), threaded, [&](size_t k) { orders[k]->BuildMinima(); });
 }
 
-uint32_t CSampleIndex::LargeCount(const Table& table, size_t key) {
-    if (table.starts.empty())
-        return 0;
-    const uint32_t count = table.starts[key + 1] - table.starts[key];
-    return count > kSmallBucket ? count : 0;
+uint32_t CSampleIndex::BucketSize(const Table& table, unsigned key) {
+    return table.starts[key + 1] - table.starts[key];
 }
 
 // Lays the samples out by key, so each bucket is in ascending order, with the
-// two bytes on each side of each key; every large bucket goes to `ahead` and
-// `behind` as well, still in ascending order.
+// two bytes on each side of each key, and notes the large buckets and their
+// place in `ahead` and `behind`. A table of a smaller pair before is reused
+// without clearing: every entry read later is written here.
 void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
     table.pData = data;
     table.nSize = size;
+    table.largeKeys.clear();
     if (size == 0) {
         table.starts.clear();
         table.ahead.slots.clear();
         table.behind.slots.clear();
         return;
     }
+    // Each bucket's count is summed into where it ends; the samples, placed
+    // from the last one back, then count each bucket down to its start.
     table.starts.assign(kBuckets + 1, 0);
-    for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep)
-        ++table.starts[KeyAt(data + offset) + 1];
-    for (size_t k = 1; k <= kBuckets; ++k)
-        table.starts[k] += table.starts[k - 1];
-    const size_t count = table.starts[kBuckets];
-    table.offsets.resize(count);
-    table.sides.resize(count);
-    std::vector<uint32_t> fill(table.starts.begin(), table.starts.end() - 1);
-    for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep) {
-        const uint32_t slot = fill[KeyAt(data + offset)]++;
+    const int32_t samples = SampleCount(size);
+    for (int32_t n = 0; n < samples; ++n)
+        ++table.starts[KeyAt(data + SampleOffset(n))];
+    table.largeStart.resize(kBuckets);
+    uint32_t total = 0;
+    uint32_t largeTotal = 0;
+    for (unsigned key = 0; key < kBuckets; ++key) {
+        const uint32_t count = table.starts[key];
+        total += count;
+        table.starts[key] = total;
+        if (count > kSmallBucket) {
+            table.largeKeys.push_back(key);
+            table.largeStart[key] = largeTotal;
+            largeTotal += count;
+        }
+    }
+    table.starts[kBuckets] = total;
+    ResizeForOverwrite(table.offsets, total);
+    ResizeForOverwrite(table.sides, total);
+    for (int32_t n = samples; n-- > 0;) {
+        const int32_t offset = SampleOffset(n);
+        const uint32_t slot = --table.starts[KeyAt(data + offset)];
         table.offsets[slot] = offset;
         table.sides[slot] = uint32_t{BehindAt(data, offset)} << 16 | AheadAt(data, size, offset);
     }
-    table.largeStart.assign(kBuckets, 0);
-    uint32_t largeTotal = 0;
-    for (size_t k = 0; k < kBuckets; ++k) {
-        table.largeStart[k] = largeTotal;
-        largeTotal += LargeCount(table, k);
-    }
-    table.ahead.slots.resize(largeTotal);
-    for (size_t k = 0; k < kBuckets; ++k)
-        if (const uint32_t large = LargeCount(table, k))
-            std::copy_n(table.offsets.begin() + table.starts[k], large,
-                        table.ahead.slots.begin() + table.largeStart[k]);
-    table.behind.slots = table.ahead.slots;
+    ResizeForOverwrite(table.ahead.slots, largeTotal);
+    ResizeForOverwrite(table.behind.slots, largeTotal);
 }
 
 namespace {
@@ -461,11 +521,15 @@ void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
     Table& table = *task.pTable;
     const Side side{table.pData, table.nSize, task.bForward};
     std::vector<int32_t>& order = task.bForward ? table.ahead.slots : table.behind.slots;
-    std::vector<Keyed> scratch(kDepth / 8);
-    for (size_t k = task.nFirstKey; k < task.nLastKey; ++k)
-        if (const uint32_t count = LargeCount(table, k))
-            RefineGroup(order.begin() + table.largeStart[k],
-                        order.begin() + table.largeStart[k] + count, side, 0, scratch);
+    const BucketOrder bucketOrder(side);
+    std::vector<uint64_t> keys;
+    for (size_t n = task.nFirstLarge; n < task.nLastLarge; ++n) {
+        const unsigned key = table.largeKeys[n];
+        const auto first = table.offsets.begin() + table.starts[key];
+        int32_t* const slots = order.data() + table.largeStart[key];
+        int32_t* const end = std::copy(first, first + BucketSize(table, key), slots);
+        bucketOrder.Order(slots, end, 0, keys);
+    }
 }
 
 namespace {

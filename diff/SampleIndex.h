@@ -61,7 +61,8 @@ private:
     // laid out from largeStart[k] in `ahead`, ordered by the bytes after the
     // key, and in `behind`, ordered by the bytes before it (read backwards),
     // then by offset, so the candidates that share enough bytes on one side
-    // are a slice.
+    // are a slice. `largeKeys` lists the large buckets in key order; only
+    // their entries of `largeStart` hold anything.
     struct Table {
         const uint8_t* pData = nullptr;
         int32_t nSize = 0;
@@ -69,6 +70,7 @@ private:
         std::vector<int32_t> offsets;
         std::vector<uint32_t> sides;
         std::vector<uint32_t> largeStart;
+        std::vector<unsigned> largeKeys;
         Order ahead;
         Order behind;
         // The four bytes from each sampled key on and the four that end
@@ -100,8 +102,7 @@ private:
     struct OrderTask;
 
     static void LayOut(Table& table, const uint8_t* data, int32_t size);
-    // The samples of bucket `key` when it is large, else 0.
-    static uint32_t LargeCount(const Table& table, size_t key);
+    static uint32_t BucketSize(const Table& table, unsigned key);
     static void OrderLargeBuckets(const OrderTask& task);
     static void NoteGrams(Table& table);
     // False when no candidate of the table can give position a a match of

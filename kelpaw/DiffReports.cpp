@@ -164,6 +164,10 @@ const char* FindingReason(const CheckFinding& finding) {
             return "folder-missing";
         case patchFileCreate:
             return "file-cannot-be-created";
+        case patchOldOpen:
+            return "old-version-unreadable";
+        case patchOldSize:
+            return "old-size-mismatch";
         }
         return "failure";
     }
@@ -176,6 +180,10 @@ const char* FindingReason(const CheckFinding& finding) {
         return "file-to-delete-missing";
     case warnFileToDeleteIsFolder:
         return "file-to-delete-is-a-folder";
+    case warnFolderNotRemoved:
+        return "folder-not-removed";
+    case warnFileNotDeleted:
+        return "file-not-deleted";
     }
     return "warning";
 }

@@ -5,6 +5,7 @@
 #include "format/DiffFormat.h"
 #include "format/ItemHeader.h"
 #include "patch/DiffItem.h"
+#include "patch/ItemChecks.h"
 #include "patch/RebuildFile.h"
 #include "patch/TargetFiles.h"
 #include "platform/Path.h"
@@ -42,18 +43,6 @@ using DiffFormat::kDeletedFolder;
 
 constexpr const char* kKeptCopyPrefix = "~KP";
 
-platform::EntryKind KindOfItem(int nAttributes) {
-    return (nAttributes & packedLink) ? platform::EntryKind::link : platform::EntryKind::file;
-}
-
-// The CRC-32 a file item's record gives for the entry: of a file's content
-// or of a link's text.
-uint32_t EntryCrc32(const platform::SafeFolder& folder, const std::string& strPath,
-                    platform::EntryKind kind, CReusedBuffer& buffer, const StopCheck& checkStop) {
-    return kind == platform::EntryKind::link ? TargetLinkCrc32(folder, strPath)
-                                             : TargetFileCrc32(folder, strPath, buffer, checkStop);
-}
-
 bool Exists(const platform::SafeFolder& folder, const std::string& strPath,
             platform::FileInfo& info) {
     return folder.Query(strPath, info) == 0;
@@ -63,12 +52,6 @@ bool IsKind(const platform::SafeFolder& folder, const std::string& strPath,
             platform::EntryKind kind) {
     platform::FileInfo info;
     return Exists(folder, strPath, info) && info.kind == kind;
-}
-
-// The end of the next longer prefix of a relative path that ends at a
-// component's end (the empty prefix ends at 0).
-size_t NextPrefixEnd(const std::string& strPath, size_t end) {
-    return std::min(strPath.find(platform::kPathSeparator, end + 1), strPath.size());
 }
 
 } // namespace
@@ -245,27 +228,21 @@ void CMkPatch::ProcessItemKind(const CItem& item) {
 // ---- the item handlers
 
 void CMkPatch::ProcessDeletedFolder(const CItem& item) {
-    platform::FileInfo info;
-    if (!Exists(*m_pFolder, item.strPath, info) || info.kind == platform::EntryKind::other)
-        return Warn(warnFolderToDeleteMissing, item.strPath);
-    if (info.kind != platform::EntryKind::folder)
-        return Warn(warnFolderToDeleteIsFile, item.strPath);
-    m_pendingDeletions.emplace(item.strPath,
-                               AddUndo(false, CUndoInfo(kDeletedFolder, item.strPath)));
+    CTargetOnDisk target = TargetState();
+    if (Settle(CheckDeletion(target, item)))
+        m_pendingDeletions.emplace(item.strPath,
+                                   AddUndo(false, CUndoInfo(kDeletedFolder, item.strPath)));
 }
 
 void CMkPatch::ProcessDeletedFile(const CItem& item) {
-    platform::FileInfo info;
-    if (!Exists(*m_pFolder, item.strPath, info) || info.kind == platform::EntryKind::other)
-        return Warn(warnFileToDeleteMissing, item.strPath);
-    if (info.kind == platform::EntryKind::folder)
-        return Warn(warnFileToDeleteIsFolder, item.strPath);
-    if (!Notify(notifyCurrentFile, 0, FullPath(item.strPath)))
-        throw CUserException();
-    if (EntryCrc32(*m_pFolder, item.strPath, info.kind, m_checksumBuffer,
-                   [this] { StopIfCancelled(); }) != item.dwCrc)
-        throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
-    m_pendingDeletions.emplace(item.strPath, AddUndo(false, CUndoInfo(kDeletedFile, item.strPath)));
+    CTargetOnDisk target = TargetState();
+    const ItemFinding finding = CheckDeletion(target, item, [this, &item] {
+        if (!Notify(notifyCurrentFile, 0, FullPath(item.strPath)))
+            throw CUserException();
+    });
+    if (Settle(finding))
+        m_pendingDeletions.emplace(item.strPath,
+                                   AddUndo(false, CUndoInfo(kDeletedFile, item.strPath)));
 }
 
 void CMkPatch::ProcessAddedFolder(const CItem& item) {
@@ -303,20 +280,21 @@ void CMkPatch::ProcessAddedFile(const CItem& item) {
 }
 
 void CMkPatch::ProcessChangedFile(const CItem& item) {
-    RequireFile(item, item.dwCrc);
+    CTargetOnDisk target = TargetState();
+    Settle(CheckFileToUpdate(target, item));
     CUndoInfo info(kChangedFile, item.strPath);
     ReplaceFile(item, true, info, false);
     AddUndo(false, std::move(info));
 }
 
 void CMkPatch::ProcessFileInfo(const CItem& item) {
-    RequireFile(item, item.dwCrc);
+    CTargetOnDisk target = TargetState();
+    Settle(CheckFileToUpdate(target, item));
     AddUndo(false, CUndoInfo(kChangedFileState, item.strPath, item.nAttributes, item.ftWrite));
 }
 
 void CMkPatch::ProcessFolderInfo(const CItem& item) {
-    if (!IsKind(*m_pFolder, item.strPath, platform::EntryKind::folder))
-        throw CMkPatchException(patchFolderMissing, FullPath(item.strPath));
+    Settle(CheckFolderToUpdate(TargetState(), item));
     AddUndo(false, CUndoInfo(kChangedFolderState, item.strPath, item.nAttributes, item.ftWrite));
 }
 
@@ -360,23 +338,30 @@ void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bo
 // The new entry of an added or changed file item: a file, or a link when
 // the item's attributes say so.
 void CMkPatch::RebuildEntry(const CItem& item, const std::string* pstrOld) {
-    if (KindOfItem(item.nAttributes) == platform::EntryKind::link)
+    if (KindOfFileItem(item.nAttributes) == platform::EntryKind::link)
         RebuildLink(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld, m_rebuildBuffers);
     else
         RebuildFile(*m_pStream, *m_pFolder, item.strPath, item.dwNewCrc, pstrOld, m_rebuildBuffers,
                     [this] { StopIfCancelled(); });
 }
 
-// The item's entry must be there as the kind its attributes tell (a file
-// where a link is expected does not count, nor the reverse, nor a folder)
-// and hold the content the diff was made from.
-void CMkPatch::RequireFile(const CItem& item, uint32_t dwCrc) {
-    const platform::EntryKind kind = KindOfItem(item.nAttributes);
-    if (!IsKind(*m_pFolder, item.strPath, kind))
-        throw CMkPatchException(patchFileMissing, FullPath(item.strPath));
-    if (EntryCrc32(*m_pFolder, item.strPath, kind, m_checksumBuffer,
-                   [this] { StopIfCancelled(); }) != dwCrc)
-        throw CMkPatchException(patchCrcMismatch, FullPath(item.strPath));
+CTargetOnDisk CMkPatch::TargetState() {
+    return CTargetOnDisk(
+        *m_pFolder, m_checksumBuffer, [this] { StopIfCancelled(); },
+        [this](const std::string& strPath) { return m_pendingDeletions.contains(strPath); });
+}
+
+bool CMkPatch::Settle(const ItemFinding& finding) {
+    switch (finding.verdict) {
+    case ItemFinding::clear:
+        return true;
+    case ItemFinding::warning:
+        Warn(finding.nCode, finding.strPath);
+        return false;
+    case ItemFinding::failure:
+        break;
+    }
+    throw CMkPatchException(finding.nCode, FullPath(finding.strPath));
 }
 
 // ---- helpers of the handlers
@@ -410,18 +395,13 @@ bool CMkPatch::CreateFolderChain(const std::string& strFolder, int nCodeForFile,
 // fails with nCodeForFile, unless the run deletes it anyway.
 size_t CMkPatch::FirstMissingFolder(const std::string& strFolder, const std::string& strItem,
                                     int nCodeForFile) {
-    for (size_t end = 0;; end = NextPrefixEnd(strFolder, end)) {
-        const std::string strPrefix = strFolder.substr(0, end);
-        platform::FileInfo info;
-        const bool exists = Exists(*m_pFolder, strPrefix, info);
-        if (!exists || info.kind != platform::EntryKind::folder) {
-            if (exists && !SetAsidePendingDeletion(strPrefix))
-                throw CMkPatchException(nCodeForFile, FullPath(strItem));
-            return end;
-        }
-        if (end == strFolder.size())
-            return std::string::npos;
-    }
+    const FolderChain chain = FindFolderChain(TargetState(), strFolder, strItem, nCodeForFile);
+    Settle(chain.finding);
+    if (!chain.firstMissing)
+        return std::string::npos;
+    if (chain.bPendingInTheWay)
+        SetAsidePendingDeletion(strFolder.substr(0, *chain.firstMissing));
+    return *chain.firstMissing;
 }
 
 // Creates one folder of a chain; on failure removes those created before it.

@@ -4,6 +4,7 @@
 // folder until the run either commits or rolls everything back.
 
 #include "format/ItemHeader.h"
+#include "patch/ItemChecks.h"
 #include "patch/OwnerRules.h"
 #include "patch/PatchJournal.h"
 #include "patch/RebuildFile.h"
@@ -175,7 +176,10 @@ private:
     void ProcessChangedFile(const CItem& item);
     void ProcessFileInfo(const CItem& item);
     void ProcessFolderInfo(const CItem& item);
-    void RequireFile(const CItem& item, uint32_t dwCrc);
+    // The target as the item rules see it while items are applied.
+    CTargetOnDisk TargetState();
+    // True when the item may go on; a warning is given and a failure thrown.
+    bool Settle(const ItemFinding& finding);
     void ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bool bAtHead);
     void RebuildEntry(const CItem& item, const std::string* pstrOld);
 

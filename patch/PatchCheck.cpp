@@ -3,14 +3,18 @@
 #include "common/BigEndianStream.h"
 #include "common/PackedAttributes.h"
 #include "common/ReusedBuffer.h"
+#include "common/SpillFile.h"
 #include "format/DiffFormat.h"
+#include "patch/BodyScratch.h"
 #include "patch/DiffItem.h"
+#include "patch/ItemChecks.h"
 #include "patch/PatchJournal.h"
-#include "patch/TargetFiles.h"
+#include "patch/RebuildFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/SafeFolder.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -28,63 +32,134 @@ struct Entry {
     std::optional<uint32_t> crc;
 };
 
-EntryKind KindOfFileItem(int nAttributes) {
-    return (nAttributes & packedLink) ? EntryKind::link : EntryKind::file;
-}
-
 // The prefixes of a relative path that end at a component's end, shortest
 // first: the target itself (""), ..., the path itself.
 std::vector<std::string> Prefixes(const std::string& strPath) {
     std::vector<std::string> prefixes{std::string()};
-    if (strPath.empty())
-        return prefixes;
-    for (size_t end = strPath.find(platform::kPathSeparator); end != std::string::npos;
-         end = strPath.find(platform::kPathSeparator, end + 1))
+    for (size_t end = 0; end < strPath.size();) {
+        end = NextPrefixEnd(strPath, end);
         prefixes.push_back(strPath.substr(0, end));
-    prefixes.push_back(strPath);
+    }
     return prefixes;
 }
+
+// The target as the run would have left it by the item being checked: the
+// disk, overlaid with what the items before it made and deleted.
+class CTargetAsRun : public ITargetState {
+public:
+    CTargetAsRun(const platform::SafeFolder& folder, CReusedBuffer& buffer, StopCheck checkStop)
+        : m_disk(folder, buffer, std::move(checkStop)) {}
+
+    std::optional<EntryKind> KindAt(const std::string& strPath) const override {
+        if (const Entry* entry = Written(strPath))
+            return entry->kind;
+        if (BelowWritten(strPath))
+            return std::nullopt;
+        return m_disk.KindAt(strPath);
+    }
+
+    uint32_t CrcAt(const std::string& strPath, EntryKind kind) override {
+        if (const Entry* entry = Written(strPath); entry && entry->crc)
+            return *entry->crc;
+        return m_disk.CrcAt(strPath, kind);
+    }
+
+    bool IsPendingDeletion(const std::string& strPath) const override {
+        return m_deleted.contains(strPath);
+    }
+
+    // The content of the entry is on disk as it was before the run.
+    bool IsOnDisk(const std::string& strPath) const {
+        return Written(strPath) == nullptr && !BelowWritten(strPath);
+    }
+
+    void Delete(const std::string& strPath) { m_deleted.insert(strPath); }
+
+    // A new entry takes the place; what was there, and any deletion in it,
+    // has moved out of the way.
+    void Write(const std::string& strPath, Entry entry) {
+        std::erase_if(m_deleted, [&](const std::string& strDeleted) {
+            return strDeleted == strPath ||
+                   strDeleted.starts_with(strPath + platform::kPathSeparator);
+        });
+        m_written[strPath] = entry;
+    }
+
+    // The run made an entry inside the folder that is still there.
+    bool MadeInside(const std::string& strFolder, const std::set<std::string>& gone) const {
+        const std::string strInside = strFolder + platform::kPathSeparator;
+        for (auto it = m_written.lower_bound(strInside);
+             it != m_written.end() && it->first.starts_with(strInside); ++it) {
+            if (!gone.contains(it->first))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const Entry* Written(const std::string& strPath) const {
+        const auto written = m_written.find(strPath);
+        return written == m_written.end() ? nullptr : &written->second;
+    }
+
+    // Below an entry the run made, only what it made itself is there.
+    bool BelowWritten(const std::string& strPath) const {
+        for (const std::string& strPrefix : Prefixes(strPath)) {
+            if (strPrefix != strPath && m_written.contains(strPrefix))
+                return true;
+        }
+        return false;
+    }
+
+    CTargetOnDisk m_disk;
+    std::map<std::string, Entry> m_written;
+    std::set<std::string> m_deleted;
+};
 
 class CPatchCheck {
 public:
     CPatchCheck(const std::string& strTarget, PatchObserverFn pfnObserver, void* pUserData)
-        : m_folder(strTarget), m_pfnObserver(pfnObserver), m_pUserData(pUserData) {}
+        : m_folder(strTarget), m_pfnObserver(pfnObserver), m_pUserData(pUserData),
+          m_target(m_folder, m_checksumBuffer, [this] { Ask(notifyBusy); }) {}
 
     CheckReport Run(CBigEndianStream& body);
 
 private:
-    void CheckItem(const DiffItem& item);
-    void CheckDeletion(const DiffItem& item, int nMissing, int nWrongKind, bool bFolder);
-    void CheckAddedFolder(const DiffItem& item);
-    void CheckAddedFile(const DiffItem& item);
-    void CheckFile(const DiffItem& item, uint32_t dwCrc, std::optional<uint32_t> dwNewCrc);
-    void CheckFolder(const DiffItem& item);
+    void CheckItem(CBigEndianStream& body, const DiffItem& item);
+    void CheckAddedFile(CBigEndianStream& body, const DiffItem& item);
+    void CheckChangedFile(CBigEndianStream& body, const DiffItem& item);
     // Makes sure every prefix of strFolder can be a folder, noting the ones
-    // the run would create; false (and a failure with nCode for the item)
-    // when something stands in the way.
+    // the run would create; false when something stands in the way.
     bool MakeFolders(const std::string& strFolder, const DiffItem& item, int nCode);
     bool CanCreateTarget() const;
-
-    std::optional<Entry> Find(const std::string& strPath) const;
-    uint32_t CrcOf(const std::string& strPath, const Entry& entry);
-    void Fail(int nCode, const std::string& strPath);
-    void Warn(int nCode, const std::string& strPath);
+    // Rebuilds the item's content from its data block as the run would,
+    // into the scratch; the old version is the entry at the item's path.
+    void CheckBlock(CBigEndianStream& body, const DiffItem& item, bool bFromOld);
+    // Warns of each folder the commit could not remove: it still holds
+    // entries when its turn comes.
+    void ForeseeCommit();
+    bool WouldHoldEntries(const std::string& strFolder, const std::set<std::string>& gone);
+    // Reports what the rules found; true when the item may go on.
+    bool Note(const ItemFinding& finding);
     void Ask(int nKind, int nCode = 0, const std::string& strName = {});
+
+    struct Deletion {
+        std::string strPath;
+        bool bFolder = false;
+    };
 
     platform::SafeFolder m_folder;
     PatchObserverFn m_pfnObserver;
     void* m_pUserData;
+    // For every file checked or rebuilt, in turn.
+    CReusedBuffer m_checksumBuffer;
+    RebuildBuffers m_rebuildBuffers;
+    CTargetAsRun m_target;
     CheckReport m_report;
-    // Entries the run would have made or rewritten by now; what lies below
-    // one of them on disk is out of the run's view.
-    std::map<std::string, Entry> m_written;
-    // Entries the run deletes at its end: one in the way of a new entry is
-    // moved aside instead of stopping the run.
-    std::set<std::string> m_deleted;
+    std::vector<Deletion> m_deletions; // in item order, as the commit carries them out
     // Folders the run could not make: the items inside them fail only
     // because of that, and are not reported again.
     std::set<std::string> m_blocked;
-    CReusedBuffer m_checksumBuffer; // for every file checked, in turn
 };
 
 CheckReport CPatchCheck::Run(CBigEndianStream& body) {
@@ -93,101 +168,92 @@ CheckReport CPatchCheck::Run(CBigEndianStream& body) {
     m_report.bInterruptedRun = m_folder.Query(kJournalName, journal) == 0;
     for (;;) {
         const ItemHeader header = ReadItemHeader(body);
-        if (header.status == ItemHeader::end)
+        if (header.status == ItemHeader::end) {
+            ForeseeCommit();
             return m_report;
+        }
         if (header.status == ItemHeader::damaged)
             throw CMkPatchException(patchDamaged);
         const DiffItem item = ReadDiffItem(body, header);
-        if (HasDataBlock(item.nKind))
-            ReadBlockSizes(body);
         Ask(notifyApplyingItem, item.nKind, m_folder.FullPath(item.strPath));
-        CheckItem(item);
+        CheckItem(body, item);
     }
 }
 
-void CPatchCheck::CheckItem(const DiffItem& item) {
-    for (const std::string& strPrefix : Prefixes(item.strPath)) {
-        if (m_blocked.contains(strPrefix))
-            return;
+void CPatchCheck::CheckItem(CBigEndianStream& body, const DiffItem& item) {
+    const bool bBlocked = std::ranges::any_of(
+        Prefixes(item.strPath), [this](const std::string& p) { return m_blocked.contains(p); });
+    if (bBlocked) {
+        if (HasDataBlock(item.nKind))
+            ReadBlockSizes(body);
+        return;
     }
     switch (item.nKind) {
     case kDeletedFolder:
-        return CheckDeletion(item, warnFolderToDeleteMissing, warnFolderToDeleteIsFile, true);
     case kDeletedFile:
-        return CheckDeletion(item, warnFileToDeleteMissing, warnFileToDeleteIsFolder, false);
+        // Deletions wait for the commit, so the entry stays in view.
+        if (Note(CheckDeletion(m_target, item))) {
+            m_target.Delete(item.strPath);
+            m_deletions.push_back({item.strPath, item.nKind == kDeletedFolder});
+        }
+        return;
     case kAddedFolder:
-        return CheckAddedFolder(item);
+        MakeFolders(item.strPath, item, patchFolderCreate);
+        return;
     case kAddedFile:
-        return CheckAddedFile(item);
+        return CheckAddedFile(body, item);
     case kChangedFile:
-        return CheckFile(item, item.dwCrc, item.dwNewCrc);
+        return CheckChangedFile(body, item);
     case kChangedFileState:
-        return CheckFile(item, item.dwCrc, std::nullopt);
+        Note(CheckFileToUpdate(m_target, item));
+        return;
     case kChangedFolderState:
-        return CheckFolder(item);
+        Note(CheckFolderToUpdate(m_target, item));
+        return;
     }
-}
-
-// Deletions wait for the commit, so the entry is checked as it is now.
-void CPatchCheck::CheckDeletion(const DiffItem& item, int nMissing, int nWrongKind, bool bFolder) {
-    const std::optional<Entry> entry = Find(item.strPath);
-    if (!entry || entry->kind == EntryKind::other)
-        return Warn(nMissing, item.strPath);
-    if ((entry->kind == EntryKind::folder) != bFolder)
-        return Warn(nWrongKind, item.strPath);
-    if (!bFolder && CrcOf(item.strPath, *entry) != item.dwCrc)
-        return Fail(patchCrcMismatch, item.strPath);
-    m_deleted.insert(item.strPath);
-}
-
-void CPatchCheck::CheckAddedFolder(const DiffItem& item) {
-    MakeFolders(item.strPath, item, patchFolderCreate);
 }
 
 // An existing entry at the path is replaced; otherwise its folders are made.
-void CPatchCheck::CheckAddedFile(const DiffItem& item) {
-    const std::optional<Entry> entry = Find(item.strPath);
-    if (!entry &&
-        !MakeFolders(std::string(platform::ParentOf(item.strPath)), item, patchFileCreate))
-        return;
-    m_written[item.strPath] = {KindOfFileItem(item.nAttributes), item.dwNewCrc};
+// A folder that the run does not delete is kept aside as a file would be,
+// and stays there: the commit cannot delete it as one.
+void CPatchCheck::CheckAddedFile(CBigEndianStream& body, const DiffItem& item) {
+    const std::optional<EntryKind> kind = m_target.KindAt(item.strPath);
+    if (!kind && !MakeFolders(std::string(platform::ParentOf(item.strPath)), item, patchFileCreate))
+        return (void)ReadBlockSizes(body);
+    if (kind == EntryKind::folder && !m_target.IsPendingDeletion(item.strPath))
+        Note({ItemFinding::warning, warnFileNotDeleted, item.strPath});
+    CheckBlock(body, item, false);
+    m_target.Write(item.strPath, {KindOfFileItem(item.nAttributes), item.dwNewCrc});
 }
 
-void CPatchCheck::CheckFile(const DiffItem& item, uint32_t dwCrc,
-                            std::optional<uint32_t> dwNewCrc) {
-    const EntryKind kind = KindOfFileItem(item.nAttributes);
-    const std::optional<Entry> entry = Find(item.strPath);
-    if (!entry || entry->kind != kind)
-        return Fail(patchFileMissing, item.strPath);
-    if (CrcOf(item.strPath, *entry) != dwCrc)
-        return Fail(patchCrcMismatch, item.strPath);
-    if (dwNewCrc)
-        m_written[item.strPath] = {kind, dwNewCrc};
-}
-
-void CPatchCheck::CheckFolder(const DiffItem& item) {
-    const std::optional<Entry> entry = Find(item.strPath);
-    if (!entry || entry->kind != EntryKind::folder)
-        Fail(patchFolderMissing, item.strPath);
+void CPatchCheck::CheckChangedFile(CBigEndianStream& body, const DiffItem& item) {
+    if (!Note(CheckFileToUpdate(m_target, item)))
+        return (void)ReadBlockSizes(body);
+    CheckBlock(body, item, true);
+    m_target.Write(item.strPath, {KindOfFileItem(item.nAttributes), item.dwNewCrc});
 }
 
 bool CPatchCheck::MakeFolders(const std::string& strFolder, const DiffItem& item, int nCode) {
-    for (const std::string& strPrefix : Prefixes(strFolder)) {
-        const std::optional<Entry> entry = Find(strPrefix);
-        if (entry && entry->kind == EntryKind::folder)
-            continue;
-        const bool bInTheWay = entry && !m_deleted.contains(strPrefix);
-        if (bInTheWay || (strPrefix.empty() && !CanCreateTarget())) {
-            Fail(bInTheWay ? nCode : patchFolderCreate, bInTheWay ? item.strPath : strPrefix);
-            m_blocked.insert(strPrefix);
-            return false;
-        }
-        m_written[strPrefix] = {EntryKind::folder, std::nullopt};
+    const FolderChain chain = FindFolderChain(m_target, strFolder, item.strPath, nCode);
+    if (!chain.firstMissing)
+        return true;
+    const size_t firstMissing = *chain.firstMissing;
+    ItemFinding finding = chain.finding;
+    // The engine learns this only when it tries: a missing target is
+    // created in its parent folder, which must be there.
+    if (finding.verdict == ItemFinding::clear && firstMissing == 0 && !CanCreateTarget())
+        finding = {ItemFinding::failure, patchFolderCreate, std::string()};
+    if (!Note(finding)) {
+        m_blocked.insert(strFolder.substr(0, firstMissing));
+        return false;
     }
-    return true;
+    for (size_t end = firstMissing;; end = NextPrefixEnd(strFolder, end)) {
+        m_target.Write(strFolder.substr(0, end), {EntryKind::folder, std::nullopt});
+        if (end == strFolder.size())
+            return true;
+    }
 }
 
-// A missing target is created in its parent folder, which must be there.
 bool CPatchCheck::CanCreateTarget() const {
     platform::FileInfo parent;
     return platform::QueryFileInfo(platform::FolderOf(m_folder.GetRoot()), parent,
@@ -195,34 +261,61 @@ bool CPatchCheck::CanCreateTarget() const {
            parent.kind == EntryKind::folder;
 }
 
-std::optional<Entry> CPatchCheck::Find(const std::string& strPath) const {
-    if (const auto written = m_written.find(strPath); written != m_written.end())
-        return written->second;
-    // Below an entry the run made, only what it made itself is there.
-    for (const std::string& strPrefix : Prefixes(strPath)) {
-        if (strPrefix != strPath && m_written.contains(strPrefix))
-            return std::nullopt;
+// An old version that the run itself would have written is not on disk to
+// copy from: that block is only walked. An old version that the block does
+// not fit fails the item alone; any other fault of the block is the diff's.
+void CPatchCheck::CheckBlock(CBigEndianStream& body, const DiffItem& item, bool bFromOld) {
+    CFile& file = body.GetFile();
+    const uint64_t blockStart = file.GetPosition();
+    if (bFromOld && !m_target.IsOnDisk(item.strPath)) {
+        ReadBlockSizes(body);
+        return;
     }
-    platform::FileInfo info;
-    if (m_folder.Query(strPath, info) != 0)
-        return std::nullopt;
-    return Entry{info.kind, std::nullopt};
+    // The content takes no more memory than an expanded body.
+    CSpillFile scratch(kBodyMemoryBudget, [this] { return OpenBodyScratch(m_folder.GetRoot()); });
+    try {
+        CheckDataBlock(body, m_folder, KindOfFileItem(item.nAttributes) == EntryKind::link,
+                       item.dwNewCrc, bFromOld ? &item.strPath : nullptr, scratch, m_rebuildBuffers,
+                       [this] { Ask(notifyBusy); });
+    } catch (const CMkPatchException& e) {
+        if (e.m_nCode != patchOldSize && e.m_nCode != patchOldOpen)
+            throw;
+        Note({ItemFinding::failure, e.m_nCode, item.strPath});
+        file.Seek(static_cast<int64_t>(blockStart), CFile::begin);
+        ReadBlockSizes(body);
+    }
 }
 
-uint32_t CPatchCheck::CrcOf(const std::string& strPath, const Entry& entry) {
-    if (entry.crc)
-        return *entry.crc;
-    if (entry.kind == EntryKind::link)
-        return TargetLinkCrc32(m_folder, strPath);
-    return TargetFileCrc32(m_folder, strPath, m_checksumBuffer, [this] { Ask(notifyBusy); });
+void CPatchCheck::ForeseeCommit() {
+    std::set<std::string> gone;
+    for (const Deletion& deletion : m_deletions) {
+        if (deletion.bFolder && WouldHoldEntries(deletion.strPath, gone))
+            Note({ItemFinding::warning, warnFolderNotRemoved, deletion.strPath});
+        else
+            gone.insert(deletion.strPath);
+    }
 }
 
-void CPatchCheck::Fail(int nCode, const std::string& strPath) {
-    m_report.findings.push_back({true, nCode, strPath});
+// What the folder held before the run, less what the commit has deleted by
+// then, and what the run put into it. A folder that a new entry took the
+// place of (no longer pending at its path) was moved aside with its old
+// content alone.
+bool CPatchCheck::WouldHoldEntries(const std::string& strFolder,
+                                   const std::set<std::string>& gone) {
+    if (m_target.IsPendingDeletion(strFolder) && m_target.MadeInside(strFolder, gone))
+        return true;
+    const std::string strInside = strFolder + platform::kPathSeparator;
+    std::vector<std::string> names;
+    m_folder.ListNames(strFolder, names);
+    return std::ranges::any_of(
+        names, [&](const std::string& strName) { return !gone.contains(strInside + strName); });
 }
 
-void CPatchCheck::Warn(int nCode, const std::string& strPath) {
-    m_report.findings.push_back({false, nCode, strPath});
+bool CPatchCheck::Note(const ItemFinding& finding) {
+    if (finding.verdict != ItemFinding::clear)
+        m_report.findings.push_back(
+            {finding.verdict == ItemFinding::failure, finding.nCode, finding.strPath});
+    return finding.verdict == ItemFinding::clear;
 }
 
 void CPatchCheck::Ask(int nKind, int nCode, const std::string& strName) {

@@ -25,13 +25,16 @@ struct CheckReport {
     bool WouldApply() const;
 };
 
-// Reads the items from the stream's position to the end mark and checks each
-// against the target folder: what the run would delete, change or re-time
-// must be there with the content the diff expects, and nothing may stand
-// where the run creates a folder. Items are taken as if those before them
-// had been applied, also after a failure. The observer gets notifyChecking
-// first, notifyApplyingItem for each item and notifyBusy while a large file
-// is read; false throws CUserException. A damaged list throws as for the
-// engine. Not found out: permissions, free space, files in use.
+// Reads the items from the stream's position to the end mark and asks each
+// the engine's own checks (patch/ItemChecks.h) against the target folder as
+// the run would have left it by then, also after a failure: what the run
+// would delete, change or re-time must be there with the content the diff
+// expects, and nothing may stand where it creates a folder. The content of
+// every added or changed file is rebuilt as the run would, and kept
+// nowhere. Folders the commit could not remove are warned of. The observer
+// gets notifyChecking first, notifyApplyingItem for each item and
+// notifyBusy while a large file is read; false throws CUserException. A
+// damaged list or data block throws as for the engine. Not found out:
+// permissions, free space, files in use.
 CheckReport CheckPatch(CBigEndianStream& body, const std::string& strTarget,
                        PatchObserverFn pfnObserver, void* pUserData);

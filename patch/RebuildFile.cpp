@@ -172,9 +172,11 @@ void RunBlock(CBigEndianStream& stream, CRebuiltOutput& output, IOldVersion* old
         throw CMkPatchException(patchDamaged);
 }
 
-void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder, CDiskFile& outputFile,
-                 int64_t nRemaining, uint32_t dwExpectedCrc, const std::string* pstrOld,
-                 RebuildBuffers& buffers, const StopCheck& checkStop) {
+// Runs the block into `output` with the old version pstrOld (none: an
+// added file) read from the folder.
+void RebuildInto(CBigEndianStream& stream, const platform::SafeFolder& folder,
+                 CRebuiltOutput& output, int64_t nRemaining, uint32_t dwExpectedCrc,
+                 const std::string* pstrOld, RebuildBuffers& buffers, const StopCheck& checkStop) {
     std::unique_ptr<IOldVersion> old;
     if (pstrOld) {
         try {
@@ -184,11 +186,8 @@ void RebuildInto(CBigEndianStream& stream, platform::SafeFolder& folder, CDiskFi
                                     static_cast<int>(e.m_lOsError));
         }
     }
-    CRebuiltOutput output(outputFile, &outputFile.Handle(), buffers.history);
     RunBlock(stream, output, old.get(), nRemaining, dwExpectedCrc,
              pstrOld ? folder.FullPath(*pstrOld) : std::string(), checkStop);
-    old.reset();
-    outputFile.Close();
 }
 
 // No system keeps a longer link text; a block that rebuilds more is damaged,
@@ -211,6 +210,32 @@ public:
     }
 };
 
+// The text of a link rebuilt from the block, checked as the link's content.
+std::string RebuildLinkText(CBigEndianStream& stream, const platform::SafeFolder& folder,
+                            uint32_t dwExpectedCrc, const std::string* pstrOld,
+                            RebuildBuffers& buffers) {
+    const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
+    CLinkTextFile old;
+    if (pstrOld) {
+        std::string text;
+        if (const platform::OsError error = folder.ReadLink(*pstrOld, text))
+            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld), error);
+        old.Write(text.data(), text.size());
+    }
+    std::unique_ptr<IOldVersion> oldVersion =
+        pstrOld ? CacheOldVersion(old, buffers.oldBlocks) : nullptr;
+    CLinkTextFile text;
+    CRebuiltOutput output(text, nullptr, buffers.history);
+    RunBlock(stream, output, oldVersion.get(), nRemaining, dwExpectedCrc,
+             pstrOld ? folder.FullPath(*pstrOld) : std::string(), {});
+    // A text with a zero byte cannot be a link's: the diff was not made by
+    // scanning one.
+    std::string linkText = text.Text();
+    if (linkText.find('\0') != std::string::npos)
+        throw CMkPatchException(patchDamaged);
+    return linkText;
+}
+
 } // namespace
 
 void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
@@ -229,8 +254,12 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                                 static_cast<int>(e.m_lOsError));
     }
     try {
-        RebuildInto(stream, folder, *output, nRemaining, dwExpectedCrc, pstrOld, buffers,
-                    checkStop);
+        {
+            CRebuiltOutput rebuilt(*output, &output->Handle(), buffers.history);
+            RebuildInto(stream, folder, rebuilt, nRemaining, dwExpectedCrc, pstrOld, buffers,
+                        checkStop);
+        }
+        output->Close();
     } catch (...) {
         output->Abort();
         folder.DeleteFile(strOutput);
@@ -241,25 +270,19 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
 void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
                  RebuildBuffers& buffers) {
-    const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
-    CLinkTextFile old;
-    if (pstrOld) {
-        std::string text;
-        if (const platform::OsError error = folder.ReadLink(*pstrOld, text))
-            throw CMkPatchException(patchOldOpen, folder.FullPath(*pstrOld), error);
-        old.Write(text.data(), text.size());
-    }
-    std::unique_ptr<IOldVersion> oldVersion =
-        pstrOld ? CacheOldVersion(old, buffers.oldBlocks) : nullptr;
-    CLinkTextFile text;
-    CRebuiltOutput output(text, nullptr, buffers.history);
-    RunBlock(stream, output, oldVersion.get(), nRemaining, dwExpectedCrc,
-             pstrOld ? folder.FullPath(*pstrOld) : std::string(), {});
-    // A text with a zero byte cannot be a link's: the diff was not made by
-    // scanning one.
-    const std::string linkText = text.Text();
-    if (linkText.find('\0') != std::string::npos)
-        throw CMkPatchException(patchDamaged);
+    const std::string linkText = RebuildLinkText(stream, folder, dwExpectedCrc, pstrOld, buffers);
     if (const platform::OsError error = folder.CreateLink(strOutput, linkText))
         throw CMkPatchException(patchFileCreate, folder.FullPath(strOutput), error);
+}
+
+void CheckDataBlock(CBigEndianStream& stream, const platform::SafeFolder& folder, bool bLink,
+                    uint32_t dwExpectedCrc, const std::string* pstrOld, CFile& scratch,
+                    RebuildBuffers& buffers, const StopCheck& checkStop) {
+    if (bLink) {
+        RebuildLinkText(stream, folder, dwExpectedCrc, pstrOld, buffers);
+        return;
+    }
+    const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
+    CRebuiltOutput output(scratch, nullptr, buffers.history);
+    RebuildInto(stream, folder, output, nRemaining, dwExpectedCrc, pstrOld, buffers, checkStop);
 }

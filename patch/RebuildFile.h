@@ -37,3 +37,11 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
 void RebuildLink(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
                  RebuildBuffers& buffers);
+
+// Runs the data block at the stream's position with every check of
+// RebuildFile (bLink: RebuildLink), and throws as they do, but writes
+// nothing into the folder: the content goes to `scratch`, an empty file
+// that is read back for repeats of what it already holds.
+void CheckDataBlock(CBigEndianStream& stream, const platform::SafeFolder& folder, bool bLink,
+                    uint32_t dwExpectedCrc, const std::string* pstrOld, CFile& scratch,
+                    RebuildBuffers& buffers, const StopCheck& checkStop);

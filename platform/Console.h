@@ -13,6 +13,10 @@ enum class StandardStream { input, output, error };
 // True when the stream is connected to a terminal (not a file or a pipe).
 bool IsTerminal(StandardStream stream);
 
+// True when the stream is a pipe (or a named pipe): some program reads what
+// is written as it comes, as a pager or a script does.
+bool IsPipe(StandardStream stream);
+
 // The width of the terminal that the stream is connected to, in columns, as
 // it is now (a window may be resized at any time); 0 when the stream is not
 // a terminal or the terminal does not tell.

@@ -24,8 +24,9 @@ public:
     // held, because the run is already on its way out; without one a further
     // interrupt or termination gets the system's default handling (it ends
     // the program), so a run that does not stop can still be ended, while a
-    // further hang-up is only the same lost terminal again. Only one object
-    // may live at a time.
+    // further hang-up is only the same lost terminal again. Requests within
+    // a quarter of a second of the first are one burst, not a repeat. Only
+    // one object may live at a time.
     explicit InterruptFlag(std::atomic<bool>& flag, std::string notice = {});
     InterruptFlag(const InterruptFlag&) = delete;
     InterruptFlag& operator=(const InterruptFlag&) = delete;

@@ -59,6 +59,9 @@ public:
 
     // Describes the entry itself; a link is kind "link", never followed.
     virtual OsError Query(const std::string& relative, FileInfo& info) const;
+    // The names of the entries inside the folder at `relative`; anything
+    // but a folder, a link to one included, is refused.
+    virtual OsError ListNames(const std::string& relative, std::vector<std::string>& names) const;
     // The text of the link at `relative`; anything but a link is refused.
     virtual OsError ReadLink(const std::string& relative, std::string& text) const;
     // Creates a link holding `text` at `relative`, which must be free. The

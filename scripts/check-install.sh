@@ -34,7 +34,7 @@ check_files() {
                "share/bash-completion/completions/$program")
   done
   if [ "$dialogs" = ON ]; then
-    expected+=(bin/KelpaWDialog share/applications/zorvelw.desktop share/applications/kelpaw.desktop
+    expected+=(bin/KelpaWDialog bin/ZorvelWDialog bin/TovinWDialog share/applications/zorvelw.desktop share/applications/kelpaw.desktop
                share/applications/tovinw.desktop)
   fi
   for file in "${expected[@]}"; do

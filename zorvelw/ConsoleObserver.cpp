@@ -2,6 +2,7 @@
 
 #include "shell/PrintableName.h"
 #include "zorvelw/LinkNotice.h"
+#include "zorvelw/RunNotices.h"
 #include "zorvelw/ZorvelStrings.h"
 
 namespace {
@@ -62,8 +63,7 @@ void CConsoleObserver::OnRunError(const std::string& reason) {
 
 void CConsoleObserver::OnDotEntryLeftOut(const std::string& path) {
     m_progress.Clear();
-    m_messages << FormatString(ZorvelStrings(), IDS_CONSOLE_DOT_ENTRY, {PrintableName(path)})
-               << '\n';
+    m_messages << DotEntryLine(path) << '\n';
 }
 
 void CConsoleObserver::OnLinkLeaving(const std::string& path, const std::string& text) {

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t kBoxLines = 10;
-
 void ReportIn(const DFSDir& folder, const std::string& path, size_t depth,
               IDiffRunObserver& observer) {
     for (const auto& child : folder.m_children) {
@@ -58,14 +56,4 @@ void ReportLinksLeaving(const DFSDir& root, IDiffRunObserver& observer) {
 std::string LinkLeavingLine(std::string_view path, std::string_view text) {
     return FormatString(ZorvelStrings(), IDS_LINK_LEAVES,
                         {PrintableName(path), PrintableName(text)});
-}
-
-std::string LinkNoticeBox(std::span<const std::string> lines) {
-    std::string box;
-    for (size_t i = 0; i < lines.size() && i < kBoxLines; ++i)
-        box += (i == 0 ? "" : "\n") + lines[i];
-    if (lines.size() > kBoxLines)
-        box +=
-            "\n" + FormatString(ZorvelStrings(), IDS_MORE_LINKS_LEAVE, {lines.size() - kBoxLines});
-    return box;
 }

@@ -6,7 +6,6 @@
 
 #include "common/FolderTree.h"
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,8 +21,3 @@ void ReportLinksLeaving(const DFSDir& root, IDiffRunObserver& observer);
 // The notice of one such link: its full path and its text, control
 // characters escaped.
 std::string LinkLeavingLine(std::string_view path, std::string_view text);
-
-// The dialog's box of these notices: the first few lines, then how many
-// more there are, so that a tree of many such links still gives a box that
-// fits the screen.
-std::string LinkNoticeBox(std::span<const std::string> lines);

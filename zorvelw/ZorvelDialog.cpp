@@ -4,7 +4,6 @@
 #include "platform/FileSystem.h"
 #include "shell/DataExchange.h"
 #include "shell/ZVException.h"
-#include "zorvelw/LinkNotice.h"
 #include "zorvelw/RunOutcome.h"
 #include "zorvelw/ZorvelStrings.h"
 #include "zorvelw/ZorvelTemplates.h"
@@ -152,7 +151,7 @@ void CZorvelWDlg::OnStart() {
     m_view.SetControlText(IDC_CRITICAL_LINE, FormatString(ZorvelStrings(), IDS_CRITICAL_SIZE_SET,
                                                           {CriticalSizeInMb(m_dwCriticalBytes)}));
     m_strRunError.clear();
-    m_linkNotices.clear();
+    m_notices.Clear();
     m_run.Set(&m_observer, m_dwCriticalBytes, full(m_fields.m_strOldFolder),
               full(m_fields.m_strNewFolder), diffFile, kBarRange, kBarRange, m_fields.m_bMakeSfx,
               m_fields.m_bRegistryLookup ? m_fields.m_strRegistryPath : std::string(),
@@ -206,7 +205,11 @@ void CZorvelWDlg::OnRunStat(const CStatItem& item) {
 }
 
 void CZorvelWDlg::OnLinkLeaving(const std::string& path, const std::string& text) {
-    m_linkNotices.push_back(LinkLeavingLine(path, text));
+    m_notices.AddLinkLeaving(path, text);
+}
+
+void CZorvelWDlg::OnDotEntryLeftOut(const std::string& path) {
+    m_notices.AddDotEntry(path);
 }
 
 void CZorvelWDlg::OnRunDone(int code) {
@@ -221,8 +224,8 @@ void CZorvelWDlg::OnRunDone(int code) {
         if (m_cmdLine.m_bExit) {
             m_view.EndDialog(IDOK);
         } else {
-            if (!m_linkNotices.empty())
-                m_view.MessageBox(LinkNoticeBox(m_linkNotices), BoxIcon::warning);
+            if (!m_notices.IsEmpty())
+                m_view.MessageBox(m_notices.BoxText(), BoxIcon::warning);
             m_view.ShowStatistics(m_statItems);
         }
     }

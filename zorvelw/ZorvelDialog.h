@@ -8,6 +8,7 @@
 
 #include "shell/DialogControls.h"
 #include "zorvelw/DiffRun.h"
+#include "zorvelw/RunNotices.h"
 #include "zorvelw/StatList.h"
 #include "zorvelw/ZorvelCommandLine.h"
 #include "zorvelw/ZorvelFields.h"
@@ -60,8 +61,9 @@ public:
     void OnCompressProgress(int position);
     void OnRunStat(const CStatItem& item);
     void OnRunError(const std::string& reason) { m_strRunError = reason; }
-    // Shown once a run has written its diff, not while the run goes on.
+    // Both shown once a run has written its diff, not while the run goes on.
     void OnLinkLeaving(const std::string& path, const std::string& text);
+    void OnDotEntryLeftOut(const std::string& path);
 
     // The close box and Esc are refused while a run is active (string 115).
     bool IsRunning() const { return m_run.bRunning; }
@@ -83,6 +85,6 @@ private:
     uint32_t m_dwCriticalBytes = 0;
     std::vector<CStatItem> m_statItems;
     std::string m_strRunError;
-    std::vector<std::string> m_linkNotices;
+    CRunNotices m_notices;
     DiffRun m_run;
 };

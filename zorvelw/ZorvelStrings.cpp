@@ -118,8 +118,10 @@ constexpr StringEntry kEntries[] = {
      " -t, --title caption\tself-extracting only: the patcher's window title\n"
      "\n"
      "In the terminal the run starts at once: -a changes nothing there, and -x only\n"
-     "leaves out the statistics table; --console keeps a program with a dialog in the\n"
-     "terminal. A terminal shows the progress on one line; the run ends with a line\n"
+     "leaves out the statistics table. On a desktop the dialog opens, unless\n"
+     "--console, -y, -q, --json or --version keeps the program in the terminal; -h\n"
+     "prints this help where a terminal or a script reads it, and shows it in a box\n"
+     "otherwise. A terminal shows the progress on one line; the run ends with a line\n"
      "naming the file written, its kind and size, the items and the time taken.",
      "\n\n"
      "Ключи консольного режима:\n"
@@ -156,7 +158,10 @@ constexpr StringEntry kEntries[] = {
      " -t, --title заголовок\tтолько для саморазворачивающегося: заголовок окна\n"
      "\n"
      "В терминале работа начинается сразу: -a ничего не меняет, а -x только убирает\n"
-     "таблицу статистики; --console оставляет программу с диалоговым окном в терминале.\n"
+     "таблицу статистики. На рабочем столе открывается диалоговое окно, если только\n"
+     "--console, -y, -q, --json или --version не оставляют программу в терминале; -h\n"
+     "выводит эту справку, где ее читает терминал или сценарий, а иначе показывает ее\n"
+     "в окне сообщения.\n"
      "Терминал показывает ход работы в одной строке; в конце выводится строка с именем\n"
      "созданного файла, его видом и размером, числом элементов и затраченным временем."},
     {IDS_CONSOLE_EXIT_STATUS,
@@ -188,8 +193,10 @@ constexpr StringEntry kEntries[] = {
      "%1!s!: устройство, канал или сокет нельзя включить в обновление"},
     {IDS_MORE_LINKS_LEAVE, "... and %1!d! more links like these.",
      "... и ещё таких ссылок: %1!d!."},
-    {IDS_CONSOLE_DOT_ENTRY, "Left out, its name begins with a full stop: %1!s!",
+    {IDS_DOT_ENTRY, "Left out, its name begins with a full stop: %1!s!",
      "Пропущено, имя начинается с точки: %1!s!"},
+    {IDS_MORE_DOT_ENTRIES, "... and %1!d! more entries left out for their names.",
+     "... и ещё пропущенных из-за имени: %1!d!."},
     {IDS_CONSOLE_VERSION, "ZorvelW Version 4.2.0", "ZorvelW версия 4.2.0"},
     {IDS_CONSOLE_SUMMARY,
      "%1!s! written (%2!s!, %3!s!): %4!d! added, %5!d! changed, %6!d! deleted in %7!s! s",

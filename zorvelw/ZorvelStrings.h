@@ -44,8 +44,11 @@ enum ZorvelStringId : unsigned {
     // The dialog's box ends its list of links leaving the version with this
     // count of the ones left out.
     IDS_MORE_LINKS_LEAVE = 907,
-    // An entry of the new version left out for its name: path.
-    IDS_CONSOLE_DOT_ENTRY = 908,
+    // An entry of the new version left out for its name: path. The console
+    // prints it at once, the dialog after a successful run.
+    IDS_DOT_ENTRY = 908,
+    // The same box ends its list of such entries with this count.
+    IDS_MORE_DOT_ENTRIES = 909,
     // The About box's version line, for --version.
     IDS_CONSOLE_VERSION = 910,
     // The line that ends a successful run: the file, its kind and size, the

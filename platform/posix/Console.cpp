@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -26,6 +27,11 @@ int Descriptor(StandardStream stream) {
 
 bool IsTerminal(StandardStream stream) {
     return isatty(Descriptor(stream)) == 1;
+}
+
+bool IsPipe(StandardStream stream) {
+    struct stat info {};
+    return fstat(Descriptor(stream), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
 int TerminalColumns(StandardStream stream) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <iterator>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -16,6 +17,16 @@ static_assert(std::atomic<const std::string*>::is_always_lock_free,
 std::atomic<bool>* g_pFlag = nullptr;
 std::atomic<const std::string*> g_pNotice{nullptr};
 std::atomic<bool> g_bHolding{false};
+// When the first request came (monotonic nanoseconds).
+std::atomic<int64_t> g_nFirstRequest{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free,
+              "a signal handler may only store lock-free");
+
+// Programs that stop others often send a request twice in a burst: `timeout`
+// signals the child and then its whole process group, and a process manager
+// may do the same. Only a request this long after the first one is the user
+// asking again.
+constexpr int64_t kRepeatGapNs = 250'000'000;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -35,13 +46,22 @@ void WriteNotice(const std::string& notice) {
     }
 }
 
+int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now); // safe in a signal handler
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 extern "C" void OnInterruptSignal(int signal) {
     const int savedErrno = errno;
+    const int64_t now = MonotonicNs();
     const bool alreadyAsked = g_pFlag != nullptr && g_pFlag->exchange(true);
+    if (!alreadyAsked)
+        g_nFirstRequest = now;
     if (alreadyAsked || g_bHolding.load()) {
         if (const std::string* notice = g_pNotice.load()) {
             WriteNotice(*notice);
-        } else if (signal != SIGHUP) {
+        } else if (signal != SIGHUP && now - g_nFirstRequest.load() >= kRepeatGapNs) {
             // Pending until the handler returns, then it ends the program.
             // A lost terminal hangs up twice (the kernel, then the shell that
             // owned it), and nobody is left to ask again: only a repeated
@@ -69,6 +89,7 @@ struct InterruptFlag::Saved {
 InterruptFlag::InterruptFlag(std::atomic<bool>& flag, std::string notice)
     : m_pSaved(std::make_unique<Saved>()) {
     g_pFlag = &flag;
+    g_nFirstRequest = 0;
     g_bHolding = false;
     g_pNotice = notice.empty() ? nullptr : &m_notices.emplace_back(std::move(notice));
     struct sigaction action {};

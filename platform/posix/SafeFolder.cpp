@@ -12,6 +12,8 @@
 #include "platform/posix/TimeConversion.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -134,6 +136,29 @@ OsError SafeFolder::Query(const std::string& relative, FileInfo& info) const {
         info.isLink = S_ISLNK(status.st_mode);
         posix::Describe(status, info);
         return OsError{0};
+    });
+}
+
+OsError SafeFolder::ListNames(const std::string& relative, std::vector<std::string>& names) const {
+    return AtLocation(relative, [&names](const EntryPlace& location) {
+        const int noFollow = location.IsRoot() ? 0 : O_NOFOLLOW;
+        Descriptor opened(openat(FolderFd(location), location.name.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
+        if (!opened.IsOpen())
+            return errno == ELOOP ? OsError{ENOTDIR} : OsError{errno};
+        DIR* dir = fdopendir(opened.Get());
+        if (dir == nullptr)
+            return OsError{errno};
+        opened.Release();
+        names.clear();
+        errno = 0;
+        for (const dirent* entry; (entry = readdir(dir)) != nullptr; errno = 0) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        }
+        const OsError error = errno;
+        closedir(dir);
+        return error;
     });
 }
 

@@ -133,12 +133,14 @@ TEST_F(ZorvelViewTest, ClicksThroughARealDiffToTheStatistics) {
     EXPECT_TRUE(view.Status()->Text().isEmpty());
 }
 
-// The run reports the link from its worker thread and goes on; the notice
-// waits for the end of the run and comes before the statistics.
+// The run reports the link and the entry it leaves out from its worker
+// thread and goes on; the notices wait for the end of the run and come
+// before the statistics.
 TEST_F(ZorvelViewTest, ALinkLeavingTheVersionIsNoticedBeforeTheStatistics) {
     fs::create_directories(m_folder.Path() / "Old");
     fs::create_directories(m_folder.Path() / "New");
     fs::create_symlink("/etc/hosts", m_folder.Path() / "New/hosts");
+    std::ofstream(m_folder.Path() / "New/.cache") << "left out";
     ZorvelMainView view(m_folder.Path().string(), kMemory, PlainRun);
     ASSERT_TRUE(view.Init(std::vector<std::string>{"ZorvelW", "-o", "Old", "-n", "New", "-d",
                                                    "update.zv", "--plain"}));
@@ -156,7 +158,10 @@ TEST_F(ZorvelViewTest, ALinkLeavingTheVersionIsNoticedBeforeTheStatistics) {
     Click(view.Control(IDC_START));
     ASSERT_TRUE(WaitUntil([&] { return statisticsAfterNotice; }));
     EXPECT_EQ(notice.toStdString(), "Link points out of the version folder, shipped as it is: " +
-                                        (m_folder / "New/hosts") + " -> /etc/hosts");
+                                        (m_folder / "New/hosts") +
+                                        " -> /etc/hosts\n\nLeft out, its name begins with a "
+                                        "full stop: " +
+                                        (m_folder / "New/.cache"));
 }
 
 TEST_F(ZorvelViewTest, CloseIsRefusedWhileRunningAndTerminateCancels) {

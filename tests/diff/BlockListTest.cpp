@@ -2,9 +2,11 @@
 // every sampled offset, on the kinds of data that make the index's buckets
 // lopsided: binaries, runs of one byte, periodic data full of equal-length
 // candidates, text over few letters, and files barely long enough to copy.
+// The same list must come out when the walk is split into pieces on threads.
 
 #include "PlainBlockSearch.h"
 #include "common/BlockMemFile.h"
+#include "diff/BlockSearch.h"
 
 #include <algorithm>
 #include <fstream>
@@ -12,7 +14,9 @@
 #include <iterator>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -95,6 +99,20 @@ Bytes OwnBinary(size_t offset, size_t size) {
     return bytes;
 }
 
+// A table of 24-byte records (offset, kind, addend) whose offsets climb by
+// 8 from `base`: every record is like its neighbours, and a table made from
+// another base shares each record's kind and addend but no offset.
+Bytes Records(size_t count, uint32_t base) {
+    Bytes out;
+    for (size_t k = 0; k < count; ++k) {
+        const uint64_t fields[] = {base + 8 * k, 8, (k % 5 == 0) ? 0x1000 + 16 * k : 0};
+        for (const uint64_t field : fields)
+            for (int b = 0; b < 8; ++b)
+                out.push_back(static_cast<uint8_t>(field >> (8 * b)));
+    }
+    return out;
+}
+
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& p : parts)
@@ -138,6 +156,9 @@ std::vector<Case> Cases() {
         {"PeriodicRunsAdded", {}, PeriodicRuns(random, 12000)},
         {"RunTouchingLowerBound", Concat({Bytes(40, 0), mixed}), boundInRun},
         {"RunTouchingLowerBoundAdded", {}, Concat({boundInRun, boundInRun})},
+        {"RelocationRecords", Records(400, 0x10000), Records(420, 0x10040)},
+        {"RunsOpenAndCloseTheVersion", Concat({Bytes(300, 7), mixed, Bytes(200, 0)}),
+         Concat({Bytes(500, 7), Bytes(mixed.begin(), mixed.begin() + 900), Bytes(400, 0)})},
         {"SixBytes", {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
         {"SevenBytes", {9, 1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6, 7}},
         {"EightBytes", {1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 7}},
@@ -153,6 +174,59 @@ TEST_P(BlockList, IsThatOfThePlainSearch) {
     EXPECT_EQ(Describe(IndexedBlocks(GetParam().oldData, GetParam().newData)), Describe(want));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BlockList, testing::ValuesIn(Cases()));
+// Every piece length from one position up: the pieces' walks start inside
+// whatever the walk from the start holds there (a run, a held-back match, a
+// block, the position right after one) and may end past several pieces.
+TEST_P(BlockList, InPiecesOnThreadsIsThatOfOneWalk) {
+    const Bytes& oldData = GetParam().oldData;
+    const Bytes& newData = GetParam().newData;
+    const std::string want = Describe(PlainBlocks(oldData, newData));
+    const auto newSize = static_cast<int32_t>(newData.size());
+    const CSampleIndex index(oldData.empty() ? nullptr : oldData.data(),
+                             static_cast<int32_t>(oldData.size()), newData.data(), newSize);
+    for (const int32_t piece : {1, 2, 5, 6, 7, 31, 500, 4096}) {
+        const auto blocks =
+            SearchBlocks(index, newData.data(), newSize, {piece, 3}, [](int64_t, int64_t) {});
+        EXPECT_EQ(Describe(blocks), want) << "pieces of " << piece;
+    }
+}
+
+// Progress goes to the calling thread only, never backwards, and a report
+// that throws (a request to stop) ends the search with its exception.
+TEST(BlockSearch, ReportsOnTheCallingThreadAndStopsWhenAsked) {
+    std::mt19937 random(8);
+    const Bytes oldData = Random(random, 200000, 256, 0);
+    const Bytes newData = Edited(random, oldData, 200000, 3000);
+    const auto newSize = static_cast<int32_t>(newData.size());
+    const CSampleIndex index(oldData.data(), static_cast<int32_t>(oldData.size()), newData.data(),
+                             newSize);
+    const auto caller = std::this_thread::get_id();
+    int64_t lastDone = -1;
+    int reports = 0;
+    const auto blocks =
+        SearchBlocks(index, newData.data(), newSize, {5000, 3}, [&](int64_t done, int64_t total) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_EQ(total, newSize - 2);
+            EXPECT_GE(done, lastDone);
+            EXPECT_LE(done, total);
+            lastDone = done;
+            ++reports;
+        });
+    EXPECT_GE(reports, 1);
+    EXPECT_EQ(Describe(blocks), Describe(SearchBlocks(index, newData.data(), newSize, {newSize, 1},
+                                                      [](int64_t, int64_t) {})));
+
+    for (const int32_t piece : {5000, newSize}) {
+        EXPECT_THROW(SearchBlocks(index, newData.data(), newSize, {piece, 3},
+                                  [](int64_t, int64_t) { throw std::runtime_error("stop"); }),
+                     std::runtime_error)
+            << "pieces of " << piece;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockList, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& param) {
+                             return param.param.name;
+                         });
 
 } // namespace

@@ -106,7 +106,7 @@ std::vector<Case> Cases() {
     return {
         {"SmallAlphabetCopies", text, Edited(random, text, 500)},
         {"RunsOfOneByte", runs, Edited(random, runs, 400)},
-        {"AllEqualBytes", Bytes(300, 7), Bytes(257, 7)},
+        {"AllEqualBytes", Bytes(700, 7), Bytes(657, 7)},
         {"NoOldVersion", {}, Edited(random, text, 400)},
         {"OldShorterThanAContext", {1, 2, 3, 4, 5, 6, 7}, {9, 1, 2, 3, 4, 5, 6, 7, 8}},
         {"NewOfTwoBytes", text, {'a', 'b'}},
@@ -140,6 +140,44 @@ TEST(SampleIndexRebuilt, GivesTheMatchesOfEachPairAlone) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         ExpectSameMatches(index, c.oldData, c.newData);
+    }
+}
+
+// Lines indented by up to 32 spaces: a bucket of over 100,000 samples, most of
+// them in runs of spaces that share every byte the bucket is ordered by with
+// some and not with others; and a pair of this size is indexed on threads.
+Bytes Indented(std::mt19937& random, size_t size) {
+    static const char* const words[] = {"return x;", "if (a)", "}", "call(b, c);", "// note"};
+    Bytes out;
+    while (out.size() < size) {
+        out.insert(out.end(), 4 * (random() % 9), ' ');
+        const std::string word = words[random() % std::size(words)];
+        out.insert(out.end(), word.begin(), word.end());
+        out.push_back(static_cast<uint8_t>('0' + random() % 10));
+        out.push_back('\n');
+    }
+    out.resize(size);
+    return out;
+}
+
+TEST(SampleIndexHugeBucket, GivesTheMatchOfAPlainScanAtSpreadPositions) {
+    std::mt19937 random(3);
+    const Bytes oldData = Indented(random, 1000000);
+    const Bytes newData = Edited(random, oldData, 300000);
+    CSampleIndex index;
+    index.Build(oldData.data(), static_cast<int32_t>(oldData.size()), newData.data(),
+                static_cast<int32_t>(newData.size()));
+    const auto last = static_cast<int32_t>(newData.size()) - 2;
+    for (int32_t a = 0; a <= last; a += 499) {
+        for (const int32_t lowerBound : {-1, a - 9}) {
+            const CSampleIndex::Match start{0, 0, 5, CMkDiff::sourceOld};
+            CSampleIndex::Match found = start;
+            index.FindLongest(a, std::max(lowerBound, -1), found);
+            const CSampleIndex::Match want =
+                PlainLongest(oldData, newData, a, std::max(lowerBound, -1), start);
+            ASSERT_EQ(Describe(found), Describe(want))
+                << "at " << a << ", lower bound " << lowerBound;
+        }
     }
 }
 

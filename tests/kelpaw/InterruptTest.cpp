@@ -1,7 +1,9 @@
 #include "platform/Interrupt.h"
 
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -40,11 +42,24 @@ TEST(InterruptFlagTest, WithoutANoticeASecondRequestEndsTheProgram) {
                 std::atomic<bool> flag{false};
                 const platform::InterruptFlag interrupt(flag);
                 std::raise(signal);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 std::raise(signal);
                 std::exit(0);
             },
             testing::KilledBySignal(signal), "")
             << "signal " << signal;
+    }
+}
+
+// `timeout` signals its child and then the child's whole process group: one
+// request, which must leave the run the time to stop and clean up.
+TEST(InterruptFlagTest, ABurstOfRequestsIsOneRequest) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        std::atomic<bool> flag{false};
+        const platform::InterruptFlag interrupt(flag);
+        std::raise(signal);
+        std::raise(signal);
+        EXPECT_TRUE(flag) << "signal " << signal;
     }
 }
 

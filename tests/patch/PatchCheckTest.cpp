@@ -7,6 +7,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
 
 using namespace patchtest;
 namespace fs = std::filesystem;
@@ -190,5 +193,219 @@ TEST_F(PatchCheckTest, TheObserverCanStopTheCheck) {
     BodyStream stream(FullDiff().End().Bytes());
     EXPECT_THROW(CheckPatch(stream.stream, Target(), Observe, this), CUserException);
 }
+
+// The check before a run and the run itself must come to the same verdict:
+// each case is checked, then applied to the same (unchanged) target.
+struct AgreementCase {
+    const char* name;
+    void (*prepare)(const std::string& target); // after the old version is made
+    DiffBody body;                              // none: the fixture's diff of every item kind
+};
+
+void PrintTo(const AgreementCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DryRunAgreesWithTheRun : public PatchCheckTest,
+                               public ::testing::WithParamInterface<AgreementCase> {};
+
+// The failure the check foresees first, as the run would report it, and the
+// warnings before it.
+Outcome Foreseen(const std::string& target, const CheckReport& report,
+                 std::vector<Finding>& warnings) {
+    auto fullPath = [&](const std::string& relative) {
+        return relative.empty() ? target : target + "/" + relative;
+    };
+    for (const CheckFinding& finding : report.findings) {
+        if (finding.bFailure)
+            return Failure(finding.nCode, fullPath(finding.strPath));
+        warnings.push_back({false, finding.nCode, fullPath(finding.strPath)});
+    }
+    return {};
+}
+
+// A kept copy's name is made by the run; the check names the entry that
+// would be kept. Both come out as the folder the copy is kept in.
+std::string KeptIn(const std::string& path) {
+    return path.substr(0, path.rfind('/') + 1) + "(kept)";
+}
+
+std::string Unkept(const std::string& path) {
+    return path.compare(path.rfind('/') + 1, 3, "~KP") == 0 ? KeptIn(path) : path;
+}
+
+TEST_P(DryRunAgreesWithTheRun, OnTheVerdictAndTheWarnings) {
+    MakeOldVersion();
+    GetParam().prepare(Target());
+    DiffBody body = GetParam().body.Bytes().empty() ? FullDiff() : GetParam().body;
+    body.End();
+    const TreePicture before = PictureOf(m_scratch.Path());
+    Outcome foreseen;
+    std::vector<Finding> foreseenWarnings;
+    try {
+        BodyStream stream(body.Bytes());
+        foreseen = Foreseen(Target(), CheckPatch(stream.stream, Target(), nullptr, nullptr),
+                            foreseenWarnings);
+    } catch (const CMkPatchException& e) {
+        foreseen = Failure(e.m_nCode, e.m_strName);
+    }
+    ASSERT_EQ(PictureOf(m_scratch.Path()), before) << "a check changes nothing";
+
+    Outcome outcome = Apply(body);
+    outcome.name = Unkept(outcome.name);
+    if (foreseen.code == patchOldSize)
+        foreseen.name = KeptIn(foreseen.name);
+    EXPECT_EQ(outcome, foreseen);
+    if (outcome.kind != Outcome::success)
+        return;
+    // The run gives warnings of its commit in an order of its own.
+    std::multiset<std::pair<int, std::string>> warnings, foreseenSet;
+    for (const Note& note : Warnings())
+        warnings.emplace(note.code, Unkept(note.name));
+    for (const Finding& finding : foreseenWarnings)
+        foreseenSet.emplace(finding.code, finding.code == warnFileNotDeleted ? KeptIn(finding.path)
+                                                                             : finding.path);
+    EXPECT_EQ(warnings, foreseenSet);
+}
+
+void AsItIs(const std::string&) {}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DryRunAgreesWithTheRun,
+                         ::
+                             testing::Values(AgreementCase{"TheFullDiff", AsItIs, DiffBody()},
+                                             AgreementCase{"ChangedFileMissing",
+                                                           [](const std::string& root) {
+                                                               fs::remove(root + "/docs/a.txt");
+                                                           },
+                                                           DiffBody()},
+                                             AgreementCase{"ChangedFileEdited",
+                                                           [](const std::string& root) {
+                                                               WriteFile(root + "/ro.txt",
+                                                                         "edited");
+                                                           },
+                                                           DiffBody()},
+                                             AgreementCase{"DeletedFileEdited",
+                                                           [](const std::string& root) {
+                                                               WriteFile(root + "/docs/gone.txt",
+                                                                         "x");
+                                                           },
+                                                           DiffBody()},
+                                             AgreementCase{"RetimedFileEdited",
+                                                           [](const std::string& root) {
+                                                               WriteFile(root + "/bin/run", "x");
+                                                           },
+                                                           DiffBody()},
+                                             AgreementCase{"FolderWhereAChangedFileIs",
+                                                           [](const std::string& root) {
+                                                               fs::remove(root + "/keep.txt");
+                                                               fs::create_directory(root +
+                                                                                    "/keep.txt");
+                                                           },
+                                                           DiffBody().ChangedFile("keep.txt",
+                                                                                  "keep", "kept")},
+                                             AgreementCase{"FolderWhereAnAddedFileGoes",
+                                                           [](const std::string& root) {
+                                                               fs::create_directory(root +
+                                                                                    "/new.txt");
+                                                           },
+                                                           DiffBody().AddedFile("new.txt", "new")},
+                                             AgreementCase{"FileWhereAnAddedFolderGoes", AsItIs,
+                                                           DiffBody().AddedFolder("keep.txt")},
+                                             AgreementCase{
+                                                 "FileWhereAnAddedFilesFolderGoes", AsItIs,
+                                                 DiffBody().AddedFile("keep.txt\\in.txt", "in")},
+                                             AgreementCase{"FileWhereAFolderToUpdateIs", AsItIs,
+                                                           DiffBody().FolderInfo("keep.txt", 0)},
+                                             AgreementCase{"LinkWhereAChangedFileIs",
+                                                           [](const std::string& root) {
+                                                               fs::remove(root + "/keep.txt");
+                                                               fs::create_symlink(
+                                                                   "keep", root + "/keep.txt");
+                                                           },
+                                                           DiffBody().ChangedFile("keep.txt",
+                                                                                  "keep", "kept")},
+                                             AgreementCase{
+                                                 "LinkWhereAnAddedFilesFolderGoes",
+                                                 [](const std::string& root) {
+                                                     fs::create_symlink("docs", root + "/lnk");
+                                                 },
+                                                 DiffBody().AddedFile("lnk\\in.txt", "in")},
+                                             AgreementCase{
+                                                 "FileWhereAChangedLinkIs", AsItIs,
+                                                 DiffBody().ChangedFile("keep.txt", "keep", "kept",
+                                                                        kArchive | kLink)},
+                                             AgreementCase{"ReadOnlyFileChanged", AsItIs,
+                                                           DiffBody().ChangedFile(
+                                                               "ro.txt", "read only", "written")},
+                                             AgreementCase{"MissingFolderToDelete",
+                                                           [](const std::string& root) {
+                                                               fs::remove(root + "/empty");
+                                                           },
+                                                           DiffBody().DeletedFolder("empty")},
+                                             AgreementCase{"FileWhereAFolderToDeleteIs", AsItIs,
+                                                           DiffBody().DeletedFolder("keep.txt")},
+                                             AgreementCase{"MissingFileToDelete", AsItIs,
+                                                           DiffBody().DeletedFile("none.txt", "x")},
+                                             AgreementCase{"FolderWhereAFileToDeleteIs", AsItIs,
+                                                           DiffBody().DeletedFile("docs", "x")},
+                                             AgreementCase{"FolderToDeleteStillHoldsFiles", AsItIs,
+                                                           DiffBody().DeletedFolder("docs")},
+                                             AgreementCase{
+                                                 "FolderToDeleteEmptiedFirst", AsItIs,
+                                                 DiffBody()
+                                                     .DeletedFile("docs\\a.txt",
+                                                                  "alpha old content")
+                                                     .DeletedFile("docs\\gone.txt", "to be deleted")
+                                                     .DeletedFolder("docs")},
+                                             AgreementCase{
+                                                 "FolderToDeleteGetsANewFile", AsItIs,
+                                                 DiffBody().DeletedFolder("empty").AddedFile(
+                                                     "empty\\new.txt", "new")},
+                                             AgreementCase{"LinkBlockRebuildsOtherText",
+                                                           [](const std::string& root) {
+                                                               fs::create_symlink("docs",
+                                                                                  root + "/lnk");
+                                                           },
+                                                           DiffBody().ChangedFile(
+                                                               "lnk", CrcOf("docs"),
+                                                               CrcOf("doc2"), LiteralBlock("other", 4), kArchive | kLink)},
+                                             AgreementCase{"AddedFileAlreadyThere", AsItIs,
+                                                           DiffBody().AddedFile("keep.txt", "new")},
+                                             AgreementCase{"AddedFolderAlreadyThere", AsItIs,
+                                                           DiffBody().AddedFolder("docs")},
+                                             AgreementCase{
+                                                 "OldSizeOtherThanTheBlockSays", AsItIs,
+                                                 DiffBody().ChangedFile(
+                                                     "keep.txt",
+                                                     CrcOf("keep"), CrcOf("kept"), LiteralBlock("kept", 99))},
+                                             AgreementCase{"BlockRebuildsOtherContent", AsItIs,
+                                                           DiffBody().ChangedFile(
+                                                               "keep.txt", CrcOf("keep"),
+                                                               CrcOf("kept"), LiteralBlock("something else", 4))},
+                                             AgreementCase{
+                                                 "FifoWhereAChangedFileIs",
+                                                 [](const std::string& root) {
+                                                     fs::remove(root + "/keep.txt");
+                                                     ASSERT_EQ(
+                                                         mkfifo((root + "/keep.txt").c_str(), 0644),
+                                                         0);
+                                                 },
+                                                 DiffBody().ChangedFile("keep.txt", "keep",
+                                                                        "kept")},
+                                             AgreementCase{"TargetIsAFile",
+                                                           [](const std::string& root) {
+                                                               fs::remove_all(root);
+                                                               WriteFile(root, "a file");
+                                                           },
+                                                           DiffBody().AddedFile("a.txt", "a")},
+                                             AgreementCase{
+                                                 "FileBecomesFolder", AsItIs,
+                                                 DiffBody()
+                                                     .DeletedFile("keep.txt", "keep")
+                                                     .AddedFolder("keep.txt")
+                                                     .AddedFile("keep.txt\\in.txt", "in")}),
+                         [](const ::testing::TestParamInfo<AgreementCase>& param) {
+                             return param.param.name;
+                         });
 
 } // namespace

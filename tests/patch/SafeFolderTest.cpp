@@ -6,11 +6,14 @@
 
 #include "tests/patch/TestFolder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string>
+#include <vector>
 
 using namespace patchtest;
 namespace fs = std::filesystem;
@@ -105,7 +108,26 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 true},
         Attempt{"DeleteALinkedFile", [](const SafeFolder& f) { return f.DeleteFile("flink"); },
-                false}));
+                false},
+        Attempt{"ListALinkedFolder",
+                [](const SafeFolder& f) {
+                    std::vector<std::string> names;
+                    return f.ListNames("link", names);
+                },
+                true}));
+
+TEST_F(SafeFolderTest, ListingNamesEveryEntryButItselfAndItsParent) {
+    WriteFile(m_scratch / "target/real/a.txt", "a");
+    fs::create_directory(m_scratch / "target/real/sub");
+    std::vector<std::string> names;
+    ASSERT_EQ(m_folder.ListNames("real", names), 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub"}));
+    ASSERT_EQ(m_folder.ListNames("", names), 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"flink", "link", "real"}));
+    EXPECT_NE(m_folder.ListNames("real/a.txt", names), 0) << "a file has no entries";
+}
 
 TEST_F(SafeFolderTest, ALinkIsDescribedAsItself) {
     platform::FileInfo info;

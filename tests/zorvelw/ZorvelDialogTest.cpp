@@ -3,7 +3,7 @@
 #include "diff/MkDiff.h"
 #include "tests/shell/FakeDialogControls.h"
 #include "tests/shell/LocaleGuard.h"
-#include "zorvelw/LinkNotice.h"
+#include "zorvelw/RunNotices.h"
 #include "zorvelw/ZorvelStrings.h"
 #include "zorvelw/ZorvelTemplates.h"
 
@@ -41,6 +41,7 @@ public:
     void OnLinkLeaving(const std::string& path, const std::string& text) override {
         dialog->OnLinkLeaving(path, text);
     }
+    void OnDotEntryLeftOut(const std::string& path) override { dialog->OnDotEntryLeftOut(path); }
 };
 
 CDiffProgress OneFileRecord() {
@@ -357,15 +358,61 @@ TEST_F(ZorvelDialogTest, LinksLeavingTheVersionAreShownOnceTheDiffIsWritten) {
     EXPECT_EQ(m_view.endResult, IDOK);
 }
 
-TEST(LinkNoticeBoxTest, ListsTheFirstLinesAndCountsTheRest) {
+TEST_F(ZorvelDialogTest, EntriesLeftOutForTheirNamesFollowTheLinksInTheSameBox) {
+    fs::create_directories(m_folder / "Old");
+    fs::create_directories(m_folder / "New");
+    std::ofstream(m_folder / "New" / ".env") << "secret";
+    fs::create_symlink("/etc/hosts", m_folder / "New" / "absolute");
+    Open({"-o", "Old", "-n", "New", "-d", "out.zv", "--plain", "-a"}, RealRun);
+    ASSERT_EQ(m_view.boxes.size(), 1u);
+    EXPECT_EQ(
+        m_view.boxes[0].text,
+        "Link points out of the version folder, shipped as it is: " + Path("New/absolute") +
+            " -> /etc/hosts\n\nLeft out, its name begins with a full stop: " + Path("New/.env"));
+    EXPECT_EQ(m_view.statistics.size(), 1u) << "the statistics follow the notice";
+}
+
+// Each kind of notice is cut after ten lines with a count of the rest; a
+// kind with no lines leaves no gap.
+TEST(RunNoticesTest, EachListShowsItsFirstLinesAndCountsTheRest) {
     const LocaleGuard english("C");
-    std::vector<std::string> lines;
-    for (int i = 0; i < 13; ++i)
-        lines.push_back("line " + std::to_string(i));
-    const std::string box = LinkNoticeBox(lines);
-    EXPECT_EQ(box.substr(0, 14), "line 0\nline 1\n");
-    EXPECT_EQ(box.substr(box.rfind("line")), "line 9\n... and 3 more links like these.");
-    EXPECT_EQ(LinkNoticeBox(std::span(lines).first(10)).find("more"), std::string::npos);
+    // The first `count` lines of one kind, as the box writes them.
+    const auto lines = [](bool links, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            text += (i == 0 ? "" : "\n");
+            text +=
+                links ? "Link points out of the version folder, shipped as it is: /l" + n + " -> /t"
+                      : "Left out, its name begins with a full stop: /d" + n;
+        }
+        return text;
+    };
+    struct Case {
+        size_t links;
+        size_t dotEntries;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, 0, ""},
+        {2, 0, lines(true, 2)},
+        {0, 10, lines(false, 10)},
+        {13, 0, lines(true, 10) + "\n... and 3 more links like these."},
+        {1, 12,
+         lines(true, 1) + "\n\n" + lines(false, 10) +
+             "\n... and 2 more entries left out for their names."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.links) + " links, " + std::to_string(c.dotEntries) +
+                     " entries");
+        CRunNotices notices;
+        for (size_t i = 0; i < c.links; ++i)
+            notices.AddLinkLeaving("/l" + std::to_string(i), "/t");
+        for (size_t i = 0; i < c.dotEntries; ++i)
+            notices.AddDotEntry("/d" + std::to_string(i));
+        EXPECT_EQ(notices.IsEmpty(), c.links + c.dotEntries == 0);
+        EXPECT_EQ(notices.BoxText(), c.expected);
+    }
 }
 
 } // namespace

@@ -102,3 +102,7 @@ void ZorvelMainView::OnRunError(const std::string& reason) {
 void ZorvelMainView::OnLinkLeaving(const std::string& path, const std::string& text) {
     PostToDialog(this, [this, path, text] { m_dialog.OnLinkLeaving(path, text); });
 }
+
+void ZorvelMainView::OnDotEntryLeftOut(const std::string& path) {
+    PostToDialog(this, [this, path] { m_dialog.OnDotEntryLeftOut(path); });
+}

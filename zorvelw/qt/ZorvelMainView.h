@@ -35,6 +35,7 @@ private:
     void OnRunStat(const CDiffProgress& record) override;
     void OnRunError(const std::string& reason) override;
     void OnLinkLeaving(const std::string& path, const std::string& text) override;
+    void OnDotEntryLeftOut(const std::string& path) override;
 
     void ConnectControls();
     void BrowseFolderInto(int editId, unsigned titleId);
