@@ -19,6 +19,8 @@ uint64_t Mix(uint64_t value) {
 
 void CGramFilter::Reset(int64_t count) {
     const auto words = static_cast<size_t>((count * kBitsPerString + 63) / 64);
+    m_nAdded = 0;
+    m_nRepeated = 0;
     m_once.assign(words > 0 ? words : 1, 0);
     m_again.assign(words / kOnceToAgain > 0 ? words / kOnceToAgain : 1, 0);
 }
@@ -43,7 +45,9 @@ CGramFilter::Place CGramFilter::Locate(const uint8_t* p, Kind kind,
 
 void CGramFilter::Add(const uint8_t* p, Kind kind) {
     const Place once = Locate(p, kind, m_once);
+    ++m_nAdded;
     if (Has(m_once, once)) {
+        ++m_nRepeated;
         const Place again = Locate(p, kind, m_again);
         m_again[again.nWord] |= again.nMask;
     }

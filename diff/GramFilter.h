@@ -27,6 +27,10 @@ public:
     bool MayRepeat(const uint8_t* p, Kind kind) const {
         return Has(m_again, Locate(p, kind, m_again));
     }
+    // False when so many of the strings given were given before that the
+    // filter would answer "maybe" nearly always (a long run, text): it is
+    // then not worth asking.
+    bool Useful() const { return m_nRepeated * 2 <= m_nAdded; }
     // Asks the cache for what MayHold(p, kind) of either kind will read,
     // and MayRepeat if `again`.
     void Prefetch(const uint8_t* p, bool again) const;
@@ -41,6 +45,8 @@ private:
         return (words[place.nWord] & place.nMask) == place.nMask;
     }
 
+    int64_t m_nAdded = 0;
+    int64_t m_nRepeated = 0; // found "maybe" when given
     std::vector<uint64_t> m_once;
     // Strings noted again: rare in data without matches, so a smaller set.
     std::vector<uint64_t> m_again;

@@ -112,6 +112,10 @@ constexpr int32_t kBucketAhead = 4;
 // whole; larger ones are ordered by the bytes beside the key.
 constexpr uint32_t kSmallBucket = 64;
 
+// Up to this many samples a large bucket is read through before it is
+// searched, to see whether any candidate can win at all.
+constexpr uint32_t kReadThroughBucket = 1024;
+
 // How many bytes on each side of the key order a large bucket.
 constexpr int32_t kDepth = 32;
 
@@ -609,6 +613,8 @@ bool CSampleIndex::IsOwnSample(const Table& table, int32_t a) const {
 // new version, that sample holds both of the probe's strings itself, but is
 // no candidate: another sample must hold one.
 bool CSampleIndex::MayMatch(const Table& table, int32_t a, int32_t lowerBound) const {
+    if (!table.grams.Useful())
+        return true;
     const uint8_t* const target = m_new.pData;
     const bool ownSample = IsOwnSample(table, a);
     const auto holds = [&](const uint8_t* p, CGramFilter::Kind kind) {
@@ -623,7 +629,7 @@ bool CSampleIndex::MayMatch(const Table& table, int32_t a, int32_t lowerBound) c
 // it allowed growth backwards.
 void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
     const uint8_t* const target = m_new.pData;
-    if (a + kGramAhead + 3 < m_new.nSize)
+    if (a + kGramAhead + 3 < m_new.nSize && table.grams.Useful())
         table.grams.Prefetch(target + a + kGramAhead, IsOwnSample(table, a + kGramAhead));
     if (a + kTableAhead + 1 < m_new.nSize && MayMatch(table, a + kTableAhead, -1))
         PrefetchLine(&table.starts[KeyAt(target + a + kTableAhead)]);
@@ -647,16 +653,29 @@ void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, in
     const uint32_t first = table.starts[key];
     const uint32_t last = table.starts[key + 1];
     Search search{table, a, lowerBound, best, source, -1, {}};
+    // Every best is at least 5 bytes long: a winner shares two bytes on one
+    // side of the key (impossible values where the new version has no two
+    // bytes there to share).
+    const uint32_t ahead = a + 3 < m_new.nSize ? AheadAt(target, m_new.nSize, a) : 0x10000;
+    const uint32_t behind = a - 2 > lowerBound ? BehindAt(target, a) : 0x10000;
+    const auto shares = [&](uint32_t slot) {
+        return (table.sides[slot] & 0xFFFF) == ahead || table.sides[slot] >> 16 == behind;
+    };
     if (last - first <= kSmallBucket) {
-        // Every best is at least 5 bytes long: a winner shares two bytes on
-        // one side of the key (impossible values where the new version has
-        // no two bytes there to share).
-        const uint32_t ahead = a + 3 < m_new.nSize ? AheadAt(target, m_new.nSize, a) : 0x10000;
-        const uint32_t behind = a - 2 > lowerBound ? BehindAt(target, a) : 0x10000;
         for (uint32_t slot = first; slot != last && table.offsets[slot] < limit; ++slot)
-            if ((table.sides[slot] & 0xFFFF) == ahead || table.sides[slot] >> 16 == behind)
+            if (shares(slot))
                 TryCandidate(search, table.offsets[slot]);
         return;
+    }
+    // Where the filter let a position with no match through, reading a
+    // middle-sized bucket straight through to learn that no candidate
+    // shares two bytes costs less than the walks' searches through it.
+    if (last - first <= kReadThroughBucket) {
+        uint32_t slot = first;
+        while (slot != last && table.offsets[slot] < limit && !shares(slot))
+            ++slot;
+        if (slot == last || table.offsets[slot] >= limit)
+            return;
     }
     SearchLarge(search, key, limit);
 }
