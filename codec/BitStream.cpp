@@ -56,14 +56,7 @@ CBitStream::Window CBitStream::Refilled(Window window) {
 
 void CBitStream::Refill() {
     if (m_nBufEnd - m_nBufPos >= 8) {
-        // Whole bytes of one big-endian load, as many as the window takes.
-        uint64_t next = 0;
-        for (int k = 0; k < 8; ++k)
-            next = next << 8 | m_buffer[m_nBufPos + k];
-        m_window.bits |= next >> m_window.count;
-        const unsigned take = (63 - m_window.count) / 8;
-        m_nBufPos += take;
-        m_window.count += 8 * take;
+        LoadWord(m_window);
         return;
     }
     while (m_window.count <= 56) {

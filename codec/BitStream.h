@@ -48,7 +48,13 @@ public:
     void Skip(Window& window, unsigned n) {
         window.bits <<= n;
         window.count -= n;
-        if (window.count < 16)
+        if (window.count >= 16)
+            return;
+        // Mostly the buffer holds a whole load: taken here, without a call,
+        // since it comes every few symbols.
+        if (m_nBufEnd - m_nBufPos >= 8)
+            LoadWord(window);
+        else
             window = Refilled(window);
     }
 
@@ -77,6 +83,18 @@ private:
         m_nBufEnd += sizeof word;
     }
     void FlushBuffer();
+    // Fills `window` with whole bytes of one big-endian load of the next 8
+    // bytes of the buffer (there must be 8).
+    void LoadWord(Window& window) {
+        uint64_t next;
+        std::memcpy(&next, m_buffer + m_nBufPos, sizeof next);
+        if constexpr (std::endian::native == std::endian::little)
+            next = __builtin_bswap64(next);
+        window.bits |= next >> window.count;
+        const unsigned take = (63 - window.count) / 8;
+        m_nBufPos += take;
+        window.count += 8 * take;
+    }
     // Passed and returned by value, so that a caller's window need not live
     // in memory.
     Window Refilled(Window window);

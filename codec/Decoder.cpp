@@ -30,22 +30,22 @@ unsigned CDecoder::WalkTree(const Window& w, unsigned node, unsigned n, unsigned
 
 // Most codes fit the table and their entry carries their length; longer
 // ones continue in the tree.
-unsigned CDecoder::Decode(Window& w, const uint16_t* table, unsigned tableBits, const uint8_t* len,
-                          unsigned n) {
-    const unsigned entry = table[w.Peek(tableBits)];
+template <unsigned kTableBits>
+inline unsigned CDecoder::Decode(Window& w, const uint16_t* table, const uint8_t* len, unsigned n) {
+    const unsigned entry = table[w.Peek(kTableBits)];
     unsigned symbol = entry & kEntryValueMask;
-    if (symbol < n) {
+    if (symbol < n) [[likely]] {
         m_bits.Skip(w, entry >> kEntryLengthShift);
         return symbol;
     }
-    symbol = WalkTree(w, symbol, n, tableBits);
+    symbol = WalkTree(w, symbol, n, kTableBits);
     m_bits.Skip(w, len[symbol]);
     return symbol;
 }
 
 unsigned CDecoder::DecodeSmall(unsigned n) {
     Window w = m_bits.TakeWindow();
-    const unsigned symbol = Decode(w, m_ptTable, kPTableBits, m_ptLen, n);
+    const unsigned symbol = Decode<kPTableBits>(w, m_ptTable, m_ptLen, n);
     m_bits.PutWindow(w);
     return symbol;
 }
@@ -53,7 +53,7 @@ unsigned CDecoder::DecodeSmall(unsigned n) {
 // The distance value: slots 0 and 1 stand for themselves, slot s >= 2 for
 // 2^(s-1) plus s - 1 extra bits.
 unsigned CDecoder::DecodeDistance(Window& w) {
-    const unsigned slot = Decode(w, m_ptTable, kPTableBits, m_ptLen, kNP);
+    const unsigned slot = Decode<kPTableBits>(w, m_ptTable, m_ptLen, kNP);
     if (slot < 2)
         return slot;
     const unsigned extra = w.Peek(slot - 1);
@@ -99,7 +99,7 @@ void CDecoder::DecodeChunk(unsigned count) {
             blockLeft = m_nBlockLeft;
         }
         --blockLeft;
-        const unsigned symbol = Decode(w, m_cTable, kCTableBits, m_cLen, kNC);
+        const unsigned symbol = Decode<kCTableBits>(w, m_cTable, m_cLen, kNC);
         if (symbol < 256) {
             out[i++] = static_cast<uint8_t>(symbol);
             continue;

@@ -35,8 +35,10 @@ private:
 
     // Decoder.cpp: the symbol loop, with the stream's window in `w`.
     using Window = CBitStream::Window;
-    unsigned Decode(Window& w, const uint16_t* table, unsigned tableBits, const uint8_t* len,
-                    unsigned n);
+    // One per symbol: made for each table size, so that its shifts are
+    // constants.
+    template <unsigned kTableBits>
+    unsigned Decode(Window& w, const uint16_t* table, const uint8_t* len, unsigned n);
     unsigned DecodeDistance(Window& w);
     // A code-length symbol of a block header, read from the stream itself.
     unsigned DecodeSmall(unsigned n);

@@ -29,6 +29,12 @@ constexpr std::chrono::milliseconds kReportPeriod{25};
 // A piece's walk adds its positions to the common count this often.
 constexpr int32_t kCountStep = 4096;
 
+// A piece's walk gives up where one position costs more than this many
+// bytes compared per byte of the version, as where it starts inside a long
+// repeat: every earlier copy of the repeat then matches as far as the repeat
+// goes, where the walk from the start covers the repeat with one block. The
+// join then walks on from the walk before.
+constexpr int64_t kProbeBudgetPerByte = 32;
 // Pieces shorter than this cost more to start and join than they save.
 constexpr int32_t kMinPiece = 1 << 16;
 // Pieces per thread, so that a slow piece does not hold the others up.
@@ -42,6 +48,15 @@ public:
     // Fresh at `at`: holding no match, right after a block.
     Walker(const CSampleIndex& index, int32_t last, int32_t at)
         : m_pIndex(&index), m_nLast(last), m_i(at), m_nLowerBound(at - 1) {}
+
+    // From now on a probe gives up when it has compared more than `budget`
+    // bytes or when `stop` is set; the walk then stays where it stood.
+    void LimitProbes(const std::atomic<bool>* stop, int64_t budget) {
+        m_pStop = stop;
+        m_nBudget = budget;
+    }
+    void UnlimitProbes() { m_nBudget = -1; }
+    bool GaveUp() const { return m_bGaveUp; }
 
     int32_t Position() const { return m_i; }
     bool AtEnd() const { return m_i > m_nLast; }
@@ -58,7 +73,17 @@ public:
     // Probes the position; returns true when that completed a block, which
     // goes to `blocks`. The walk then stands fresh at the block's end.
     bool Step(Blocks& blocks) {
-        m_pIndex->FindLongest(m_i, m_nLowerBound, m_best);
+        if (m_nBudget < 0) {
+            m_pIndex->FindLongest(m_i, m_nLowerBound, m_best);
+        } else {
+            CSampleIndex::Match found = m_best;
+            CSampleIndex::Limit limit{m_pStop, m_nBudget};
+            m_pIndex->FindLongest(m_i, m_nLowerBound, found, &limit);
+            m_bGaveUp = limit.nBudget < 0 || (m_pStop && m_pStop->load(std::memory_order_relaxed));
+            if (m_bGaveUp)
+                return false;
+            m_best = found;
+        }
         if (HoldsMatch() && m_i >= m_best.nNewStart + kHoldBack) {
             Append(blocks);
             m_i = m_nLowerBound + 1;
@@ -81,6 +106,9 @@ private:
     }
 
     const CSampleIndex* m_pIndex;
+    const std::atomic<bool>* m_pStop = nullptr;
+    int64_t m_nBudget = -1; // none
+    bool m_bGaveUp = false;
     int32_t m_nLast;
     int32_t m_i;
     int32_t m_nLowerBound;
@@ -126,11 +154,12 @@ struct Stretch {
 };
 
 // One piece's walk, from fresh at the piece's start to the first position
-// past the piece where it holds no match.
+// past the piece where it holds no match, or to where it gave up.
 struct PieceWalk {
     Blocks blocks;
     std::vector<Stretch> stretches;
-    // Where it stopped; none when it came to the end of the version.
+    // Where it stopped, before the position it gave up at if it did; none
+    // when it came to the end of the version.
     std::optional<Walker> end;
 
     // The stretch from which this walk goes on as `walker` (holding no
@@ -181,7 +210,8 @@ class PieceSearch {
 public:
     PieceSearch(const CSampleIndex& index, const uint8_t* newData, int32_t newSize,
                 const CBlockSearchPlan& plan, Progress& progress)
-        : m_index(index), m_nLast(newSize - 2), m_nThreads(plan.nThreads), m_progress(progress) {
+        : m_index(index), m_nLast(newSize - 2), m_nThreads(plan.nThreads),
+          m_nProbeBudget(plan.nProbeBudget), m_progress(progress) {
         // The first piece's walk is the one from the start.
         m_starts.push_back(0);
         for (int64_t at = plan.nPiece; at <= m_nLast; at += plan.nPiece) {
@@ -218,6 +248,7 @@ private:
         PieceWalk& walk = m_walks[k];
         const int32_t pieceEnd = PieceEnd(k);
         Walker walker(m_index, m_nLast, m_starts[k]);
+        walker.LimitProbes(&m_bStop, m_nProbeBudget);
         walk.stretches.push_back({walker.Position(), INT32_MAX, 0});
         int32_t counted = walker.Position();
         while (!walker.AtEnd() && (walker.Position() < pieceEnd || walker.HoldsMatch())) {
@@ -226,6 +257,8 @@ private:
             const int32_t at = walker.Position();
             const bool held = walker.HoldsMatch();
             const bool appended = walker.Step(walk.blocks);
+            if (walker.GaveUp())
+                break;
             if (!held && (appended || walker.HoldsMatch()))
                 walk.stretches.back().nFound = at;
             if (appended)
@@ -257,14 +290,17 @@ private:
             if (!walk.end)
                 return blocks;
             Walker walker = *walk.end;
+            walker.UnlimitProbes();
             for (;;) {
                 if (walker.AtEnd()) {
                     walker.Finish(blocks);
                     return blocks;
                 }
                 if (!walker.HoldsMatch()) {
+                    // A walk that gave up may end inside its own piece.
                     const size_t owner = PieceOf(walker.Position());
-                    if (const Stretch* stretch = m_walks[owner].Meets(walker)) {
+                    const Stretch* stretch = owner > k ? m_walks[owner].Meets(walker) : nullptr;
+                    if (stretch) {
                         k = owner;
                         from = stretch->nBlocks;
                         break;
@@ -280,6 +316,7 @@ private:
     const CSampleIndex& m_index;
     int32_t m_nLast;
     unsigned m_nThreads;
+    int64_t m_nProbeBudget;
     Progress& m_progress;
     std::vector<int32_t> m_starts;
     std::vector<PieceWalk> m_walks;
@@ -305,9 +342,10 @@ Blocks WalkWhole(const CSampleIndex& index, int32_t newSize, Progress& progress)
 CBlockSearchPlan DefaultBlockSearchPlan(int32_t newSize) {
     const auto threads = static_cast<int32_t>(SearchThreads());
     const int32_t pieces = std::min(threads * kPiecesPerThread, newSize / kMinPiece);
+    const int64_t budget = kProbeBudgetPerByte * newSize;
     if (threads < 2 || pieces < 2)
-        return {std::max(newSize, 1), 1};
-    return {newSize / pieces + 1, static_cast<unsigned>(threads)};
+        return {std::max(newSize, 1), 1, budget};
+    return {newSize / pieces + 1, static_cast<unsigned>(threads), budget};
 }
 
 Blocks SearchBlocks(const CSampleIndex& index, const uint8_t* newData, int32_t newSize,

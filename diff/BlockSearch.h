@@ -18,6 +18,9 @@ struct CBlockSearchPlan {
     int32_t nPiece;
     // Threads that walk the pieces while the calling thread reports.
     unsigned nThreads;
+    // Bytes one position of a piece's walk may compare before the walk gives
+    // up and leaves the rest of its piece to the join.
+    int64_t nProbeBudget;
 };
 
 // The plan for a new version of `newSize` bytes on this machine.

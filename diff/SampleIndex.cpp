@@ -593,13 +593,13 @@ uint32_t CSampleIndex::Order::EndBelow(uint32_t first, uint32_t to, int32_t limi
     return end;
 }
 
-void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best) const {
+void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best, Limit* limit) const {
     if (m_old.nSize > 0) {
         Prefetch(m_old, a);
-        SearchBucket(m_old, m_old.nSize, a, lowerBound, best, CMkDiff::sourceOld);
+        SearchBucket(m_old, m_old.nSize, a, lowerBound, best, CMkDiff::sourceOld, limit);
     }
     Prefetch(m_new, a);
-    SearchBucket(m_new, a, a, lowerBound, best, CMkDiff::sourceNew);
+    SearchBucket(m_new, a, a, lowerBound, best, CMkDiff::sourceNew, limit);
 }
 
 bool CSampleIndex::IsOwnSample(const Table& table, int32_t a) const {
@@ -645,14 +645,14 @@ void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
 // the order of the tries does not matter, and only candidates that can reach
 // that length are tried.
 void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, int32_t lowerBound,
-                                Match& best, uint8_t source) const {
+                                Match& best, uint8_t source, Limit* budget) const {
     if (!MayMatch(table, a, lowerBound))
         return;
     const uint8_t* const target = m_new.pData;
     const unsigned key = KeyAt(target + a);
     const uint32_t first = table.starts[key];
     const uint32_t last = table.starts[key + 1];
-    Search search{table, a, lowerBound, best, source, -1, {}};
+    Search search{table, a, lowerBound, best, source, -1, {}, budget};
     // Every best is at least 5 bytes long: a winner shares two bytes on one
     // side of the key (impossible values where the new version has no two
     // bytes there to share).
@@ -706,8 +706,13 @@ void CSampleIndex::SearchLarge(Search& search, unsigned key, int32_t limit) cons
         return 2 + open(ahead.Frontier(), maxForward) + open(behind.Frontier(), maxBack);
     };
     // Both walks hold the same candidates: when one is done, all are seen.
+    // A bucket of a long repeat can take a while: its limit ends it.
+    const Limit* const given = search.pLimit;
     const auto step = [&] {
         if (ahead.Frontier() < 0 || behind.Frontier() < 0)
+            return false;
+        if (given &&
+            (given->nBudget < 0 || (given->pStop && given->pStop->load(std::memory_order_relaxed))))
             return false;
         TryCandidate(search, ahead.Next());
         if (behind.Frontier() >= 0)
@@ -735,6 +740,8 @@ bool CSampleIndex::TryCandidate(Search& search, int32_t j) const {
     const uint8_t* const from = search.table.pData;
     const int32_t a = search.a;
     const int32_t forward = ForwardGrowth(search, j);
+    if (search.pLimit)
+        search.pLimit->nBudget -= forward;
     // Backwards not into the previous block.
     const int32_t maxBack = std::min(a - search.lowerBound - 1, j);
     // Equal to the best is enough for a lower offset in this bucket.
@@ -743,6 +750,8 @@ bool CSampleIndex::TryCandidate(Search& search, int32_t j) const {
     if (need > maxBack || (need > 0 && target[a - need] != from[j - need]))
         return false;
     const int32_t back = CommonSuffix(target + a, from + j, maxBack);
+    if (search.pLimit)
+        search.pLimit->nBudget -= back;
     if (back < need)
         return false;
     search.best = {a - back, j - back, 2 + back + forward, search.nSource};

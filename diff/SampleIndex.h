@@ -8,6 +8,7 @@
 
 #include "diff/GramFilter.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -50,8 +51,15 @@ public:
     // version (a + 1 < new size) and starts after `lowerBound`: first in the
     // old version, then in the new version before `a`. A later candidate
     // wins only when strictly longer. `best` is at least 5 bytes long, as
-    // the block search keeps it.
-    void FindLongest(int32_t a, int32_t lowerBound, Match& best) const;
+    // the block search keeps it. With a `limit`, the bytes the search
+    // compares are taken from its budget; when that runs out or `pStop`
+    // (may be null) is set, the search of a large bucket ends early, and
+    // `best` is then of no use.
+    struct Limit {
+        const std::atomic<bool>* pStop;
+        int64_t nBudget; // below 0 once the search gave up
+    };
+    void FindLongest(int32_t a, int32_t lowerBound, Match& best, Limit* limit = nullptr) const;
 
 private:
     // The sampled offsets of one version, grouped by key: bucket k is
@@ -97,6 +105,7 @@ private:
         uint8_t nSource;
         int32_t jBest;
         Runs runs;
+        Limit* pLimit;
     };
 
     struct OrderTask;
@@ -115,7 +124,7 @@ private:
     // for the buckets' memory is most of its cost.
     void Prefetch(const Table& table, int32_t a) const;
     void SearchBucket(const Table& table, int32_t limit, int32_t a, int32_t lowerBound, Match& best,
-                      uint8_t source) const;
+                      uint8_t source, Limit* budget) const;
     void SearchLarge(Search& search, unsigned key, int32_t limit) const;
     bool TryCandidate(Search& search, int32_t j) const;
     int32_t ForwardGrowth(Search& search, int32_t j) const;

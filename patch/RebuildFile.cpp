@@ -4,6 +4,7 @@
 #include "common/BlockMemFile.h"
 #include "common/DiskFile.h"
 #include "format/DiffFormat.h"
+#include "patch/BlockReader.h"
 #include "patch/MkPatch.h"
 #include "patch/OldVersion.h"
 #include "patch/RebuiltOutput.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-// Every transfer moves at most this much; memory use does not grow with the
-// file.
+// Repeats move at most this much at a time; memory use does not grow with
+// the file.
 constexpr uint32_t kPieceSize = 4096;
 
 // Output between two questions whether to stop: small enough that a stop
@@ -27,15 +28,15 @@ constexpr uint64_t kStopCheckInterval = 256 * 1024;
 // Carries out the commands of one data block.
 class CRebuilder {
 public:
-    CRebuilder(CBigEndianStream& stream, CRebuiltOutput& output, IOldVersion* pOld,
-               int64_t nRemaining, const StopCheck& checkStop)
-        : m_stream(stream), m_output(output), m_pOld(pOld), m_nRemaining(nRemaining),
+    CRebuilder(CBlockReader& block, CRebuiltOutput& output, IOldVersion* pOld, int64_t nRemaining,
+               const StopCheck& checkStop)
+        : m_block(block), m_output(output), m_pOld(pOld), m_nRemaining(nRemaining),
           m_checkStop(checkStop) {}
 
     // Reads the flags and the old size and checks the size against the old
     // version's length (0 without one); false when they do not fit.
     bool ReadHeader(uint64_t oldLength) {
-        const uint8_t flags = m_stream.GetByte();
+        const auto flags = static_cast<uint8_t>(m_block.Number(1));
         m_bWideOffsets = (flags & DiffFormat::kFlagWideOffsets) != 0;
         m_bWordHeaders = (flags & DiffFormat::kFlagWordHeaders) != 0;
         const uint32_t oldSize = ReadOffset();
@@ -57,16 +58,17 @@ public:
 
 private:
     uint32_t ReadOffset() {
-        m_nRemaining -= static_cast<int64_t>(m_bWideOffsets ? DiffFormat::kWideOffsetSize
-                                                            : DiffFormat::kNarrowOffsetSize);
-        return m_bWideOffsets ? m_stream.GetDword() : m_stream.GetTriple();
+        const size_t size =
+            m_bWideOffsets ? DiffFormat::kWideOffsetSize : DiffFormat::kNarrowOffsetSize;
+        m_nRemaining -= static_cast<int64_t>(size);
+        return m_block.Number(size);
     }
 
     void RunCommand() {
         const DiffFormat::CommandEncoding& encoding =
             m_bWordHeaders ? DiffFormat::kWordCommands : DiffFormat::kByteCommands;
         m_nRemaining -= static_cast<int64_t>(encoding.headerSize);
-        const uint16_t header = m_bWordHeaders ? m_stream.GetWord() : m_stream.GetByte();
+        const auto header = static_cast<uint16_t>(m_block.Number(encoding.headerSize));
         if (header & encoding.oldCopyFlag)
             CopyFromOld(header & encoding.maxOldCopy);
         else if (header & encoding.selfCopyFlag)
@@ -75,8 +77,7 @@ private:
             Literal(header & encoding.maxLiteral);
     }
 
-    void Emit(const uint8_t* data, size_t count) {
-        m_output.Write(data, count);
+    void Produced(size_t count) {
         m_nSinceStopCheck += count;
         if (m_nSinceStopCheck >= kStopCheckInterval && m_checkStop) {
             m_nSinceStopCheck = 0;
@@ -84,33 +85,41 @@ private:
         }
     }
 
+    void Emit(const uint8_t* data, size_t count) {
+        m_output.Write(data, count);
+        Produced(count);
+    }
+
     void Literal(uint32_t count) {
         m_nRemaining -= count;
         while (count > 0) {
-            const uint32_t piece = std::min(count, kPieceSize);
-            m_stream.GetBytes(m_buffer, piece);
-            Emit(m_buffer, piece);
-            count -= piece;
+            const std::span<const uint8_t> bytes = m_block.Bytes(count);
+            Emit(bytes.data(), bytes.size());
+            count -= static_cast<uint32_t>(bytes.size());
         }
     }
 
-    // What the old version does not deliver (past its end, or no old version
-    // at all) is left out; the final checksum rejects the result.
+    // Straight into the output. What the old version does not deliver (past
+    // its end, or no old version at all) is left out; the final checksum
+    // rejects the result.
     void CopyFromOld(uint32_t count) {
         const uint32_t offset = ReadOffset();
         if (m_pOld == nullptr)
             return;
         uint64_t source = offset;
         while (count > 0) {
-            const uint32_t piece = std::min(count, kPieceSize);
-            Emit(m_buffer, m_pOld->Read(source, m_buffer, piece));
-            source += piece;
-            count -= piece;
+            const std::span<uint8_t> room = m_output.Room(count);
+            const size_t got = m_pOld->Read(source, room.data(), room.size());
+            m_output.Commit(got);
+            Produced(got);
+            source += room.size();
+            count -= static_cast<uint32_t>(room.size());
         }
     }
 
     // Works as a byte-by-byte copy from `offset` to the end, so that it may
-    // run into the bytes it produces.
+    // run into the bytes it produces. Through a buffer of its own: the
+    // output's room may be where the oldest bytes it keeps in memory are.
     void RepeatOutput(uint32_t count) {
         const uint64_t offset = ReadOffset();
         if (offset >= m_output.Written())
@@ -148,7 +157,7 @@ private:
         }
     }
 
-    CBigEndianStream& m_stream;
+    CBlockReader& m_block;
     CRebuiltOutput& m_output;
     IOldVersion* m_pOld;
     int64_t m_nRemaining;
@@ -163,8 +172,9 @@ private:
 // version in a failure about its size.
 void RunBlock(CBigEndianStream& stream, CRebuiltOutput& output, IOldVersion* old,
               int64_t nRemaining, uint32_t dwExpectedCrc, const std::string& oldPath,
-              const StopCheck& checkStop) {
-    CRebuilder rebuilder(stream, output, old, nRemaining, checkStop);
+              RebuildBuffers& buffers, const StopCheck& checkStop) {
+    CBlockReader block(stream.GetFile(), nRemaining, buffers.commands);
+    CRebuilder rebuilder(block, output, old, nRemaining, checkStop);
     if (!rebuilder.ReadHeader(old ? old->Length() : 0))
         throw CMkPatchException(patchOldSize, oldPath);
     rebuilder.Run();
@@ -187,7 +197,7 @@ void RebuildInto(CBigEndianStream& stream, const platform::SafeFolder& folder,
         }
     }
     RunBlock(stream, output, old.get(), nRemaining, dwExpectedCrc,
-             pstrOld ? folder.FullPath(*pstrOld) : std::string(), checkStop);
+             pstrOld ? folder.FullPath(*pstrOld) : std::string(), buffers, checkStop);
 }
 
 // No system keeps a longer link text; a block that rebuilds more is damaged,
@@ -227,7 +237,7 @@ std::string RebuildLinkText(CBigEndianStream& stream, const platform::SafeFolder
     CLinkTextFile text;
     CRebuiltOutput output(text, nullptr, buffers.history);
     RunBlock(stream, output, oldVersion.get(), nRemaining, dwExpectedCrc,
-             pstrOld ? folder.FullPath(*pstrOld) : std::string(), {});
+             pstrOld ? folder.FullPath(*pstrOld) : std::string(), buffers, {});
     // A text with a zero byte cannot be a link's: the diff was not made by
     // scanning one.
     std::string linkText = text.Text();

@@ -16,6 +16,7 @@ class CBigEndianStream;
 struct RebuildBuffers {
     CReusedBuffer history;   // the latest output of the file being rebuilt
     CReusedBuffer oldBlocks; // the cache of an old version read in blocks
+    CReusedBuffer commands;  // the data block's bytes, read in pieces
 };
 
 // Reads the data block at the stream's position and writes the new file

@@ -19,24 +19,25 @@ CRebuiltOutput::CRebuiltOutput(CFile& file, const platform::NativeFile* pHandle,
     : m_file(file), m_pHandle(pHandle), m_pHistory(history.Take(kHistorySize)) {}
 
 void CRebuiltOutput::Write(const uint8_t* data, size_t count) {
-    // In steps, so that nothing leaves the history before it is passed on.
     for (size_t done = 0; done < count;) {
-        const size_t piece = std::min(count - done, kPassStep);
-        Remember(data + done, piece);
-        done += piece;
-        if (m_nWritten - m_nPassed >= kPassStep)
-            PassOn();
+        const std::span<uint8_t> room = Room(count - done);
+        std::memcpy(room.data(), data + done, room.size());
+        Commit(room.size());
+        done += room.size();
     }
 }
 
-void CRebuiltOutput::Remember(const uint8_t* data, size_t count) {
-    for (size_t done = 0; done < count;) {
-        const auto at = static_cast<size_t>((m_nWritten + done) % kHistorySize);
-        const size_t piece = std::min(count - done, kHistorySize - at);
-        std::memcpy(m_pHistory + at, data + done, piece);
-        done += piece;
-    }
+// Never more than one step: nothing leaves the history before it is passed
+// on.
+std::span<uint8_t> CRebuiltOutput::Room(size_t count) {
+    const auto at = static_cast<size_t>(m_nWritten % kHistorySize);
+    return {m_pHistory + at, std::min({count, kHistorySize - at, kPassStep})};
+}
+
+void CRebuiltOutput::Commit(size_t count) {
     m_nWritten += count;
+    if (m_nWritten - m_nPassed >= kPassStep)
+        PassOn();
 }
 
 void CRebuiltOutput::PassOn() {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 class CFile;
 class CReusedBuffer;
@@ -23,6 +24,11 @@ public:
 
     uint64_t Written() const { return m_nWritten; }
     void Write(const uint8_t* data, size_t count);
+    // Where the next bytes go, so that they can be put there without a copy
+    // between: room for at most `count` (> 0) bytes, at least one. What is
+    // put there counts as written once Commit is called for it.
+    std::span<uint8_t> Room(size_t count);
+    void Commit(size_t count);
     // Copies `count` bytes from `offset` (offset + count <= Written()) into
     // `out`. Throws CFileException (end of file) when the file no longer
     // holds them.
@@ -41,7 +47,6 @@ private:
     static constexpr size_t kPassStep = 64 * 1024;
 
     bool InHistory(uint64_t offset) const { return m_nWritten - offset <= kHistorySize; }
-    void Remember(const uint8_t* data, size_t count);
     // Writes and checksums the history that has not been yet.
     void PassOn();
     void CopyFromHistory(uint64_t offset, uint8_t* out, size_t count) const;

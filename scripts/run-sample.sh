@@ -16,7 +16,8 @@ echo "Diff written to $work/samples.zv ($(wc -c < "$work/samples.zv") bytes)."
 echo
 echo "== KelpaW: applying it to a copy of samples/old"
 cp -a samples/old "$work/target"
-"$bin/KelpaW" -d "$work/samples.zv" -t "$work/target"
+# --console: a script's run, also on a desktop (KelpaW would open its window there)
+"$bin/KelpaW" --console -d "$work/samples.zv" -t "$work/target"
 
 echo
 if diff -r "$work/target" samples/new > /dev/null; then

@@ -9,6 +9,7 @@
 #include "diff/BlockSearch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -157,6 +158,9 @@ std::vector<Case> Cases() {
         {"RunTouchingLowerBound", Concat({Bytes(40, 0), mixed}), boundInRun},
         {"RunTouchingLowerBoundAdded", {}, Concat({boundInRun, boundInRun})},
         {"RelocationRecords", Records(400, 0x10000), Records(420, 0x10040)},
+        {"LongPeriodRepeatAdded",
+         {},
+         Concat({mixed, Periodic(6000, std::string(mixed.begin(), mixed.begin() + 100)), mixed})},
         {"RunsOpenAndCloseTheVersion", Concat({Bytes(300, 7), mixed, Bytes(200, 0)}),
          Concat({Bytes(500, 7), Bytes(mixed.begin(), mixed.begin() + 900), Bytes(400, 0)})},
         {"SixBytes", {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
@@ -176,7 +180,9 @@ TEST_P(BlockList, IsThatOfThePlainSearch) {
 
 // Every piece length from one position up: the pieces' walks start inside
 // whatever the walk from the start holds there (a run, a held-back match, a
-// block, the position right after one) and may end past several pieces.
+// block, the position right after one) and may end past several pieces. With
+// a small budget they give up at the first costly position, and the join
+// walks on from the walk before.
 TEST_P(BlockList, InPiecesOnThreadsIsThatOfOneWalk) {
     const Bytes& oldData = GetParam().oldData;
     const Bytes& newData = GetParam().newData;
@@ -184,10 +190,12 @@ TEST_P(BlockList, InPiecesOnThreadsIsThatOfOneWalk) {
     const auto newSize = static_cast<int32_t>(newData.size());
     const CSampleIndex index(oldData.empty() ? nullptr : oldData.data(),
                              static_cast<int32_t>(oldData.size()), newData.data(), newSize);
-    for (const int32_t piece : {1, 2, 5, 6, 7, 31, 500, 4096}) {
-        const auto blocks =
-            SearchBlocks(index, newData.data(), newSize, {piece, 3}, [](int64_t, int64_t) {});
-        EXPECT_EQ(Describe(blocks), want) << "pieces of " << piece;
+    for (const int64_t budget : {int64_t{0}, int64_t{300}, INT64_MAX}) {
+        for (const int32_t piece : {1, 2, 5, 6, 7, 31, 500, 4096}) {
+            const auto blocks = SearchBlocks(index, newData.data(), newSize, {piece, 3, budget},
+                                             [](int64_t, int64_t) {});
+            EXPECT_EQ(Describe(blocks), want) << "pieces of " << piece << ", budget " << budget;
+        }
     }
 }
 
@@ -203,21 +211,22 @@ TEST(BlockSearch, ReportsOnTheCallingThreadAndStopsWhenAsked) {
     const auto caller = std::this_thread::get_id();
     int64_t lastDone = -1;
     int reports = 0;
-    const auto blocks =
-        SearchBlocks(index, newData.data(), newSize, {5000, 3}, [&](int64_t done, int64_t total) {
-            EXPECT_EQ(std::this_thread::get_id(), caller);
-            EXPECT_EQ(total, newSize - 2);
-            EXPECT_GE(done, lastDone);
-            EXPECT_LE(done, total);
-            lastDone = done;
-            ++reports;
-        });
+    const auto blocks = SearchBlocks(index, newData.data(), newSize, {5000, 3, INT64_MAX},
+                                     [&](int64_t done, int64_t total) {
+                                         EXPECT_EQ(std::this_thread::get_id(), caller);
+                                         EXPECT_EQ(total, newSize - 2);
+                                         EXPECT_GE(done, lastDone);
+                                         EXPECT_LE(done, total);
+                                         lastDone = done;
+                                         ++reports;
+                                     });
     EXPECT_GE(reports, 1);
-    EXPECT_EQ(Describe(blocks), Describe(SearchBlocks(index, newData.data(), newSize, {newSize, 1},
-                                                      [](int64_t, int64_t) {})));
+    EXPECT_EQ(Describe(blocks),
+              Describe(SearchBlocks(index, newData.data(), newSize, {newSize, 1, INT64_MAX},
+                                    [](int64_t, int64_t) {})));
 
     for (const int32_t piece : {5000, newSize}) {
-        EXPECT_THROW(SearchBlocks(index, newData.data(), newSize, {piece, 3},
+        EXPECT_THROW(SearchBlocks(index, newData.data(), newSize, {piece, 3, INT64_MAX},
                                   [](int64_t, int64_t) { throw std::runtime_error("stop"); }),
                      std::runtime_error)
             << "pieces of " << piece;
