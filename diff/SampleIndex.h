@@ -11,10 +11,26 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 class CSampleIndex {
+    // Default-initializes what a vector grows by: every slot of the index is
+    // written before it is read, and clearing them first cost as much as
+    // laying the table out.
+    template <class T> struct NoFillAllocator : std::allocator<T> {
+        template <class U> struct rebind { using other = NoFillAllocator<U>; };
+        template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+        template <class U, class... Args> void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+
 public:
+    template <class T> using Slots = std::vector<T, NoFillAllocator<T>>;
+
     struct Match {
         int32_t nNewStart;
         int32_t nSourceStart;
@@ -26,8 +42,8 @@ public:
     // 1024, 32768 ... slots, so that the next offset below a limit is found
     // without reading every offset at or beyond it.
     struct Order {
-        std::vector<int32_t> slots;
-        std::vector<std::vector<int32_t>> minima;
+        Slots<int32_t> slots;
+        std::vector<Slots<int32_t>> minima;
 
         void BuildMinima();
         // The first slot in [from, last) holding an offset below `limit`, or last.
@@ -75,8 +91,8 @@ private:
         const uint8_t* pData = nullptr;
         int32_t nSize = 0;
         std::vector<uint32_t> starts;
-        std::vector<int32_t> offsets;
-        std::vector<uint32_t> sides;
+        Slots<int32_t> offsets;
+        Slots<uint32_t> sides;
         std::vector<uint32_t> largeStart;
         std::vector<unsigned> largeKeys;
         Order ahead;

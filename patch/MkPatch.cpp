@@ -7,6 +7,7 @@
 #include "patch/DiffItem.h"
 #include "patch/ItemChecks.h"
 #include "patch/RebuildFile.h"
+#include "patch/TargetEntries.h"
 #include "patch/TargetFiles.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
@@ -43,17 +44,6 @@ using DiffFormat::kDeletedFolder;
 
 constexpr const char* kKeptCopyPrefix = "~KP";
 
-bool Exists(const platform::SafeFolder& folder, const std::string& strPath,
-            platform::FileInfo& info) {
-    return folder.Query(strPath, info) == 0;
-}
-
-bool IsKind(const platform::SafeFolder& folder, const std::string& strPath,
-            platform::EntryKind kind) {
-    platform::FileInfo info;
-    return Exists(folder, strPath, info) && info.kind == kind;
-}
-
 } // namespace
 
 namespace {
@@ -87,9 +77,6 @@ CMkPatch::CUndoInfo FromJournalRecord(const JournalRecord& record, size_t nJourn
 }
 
 } // namespace
-
-// The engine's own name for an item record.
-struct CMkPatch::CItem : DiffItem {};
 
 CMkPatch::CMkPatch(CBigEndianStream* pStream, const std::string& strTarget,
                    PatchObserverFn pfnObserver, void* pUserData)
@@ -127,6 +114,7 @@ void CMkPatch::Apply() {
         Commit();
         platform::StopPoint("committed");
     } catch (...) {
+        DiscardStaged();
         Rollback();
         throw;
     }
@@ -182,12 +170,27 @@ void CMkPatch::Prescan() {
 
 void CMkPatch::ApplyItems() {
     m_pStream->GetFile().Seek(static_cast<int64_t>(m_nItemStart), CFile::begin);
-    for (auto header = ReadItemHeader(); header.status == DiffFormat::ItemHeader::item;
-         header = ReadItemHeader()) {
-        const CItem item = ReadItem(header);
-        if (!Notify(notifyApplyingItem, item.nKind, FullPath(item.strPath)))
-            throw CUserException();
-        ProcessItem(item);
+    try {
+        for (auto header = ReadItemHeader(); header.status == DiffFormat::ItemHeader::item;
+             header = ReadItemHeader()) {
+            const CItem item = ReadItem(header);
+            if (!Notify(notifyApplyingItem, item.nKind, FullPath(item.strPath)))
+                throw CUserException();
+            if (StageItem(item))
+                continue;
+            if (NeedsStagedFirst(item))
+                PublishStaged();
+            ProcessItem(item);
+        }
+        PublishStaged();
+    } catch (const CUserException&) {
+        throw;
+    } catch (...) {
+        // The items before the one that failed are carried out first, as
+        // they would have been without staging: the failure reported is the
+        // first in item order, and the rollback meets what it always met.
+        PublishStaged();
+        throw;
     }
 }
 
@@ -321,6 +324,11 @@ void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bo
         PutBack(item.strPath, strTemp, permissions);
         throw;
     }
+    FinishReplacement(item, bFromOld, strTemp, permissions);
+}
+
+void CMkPatch::FinishReplacement(const DiffItem& item, bool bFromOld, const std::string& strTemp,
+                                 const std::optional<uint32_t>& permissions) {
     // The owner first: giving a file away clears its set-ID bits.
     if (bFromOld)
         m_owners.KeepOwner(item.strPath, strTemp);
@@ -480,20 +488,36 @@ void CMkPatch::MovePendingDeletions(const std::string& strFrom, const std::strin
 // the empty file that reserves it, and before anything else changes.
 void CMkPatch::SetAsideFile(const std::string& strPath, std::string& strTemp,
                             std::optional<uint32_t>& permissions, const SetAsideNote& note) {
-    const std::string strFolder(platform::ParentOf(strPath));
-    TouchFolder(strFolder);
+    const std::optional<uint64_t> entryId = NoteKeptEntry(strPath, permissions);
+    strTemp = FreeKeptName(strPath);
+    note(strTemp, permissions, entryId);
+    MoveAside(strPath, strTemp, permissions);
+}
+
+// The entry's permissions and identity, and its folder's time before the
+// run changed it.
+std::optional<uint64_t> CMkPatch::NoteKeptEntry(const std::string& strPath,
+                                                std::optional<uint32_t>& permissions) {
+    TouchFolder(std::string(platform::ParentOf(strPath)));
     uint32_t nPermissions = 0;
     permissions.reset();
     if (m_pFolder->GetPermissions(strPath, nPermissions) == 0)
         permissions = nPermissions;
     platform::FileInfo info;
-    std::optional<uint64_t> entryId;
     if (Exists(*m_pFolder, strPath, info))
-        entryId = info.fileId;
-    strTemp = m_pFolder->FreeTempName(strFolder, kKeptCopyPrefix);
-    note(strTemp, permissions, entryId);
+        return info.fileId;
+    return std::nullopt;
+}
+
+std::string CMkPatch::FreeKeptName(const std::string& strPath) const {
+    return m_pFolder->FreeTempName(std::string(platform::ParentOf(strPath)), kKeptCopyPrefix);
+}
+
+void CMkPatch::MoveAside(const std::string& strPath, const std::string& strTemp,
+                         const std::optional<uint32_t>& permissions) {
     if (const platform::OsError error = m_pFolder->CreateTempFileNamed(strTemp))
-        throw CMkPatchException(patchNoTempFile, FullPath(strFolder), error);
+        throw CMkPatchException(patchNoTempFile, FullPath(std::string(platform::ParentOf(strPath))),
+                                error);
     m_pFolder->DeleteFile(strTemp);
     if (const platform::OsError error = m_pFolder->ClearReadOnly(strPath))
         throw CMkPatchException(patchFileInUse, FullPath(strPath), error);
@@ -828,7 +852,7 @@ CMkPatch::CUndoInfo* CMkPatch::AddUndo(bool bAtHead, CUndoInfo info) {
     // A record of something that changes nothing before the commit waits
     // in memory for the next batch.
     if (info.m_nJournal == CUndoInfo::kNotJournaled)
-        info.m_nJournal = m_journal.AddRecord(ToJournalRecord(info, bAtHead));
+        info.m_nJournal = JournalRecordOf(info, bAtHead);
     // An attribute and time change lives in the journal alone: it has
     // nothing to undo, and the commit reads it back from there.
     if (info.m_nType == kChangedFileState || info.m_nType == kChangedFolderState)
@@ -843,8 +867,12 @@ CMkPatch::CUndoInfo* CMkPatch::AddUndo(bool bAtHead, CUndoInfo info) {
 }
 
 void CMkPatch::JournalIntent(CUndoInfo& info, bool bAtHead) {
-    info.m_nJournal = m_journal.AddRecord(ToJournalRecord(info, bAtHead));
+    info.m_nJournal = JournalRecordOf(info, bAtHead);
     m_journal.Flush();
+}
+
+size_t CMkPatch::JournalRecordOf(const CUndoInfo& info, bool bAtHead) {
+    return m_journal.AddRecord(ToJournalRecord(info, bAtHead));
 }
 
 bool CMkPatch::AlreadyGone(platform::OsError error) const {

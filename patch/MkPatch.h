@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,7 +159,7 @@ public:
     };
 
 private:
-    struct CItem;
+    struct CItem : DiffItem {};
 
     void Prescan();
     void ApplyItems();
@@ -181,7 +182,32 @@ private:
     // True when the item may go on; a warning is given and a failure thrown.
     bool Settle(const ItemFinding& finding);
     void ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bool bAtHead);
+    // What follows the new file in place of a kept entry: owner,
+    // permissions, time and attributes.
+    void FinishReplacement(const DiffItem& item, bool bFromOld, const std::string& strTemp,
+                           const std::optional<uint32_t>& permissions);
     void RebuildEntry(const CItem& item, const std::string* pstrOld);
+
+    // New files rebuilt before their change (MkPatchStaging.cpp): their
+    // records go to the journal together, under one sync, and then the
+    // changes follow one after the other.
+    struct CStagedFile {
+        DiffItem item;
+        std::unique_ptr<CDiskFile> file; // the new content, without a name yet
+        std::string strKept;             // a changed file: its old version's name to come
+        CUndoInfo info{0, std::string()};
+    };
+    // False for an item that is not staged; it is applied on its own.
+    bool StageItem(const CItem& item);
+    void RebuildStaged(CStagedFile& staged);
+    // Whether the item sees or changes an entry that a staged file is to
+    // change, or changes the target at once: then the staged files go first.
+    bool NeedsStagedFirst(const CItem& item) const;
+    bool TouchesStaged(const std::string& strPath) const;
+    void PublishStaged();
+    void PlanStaged(CStagedFile& staged);
+    void PlaceStaged(CStagedFile& staged);
+    void DiscardStaged();
 
     // info is the item's record, journaled before the first folder is made.
     bool CreateFolderChain(const std::string& strFolder, int nCodeForFile, CUndoInfo& info);
@@ -196,6 +222,13 @@ private:
                            std::optional<uint64_t> entryId)>;
     void SetAsideFile(const std::string& strPath, std::string& strTemp,
                       std::optional<uint32_t>& permissions, const SetAsideNote& note);
+    // The halves of SetAsideFile: what the journal notes of the entry
+    // before it moves, and the move to the name strTemp.
+    std::optional<uint64_t> NoteKeptEntry(const std::string& strPath,
+                                          std::optional<uint32_t>& permissions);
+    std::string FreeKeptName(const std::string& strPath) const;
+    void MoveAside(const std::string& strPath, const std::string& strTemp,
+                   const std::optional<uint32_t>& permissions);
     void PutBack(const std::string& strPath, const std::string& strTemp,
                  const std::optional<uint32_t>& permissions);
     void SetTimeAndAttributes(const std::string& strPath, int nAttributes, uint64_t ftWrite);
@@ -220,6 +253,8 @@ private:
     CUndoInfo* AddUndo(bool bAtHead, CUndoInfo info);
     // Writes the record of a change about to be made to the journal.
     void JournalIntent(CUndoInfo& info, bool bAtHead);
+    // Adds the record to the journal's next batch; its number.
+    size_t JournalRecordOf(const CUndoInfo& info, bool bAtHead);
     void StartJournal();
     // A removal that finds nothing there has nothing left to do when
     // finishing a run that died part-way.
@@ -256,4 +291,6 @@ private:
     // Taken by the first file that needs them and kept to the run's end.
     RebuildBuffers m_rebuildBuffers;
     CReusedBuffer m_checksumBuffer;
+    std::vector<CStagedFile> m_staged;
+    std::set<std::string, std::less<>> m_stagedPaths;
 };

@@ -248,12 +248,19 @@ std::string RebuildLinkText(CBigEndianStream& stream, const platform::SafeFolder
 
 } // namespace
 
-void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
-                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
-                 RebuildBuffers& buffers, const StopCheck& checkStop) {
+void RebuildFileInto(CBigEndianStream& stream, const platform::SafeFolder& folder,
+                     CDiskFile& output, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                     RebuildBuffers& buffers, const StopCheck& checkStop) {
     // The length is signed, as the format's readers have always taken it: a
     // block of 2 GiB or more is damaged.
     const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
+    CRebuiltOutput rebuilt(output, &output.Handle(), buffers.history);
+    RebuildInto(stream, folder, rebuilt, nRemaining, dwExpectedCrc, pstrOld, buffers, checkStop);
+}
+
+void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
+                 const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                 RebuildBuffers& buffers, const StopCheck& checkStop) {
     std::unique_ptr<CDiskFile> output;
     try {
         // The new version of a changed file gets its final permissions from
@@ -264,11 +271,7 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                                 static_cast<int>(e.m_lOsError));
     }
     try {
-        {
-            CRebuiltOutput rebuilt(*output, &output->Handle(), buffers.history);
-            RebuildInto(stream, folder, rebuilt, nRemaining, dwExpectedCrc, pstrOld, buffers,
-                        checkStop);
-        }
+        RebuildFileInto(stream, folder, *output, dwExpectedCrc, pstrOld, buffers, checkStop);
         output->Close();
     } catch (...) {
         output->Abort();

@@ -32,6 +32,13 @@ void RebuildFile(CBigEndianStream& stream, platform::SafeFolder& folder,
                  const std::string& strOutput, uint32_t dwExpectedCrc, const std::string* pstrOld,
                  RebuildBuffers& buffers, const StopCheck& checkStop = {});
 
+// The same into a file already open and empty (its position 0), such as a
+// file without a name yet, which the caller keeps: it is neither closed
+// nor, after a failure, thrown away here.
+void RebuildFileInto(CBigEndianStream& stream, const platform::SafeFolder& folder,
+                     CDiskFile& output, uint32_t dwExpectedCrc, const std::string* pstrOld,
+                     RebuildBuffers& buffers, const StopCheck& checkStop = {});
+
 // The same for a symbolic link: rebuilds the link's text (from the text of
 // the link pstrOld) and creates the link strOutput holding it. Nothing is
 // followed; a text that no link could hold makes the diff damaged.

@@ -88,6 +88,10 @@ public:
     OsError SyncData();
     // Puts everything written to the file system that holds the file on disk.
     OsError SyncFileSystem();
+    // Has the system begin writing the file's data to disk now, without
+    // waiting for it, so that a later sync finds it done; where the system
+    // cannot, nothing happens.
+    void StartWriteback() const;
     // Takes the file for this process alone among those that ask the same;
     // fails with a sharing error at once when another holds it. Released
     // when the handle closes.

@@ -77,6 +77,15 @@ public:
     // writable by its owner alone until its permissions are set.
     virtual OsError OpenFile(const std::string& relative, OpenMode mode, NativeFile& file,
                              bool ownerOnly = false) const;
+    // A new file without a name in the folder `folder`, for reading and
+    // writing (`ownerOnly` as OpenFile): nothing shows in the folder until
+    // LinkNameless names it, and closed before that it leaves nothing
+    // behind. Fails where the file system cannot make such files, or where
+    // this process could not name one later.
+    virtual OsError OpenNameless(const std::string& folder, NativeFile& file,
+                                 bool ownerOnly = false) const;
+    // Gives a file of OpenNameless the name `relative`, which must be free.
+    virtual OsError LinkNameless(const NativeFile& file, const std::string& relative) const;
     virtual OsError CreateFolder(const std::string& relative) const;
     // Removes an empty folder.
     virtual OsError RemoveFolder(const std::string& relative) const;

@@ -207,6 +207,10 @@ OsError NativeFile::SyncFileSystem() {
     return syncfs(m_fd) == 0 ? 0 : errno;
 }
 
+void NativeFile::StartWriteback() const {
+    sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 // A lock held by another process reads as a busy file.
 OsError NativeFile::TryLockExclusive() {
     if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)

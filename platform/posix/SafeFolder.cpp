@@ -15,6 +15,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -226,6 +227,43 @@ OsError SafeFolder::OpenFile(const std::string& relative, OpenMode mode, NativeF
     };
     return mode == OpenMode::createNewReadWrite ? ChangeAt(relative, open)
                                                 : AtLocation(relative, open);
+}
+
+namespace {
+
+// A nameless file is named through its entry in /proc, which needs no
+// privilege; where there is no /proc, OpenNameless fails at once rather than
+// leave a file that could never be named.
+std::string ProcEntryOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+} // namespace
+
+OsError SafeFolder::OpenNameless(const std::string& folder, NativeFile& file,
+                                 bool ownerOnly) const {
+    const FolderHandle* handle = nullptr;
+    if (const OsError error = FolderAt(folder, handle))
+        return error;
+    Descriptor opened(
+        openat(FdOf(*handle), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, ownerOnly ? 0600 : 0666));
+    if (!opened.IsOpen())
+        return errno;
+    struct stat status {};
+    if (stat(ProcEntryOf(opened.Get()).c_str(), &status) != 0)
+        return errno;
+    file = NativeFile();
+    file.m_fd = opened.Release();
+    return 0;
+}
+
+OsError SafeFolder::LinkNameless(const NativeFile& file, const std::string& relative) const {
+    if (relative.empty())
+        return EINVAL;
+    return ChangeAt(relative, [&file](const EntryPlace& location) {
+        return Result(linkat(AT_FDCWD, ProcEntryOf(file.m_fd).c_str(), FolderFd(location),
+                             location.name.c_str(), AT_SYMLINK_FOLLOW));
+    });
 }
 
 OsError SafeFolder::CreateFolder(const std::string& relative) const {

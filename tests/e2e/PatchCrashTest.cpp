@@ -191,8 +191,9 @@ TEST_F(PatchCrashTest, AKillAtEachPhaseLeavesTheVersionOfThatPhase) {
     };
     const Case cases[] = {
         {"item:1", "old"},        {"item:3", "old"},        {"item:20", "old"},
-        {"item:40", "old"},       {"applied", "old"},       {"commit-marked", "new"},
-        {"commit-step:1", "new"}, {"commit-step:4", "new"}, {"committed", "new"},
+        {"item:40", "old"},       {"placed:1", "old"},      {"placed:20", "old"},
+        {"applied", "old"},       {"commit-marked", "new"}, {"commit-step:1", "new"},
+        {"commit-step:4", "new"}, {"committed", "new"},
     };
     for (const Case& c : cases) {
         FreshTarget();
@@ -345,6 +346,20 @@ protected:
     std::string m_image, m_mount;
     bool m_mounted = false;
 };
+
+// Before the commit point, whatever the cut keeps of the run's changes, the
+// journal that undoes them was on disk first: new files written ahead of
+// their names, half of them named, all of them named.
+TEST_F(PatchPowerCutTest, TheOldVersionSurvivesACutBeforeTheCommitPoint) {
+    for (const char* stopAt : {"item:8", "placed:1", "placed:20", "applied"}) {
+        FreshTarget();
+        Shell("sync");
+        const RunOutcome run = Patch("update.zv", {{"ZV_STOP_AT", stopAt}});
+        EXPECT_EQ(run.status, -1) << stopAt << " was never reached: " << run.err;
+        CutPower();
+        EXPECT_EQ(RecoverAndName(), "old") << "cut at " << stopAt;
+    }
+}
 
 TEST_F(PatchPowerCutTest, TheNewVersionSurvivesACutAfterTheCommitPoint) {
     struct Case {

@@ -8,6 +8,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TreeSnapshot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -32,6 +33,8 @@ namespace fs = std::filesystem;
 
 // Long enough to take a good part of a second to write.
 constexpr uint64_t kLargeFileSize = 1ull << 30;
+// Larger than every other file of the run: the large file is being written.
+constexpr uint64_t kWritingShows = 1 << 20;
 
 // One byte, then repeats of the byte before: a large file from a small block.
 DataBlock LargeBlock(uint32_t& crc) {
@@ -90,12 +93,28 @@ protected:
         return run;
     }
 
+    // The largest file the program holds open in the target: the large file
+    // while it is written, whether it has its name yet or not.
+    uint64_t LargestOpenOutput(const StartedProgram& program) const {
+        uint64_t largest = 0;
+        std::error_code error;
+        const fs::path descriptors = "/proc/" + std::to_string(program.Pid()) + "/fd";
+        for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+            const fs::path opened = fs::read_symlink(entry.path(), error);
+            if (error || !opened.string().starts_with(target.string() + "/"))
+                continue;
+            const uint64_t size = fs::file_size(entry.path(), error);
+            if (!error)
+                largest = std::max(largest, size);
+        }
+        return largest;
+    }
+
     // Waits until the large file is being written; false when the program
     // ended first.
     bool WaitForTheLargeRebuild(StartedProgram& program) const {
-        std::error_code error;
         while (!program.HasEnded()) {
-            if (fs::file_size(target / "large.bin", error) > 0 && !error)
+            if (LargestOpenOutput(program) > kWritingShows)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -143,11 +162,11 @@ TEST_F(KelpaWSignalTest, ASecondInterruptDuringTheRollbackIsHeld) {
     close(filler);
 
     program.Signal(SIGINT);
-    // The failed rebuild removes its output before the rollback starts; a
+    // The failed rebuild lets go of its output before the rollback starts; a
     // complete one shows that the interrupt was missed.
-    std::error_code error;
-    while (fs::file_size(target / "large.bin", error) < kLargeFileSize && !error &&
-           !program.HasEnded())
+    for (uint64_t size = LargestOpenOutput(program);
+         size > kWritingShows && size < kLargeFileSize && !program.HasEnded();
+         size = LargestOpenOutput(program))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Delivered before the blocked run can go on, so draining may start now.
     program.Signal(SIGINT);

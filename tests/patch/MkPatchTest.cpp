@@ -23,9 +23,16 @@ bool AlwaysGoOn(const Note&) {
 
 class MkPatchTest : public PatchFixture {};
 
-TEST_F(MkPatchTest, AppliesEveryKindOfItem) {
+// New files are written without a name first where the file system can make
+// such files; elsewhere each one under its name. The result is the same.
+class PatchEveryKind : public MkPatchTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PatchEveryKind, AppliesEveryKindOfItem) {
     MakeOldVersion();
-    ASSERT_EQ(Apply(FullDiff().End()), Outcome{});
+    auto folder = Faulty();
+    if (!GetParam())
+        folder->Fail(FaultyFolder::nameless, "*");
+    ASSERT_EQ(Apply(FullDiff().End(), std::move(folder)), Outcome{});
 
     EXPECT_FALSE(fs::exists(At("docs/gone.txt")));
     EXPECT_FALSE(fs::exists(At("empty")));
@@ -68,6 +75,60 @@ TEST_F(MkPatchTest, AppliesEveryKindOfItem) {
     EXPECT_EQ(announced, items) << "every item, in order, before it is applied";
     EXPECT_EQ(m_notes[1].name, At("docs/gone.txt"));
 }
+
+INSTANTIATE_TEST_SUITE_P(NamelessFiles, PatchEveryKind, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Available" : "Unavailable";
+                         });
+
+// An item sees what the items before it made of its path, also when their
+// new files were written ahead.
+struct LaterItemCase {
+    const char* name;
+    DiffBody items;
+    const char* path;
+    const char* content;
+};
+
+void PrintTo(const LaterItemCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PatchLaterItem : public MkPatchTest, public ::testing::WithParamInterface<LaterItemCase> {};
+
+TEST_P(PatchLaterItem, SeesTheChangesBeforeIt) {
+    const LaterItemCase& c = GetParam();
+    MakeOldVersion();
+    DiffBody body = c.items;
+    ASSERT_EQ(Apply(body.End()), Outcome{});
+    EXPECT_EQ(ReadFile(At(c.path)), c.content);
+    EXPECT_EQ(CountKeptCopies(Target()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, PatchLaterItem,
+    ::testing::Values(
+        LaterItemCase{
+            "ChangedTwice",
+            DiffBody().ChangedFile("keep.txt", "keep", "v2").ChangedFile("keep.txt", "v2", "v3"),
+            "keep.txt", "v3"},
+        LaterItemCase{
+            "AddedThenChanged",
+            DiffBody().AddedFile("docs\\n.txt", "n1").ChangedFile("docs\\n.txt", "n1", "n2"),
+            "docs/n.txt", "n2"},
+        LaterItemCase{
+            "ChangedThenItsStateChecked",
+            DiffBody().ChangedFile("keep.txt", "keep", "k2").FileInfo("keep.txt", "k2", 0),
+            "keep.txt", "k2"},
+        LaterItemCase{"AddedThenReplaced",
+                      DiffBody().AddedFile("docs\\n.txt", "n1").AddedFile("docs\\n.txt", "n2"),
+                      "docs/n.txt", "n2"},
+        LaterItemCase{"ChangedThenDeletedAndAddedAgain",
+                      DiffBody()
+                          .ChangedFile("keep.txt", "keep", "k2")
+                          .DeletedFile("keep.txt", "k2")
+                          .AddedFile("docs\\k.txt", "k"),
+                      "docs/k.txt", "k"}));
 
 // ---- any failure after items were applied leaves the target as it was
 
@@ -176,6 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
         RollbackCase{"FileInUse", [](DiffBody& b) { b.ChangedFile("keep.txt", "keep", "k2"); },
                      Failure(patchFileInUse, "keep.txt"),
                      [](FaultyFolder& f) { f.Fail(FaultyFolder::renameFrom, "keep.txt"); }},
+        // The first failure in item order is the one reported, although the
+        // later one is found first.
+        RollbackCase{"FileInUseBeforeAFileWithOtherContent",
+                     [](DiffBody& b) {
+                         b.ChangedFile("keep.txt", "keep", "k2").ChangedFile("bin\\run", "x", "y");
+                     },
+                     Failure(patchFileInUse, "keep.txt"),
+                     [](FaultyFolder& f) { f.Fail(FaultyFolder::renameFrom, "keep.txt"); }},
+        RollbackCase{"NewFileCannotBeNamed",
+                     [](DiffBody& b) { b.ChangedFile("keep.txt", "keep", "k2"); },
+                     Failure(patchFileCreate, "keep.txt"),
+                     [](FaultyFolder& f) { f.Fail(FaultyFolder::createFile, "keep.txt"); }},
         RollbackCase{"CancelWhileADeletionIsChecked",
                      [](DiffBody& b) { b.DeletedFile("keep.txt", "keep"); }, kCancelled,
                      [](FaultyFolder&) {},
@@ -642,14 +715,14 @@ TEST_P(PatchKeptCopyFailure, NamesTheKeptCopyAndRollsBack) {
     EXPECT_EQ(PictureOf(Target()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, PatchKeptCopyFailure,
-                         ::testing::Values(KeptCopyFailure{"OldVersionOfAnotherSize", 99,
-                                                           [](FaultyFolder&) {}, patchOldSize},
-                                           KeptCopyFailure{"OldVersionCannotBeOpened", 4,
-                                                           [](FaultyFolder& f) {
-                                                               f.Fail(FaultyFolder::openForReading,
-                                                                      "~KP*");
-                                                           },
-                                                           patchOldOpen}));
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PatchKeptCopyFailure,
+    ::testing::Values(
+        KeptCopyFailure{"OldVersionOfAnotherSize", 99, [](FaultyFolder&) {}, patchOldSize},
+        // Checked, then unreadable: the old version is
+        // read where it is, before it is kept.
+        KeptCopyFailure{"OldVersionCannotBeOpened", 4,
+                        [](FaultyFolder& f) { f.Fail(FaultyFolder::reopenForReading, "keep.txt"); },
+                        patchOldOpen}));
 
 } // namespace

@@ -43,7 +43,21 @@ platform::OsError FaultyFolder::OpenFile(const std::string& relative, platform::
                                          platform::NativeFile& file, bool ownerOnly) const {
     if (Fails(mode == platform::OpenMode::read ? openForReading : createFile, relative))
         return EACCES;
+    if (mode == platform::OpenMode::read && Fails(reopenForReading, relative) &&
+        m_reads[relative]++ > 0)
+        return EACCES;
     return SafeFolder::OpenFile(relative, mode, file, ownerOnly);
+}
+
+platform::OsError FaultyFolder::OpenNameless(const std::string& folder, platform::NativeFile& file,
+                                             bool ownerOnly) const {
+    return Fails(nameless, folder) ? EOPNOTSUPP : SafeFolder::OpenNameless(folder, file, ownerOnly);
+}
+
+// A new file gets its name last when it is written without one first.
+platform::OsError FaultyFolder::LinkNameless(const platform::NativeFile& file,
+                                             const std::string& relative) const {
+    return Fails(createFile, relative) ? EACCES : SafeFolder::LinkNameless(file, relative);
 }
 
 platform::OsError FaultyFolder::DeleteFile(const std::string& relative) const {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,9 +51,14 @@ public:
         removeFolder,
         createFile,
         openForReading,
+        // Every open for reading but the first: a file that can be checked
+        // and then no longer read.
+        reopenForReading,
         deleteFile,
         renameFrom,
         tempFile,
+        // Files without a name, as a file system that cannot make them.
+        nameless,
     };
     void Fail(Operation operation, const std::string& relative) {
         m_failures.emplace(operation, relative);
@@ -62,6 +68,10 @@ public:
     platform::OsError RemoveFolder(const std::string& relative) const override;
     platform::OsError OpenFile(const std::string& relative, platform::OpenMode mode,
                                platform::NativeFile& file, bool ownerOnly) const override;
+    platform::OsError OpenNameless(const std::string& folder, platform::NativeFile& file,
+                                   bool ownerOnly) const override;
+    platform::OsError LinkNameless(const platform::NativeFile& file,
+                                   const std::string& relative) const override;
     platform::OsError DeleteFile(const std::string& relative) const override;
     platform::OsError Rename(const std::string& from, const std::string& to) const override;
     platform::OsError CreateTempFileNamed(const std::string& relative) const override;
@@ -72,6 +82,7 @@ private:
     // A path ending in '*' stands for every path that begins with the rest.
     bool Fails(Operation operation, const std::string& relative) const;
     std::set<std::pair<Operation, std::string>> m_failures;
+    mutable std::map<std::string, int> m_reads;
 };
 
 class PatchFixture : public ::testing::Test {

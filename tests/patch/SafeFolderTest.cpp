@@ -107,6 +107,19 @@ INSTANTIATE_TEST_SUITE_P(
                     return f.CreateTempFile("link", "~KP", name);
                 },
                 true},
+        Attempt{"NamelessFileInALinkedFolder",
+                [](const SafeFolder& f) {
+                    platform::NativeFile file;
+                    return f.OpenNameless("link", file);
+                },
+                true},
+        Attempt{"NamelessFileNamedInALinkedFolder",
+                [](const SafeFolder& f) {
+                    platform::NativeFile file;
+                    const OsError error = f.OpenNameless("real", file);
+                    return error != 0 ? error : f.LinkNameless(file, "link/named");
+                },
+                true},
         Attempt{"DeleteALinkedFile", [](const SafeFolder& f) { return f.DeleteFile("flink"); },
                 false},
         Attempt{"ListALinkedFolder",
@@ -163,6 +176,31 @@ TEST_F(SafeFolderTest, TemporaryNamesAreNewFilesWithThePrefix) {
     std::string none;
     EXPECT_EQ(platform::ClassifyError(m_folder.CreateTempFile("missing", "~KP", none)),
               platform::ErrorKind::notFound);
+}
+
+// A file without a name shows in its folder only once it is named, never
+// over an entry that is there, and leaves nothing when it is closed unnamed.
+TEST_F(SafeFolderTest, ANamelessFileShowsOnlyOnceNamed) {
+    WriteFile(m_scratch / "target/real/taken", "taken");
+    const TreePicture before = PictureOf(m_scratch / "target");
+    platform::NativeFile named, dropped;
+    ASSERT_EQ(m_folder.OpenNameless("real", named), 0);
+    ASSERT_EQ(named.Write("new", 3), 0);
+    ASSERT_EQ(m_folder.OpenNameless("real", dropped), 0);
+    ASSERT_EQ(dropped.Write("dropped", 7), 0);
+    EXPECT_EQ(PictureOf(m_scratch / "target"), before);
+
+    EXPECT_EQ(platform::ClassifyError(m_folder.LinkNameless(named, "real/taken")),
+              platform::ErrorKind::alreadyExists);
+    EXPECT_EQ(ReadFile(m_scratch / "target/real/taken"), "taken");
+    ASSERT_EQ(m_folder.LinkNameless(named, "real/new"), 0);
+    EXPECT_EQ(ReadFile(m_scratch / "target/real/new"), "new");
+    dropped.Close();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_scratch / "target/real"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"new", "taken"}));
 }
 
 TEST_F(SafeFolderTest, FoldersAreCreatedOnceAndOnlyRemovedWhenEmpty) {
