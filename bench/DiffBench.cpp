@@ -3,6 +3,7 @@
 // binaries change between versions. Reported in MiB/s of the new version.
 
 #include "common/BlockMemFile.h"
+#include "diff/BlockSearch.h"
 #include "diff/MkDiff.h"
 #include "diff/SampleIndex.h"
 
@@ -126,6 +127,60 @@ BENCHMARK(BM_FindBlocksInMemorySkewed)
     ->Args({1024, 0})
     ->Args({1024, 1})
     ->Unit(benchmark::kMillisecond);
+
+// A relocation-like table of `size` bytes (24-byte records: offset, kind,
+// addend; offsets mostly 8 apart, addends into a few regions) and the same
+// table after the code moved, every offset and addend shifted.
+Pair RelocationPair(size_t size) {
+    std::mt19937 random(5);
+    const uint64_t regions[] = {0x10000, 0x200000, 0x3A0000};
+    const auto put = [](Bytes& out, uint64_t value) {
+        for (int b = 0; b < 8; ++b)
+            out.push_back(static_cast<uint8_t>(value >> (8 * b)));
+    };
+    Pair pair;
+    uint64_t offset = 0x3D0000;
+    while (pair.oldContent.size() < size) {
+        offset += random() % 100 < 97 ? 8 : 8 * (2 + random() % 62);
+        const uint64_t addend = regions[random() % 3] + 16 * (random() % 40000);
+        for (const auto& [out, shift] :
+             {std::pair{&pair.oldContent, 0}, {&pair.newContent, 0x1040}}) {
+            put(*out, offset + shift);
+            put(*out, 8);
+            put(*out, addend + shift);
+        }
+    }
+    return pair;
+}
+
+// The block search alone (the index built once), walked from the start on
+// the calling thread and in pieces on the machine's threads: the ratio of
+// the two is what the threads bring.
+void BM_SearchBlocks(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(0)) << 20;
+    const Pair pair = state.range(1) != 0 ? RelocationPair(size) : MakePair(size, 20000, false);
+    const auto newSize = static_cast<int32_t>(pair.newContent.size());
+    const CSampleIndex index(pair.oldContent.data(), static_cast<int32_t>(pair.oldContent.size()),
+                             pair.newContent.data(), newSize);
+    CBlockSearchPlan plan = DefaultBlockSearchPlan(newSize);
+    if (state.range(2) == 0)
+        plan = {newSize, 1, plan.nProbeBudget};
+    std::vector<CMkDiff::CEqBlock> blocks;
+    for (auto _ : state) {
+        blocks =
+            SearchBlocks(index, pair.newContent.data(), newSize, plan, [](int64_t, int64_t) {});
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    Report(state, pair, blocks.size());
+}
+// MiB, relocation-like, in pieces on threads
+BENCHMARK(BM_SearchBlocks)
+    ->Args({2, 1, 0})
+    ->Args({2, 1, 1})
+    ->Args({4, 0, 0})
+    ->Args({4, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Counts the calls, as a diff run's callback would look at each one.
 bool CountingCallback(const CDiffProgress* progress, void* user) {
