@@ -195,15 +195,31 @@ constexpr ptrdiff_t kPrefixAhead = 16;
 
 // A sample of a large bucket and eight of its bytes outwards, read as a
 // number: ordering these orders the samples by those bytes, then by offset.
-struct Keyed {
-    uint64_t bytes;
-    int32_t offset;
+// Twelve bytes, not sixteen: a bucket of millions of samples is numbered
+// whole at once on each of several threads.
+class Keyed {
+public:
+    Keyed(uint64_t bytes, int32_t offset)
+        : m_high(static_cast<uint32_t>(bytes >> 32)), m_low(static_cast<uint32_t>(bytes)),
+          m_offset(offset) {}
+
+    uint64_t Bytes() const { return uint64_t{m_high} << 32 | m_low; }
+    int32_t Offset() const { return m_offset; }
+    void SetBytes(uint64_t bytes) { *this = Keyed(bytes, m_offset); }
 
     friend bool operator<(const Keyed& x, const Keyed& y) {
-        return x.bytes != y.bytes ? x.bytes < y.bytes : x.offset < y.offset;
+        if (x.m_high != y.m_high)
+            return x.m_high < y.m_high;
+        return x.m_low != y.m_low ? x.m_low < y.m_low : x.m_offset < y.m_offset;
     }
+
+private:
+    uint32_t m_high;
+    uint32_t m_low;
+    int32_t m_offset;
 };
 
+static_assert(sizeof(Keyed) == 12);
 static_assert(kDepth % 8 == 0, "a large bucket is ordered eight bytes at a time");
 
 // Orders a large bucket by kDepth bytes outwards, then by offset, eight bytes
@@ -233,7 +249,7 @@ public:
                 if (bytes == runBytes)
                     *runEnd++ = *slot;
                 else
-                    keys.push_back({bytes, *slot});
+                    keys.emplace_back(bytes, *slot);
             }
             Sort(keys.data(), keys.data() + keys.size());
             const auto less =
@@ -243,7 +259,7 @@ public:
             int32_t* const runStop = runBegin + (runEnd - begin);
             const auto placeOthers = [&] {
                 RefineGroups(keys.data(), keys.data() + keys.size(), skip + 8);
-                const auto offsetOf = [](const Keyed& key) { return key.offset; };
+                const auto offsetOf = [](const Keyed& key) { return key.Offset(); };
                 std::transform(keys.begin(), less, begin, offsetOf);
                 std::transform(less, keys.end(), runStop, offsetOf);
             };
@@ -303,7 +319,7 @@ private:
         std::vector<Keyed*> cuts{begin};
         while (end - cuts.back() > kParallelPiece) {
             Keyed* cut = cuts.back() + kParallelPiece;
-            while (cut != end && cut->bytes == cut[-1].bytes)
+            while (cut != end && cut->Bytes() == cut[-1].Bytes())
                 ++cut;
             cuts.push_back(cut);
         }
@@ -315,7 +331,7 @@ private:
     void RefineEach(Keyed* begin, Keyed* end, int32_t skip) const {
         for (Keyed* group = begin; group != end;) {
             Keyed* groupEnd = group + 1;
-            while (groupEnd != end && groupEnd->bytes == group->bytes)
+            while (groupEnd != end && groupEnd->Bytes() == group->Bytes())
                 ++groupEnd;
             if (groupEnd - group > 1)
                 Refine(group, groupEnd, skip);
@@ -326,13 +342,13 @@ private:
     // Orders samples that share their first `skip` bytes outwards, in
     // ascending order, by the bytes after those.
     void Refine(Keyed* begin, Keyed* end, int32_t skip) const {
-        begin = ShortFirst(begin, end, skip, [](const Keyed& key) { return key.offset; });
+        begin = ShortFirst(begin, end, skip, [](const Keyed& key) { return key.Offset(); });
         if (skip >= kDepth || end - begin < 2)
             return;
         for (Keyed* key = begin; key != end; ++key) {
             if (end - key > kPrefixAhead)
-                Fetch(key[kPrefixAhead].offset, skip);
-            key->bytes = Prefix(m_side, key->offset, skip);
+                Fetch(key[kPrefixAhead].Offset(), skip);
+            key->SetBytes(Prefix(m_side, key->Offset(), skip));
         }
         Sort(begin, end);
         RefineGroups(begin, end, skip + 8);
