@@ -3,6 +3,7 @@
 // binaries change between versions. Reported in MiB/s of the new version.
 
 #include "common/BlockMemFile.h"
+#include "diff/BlockSearch.h"
 #include "diff/MkDiff.h"
 #include "diff/SampleIndex.h"
 
@@ -127,6 +128,60 @@ BENCHMARK(BM_FindBlocksInMemorySkewed)
     ->Args({1024, 1})
     ->Unit(benchmark::kMillisecond);
 
+// A relocation-like table of `size` bytes (24-byte records: offset, kind,
+// addend; offsets mostly 8 apart, addends into a few regions) and the same
+// table after the code moved, every offset and addend shifted.
+Pair RelocationPair(size_t size) {
+    std::mt19937 random(5);
+    const uint64_t regions[] = {0x10000, 0x200000, 0x3A0000};
+    const auto put = [](Bytes& out, uint64_t value) {
+        for (int b = 0; b < 8; ++b)
+            out.push_back(static_cast<uint8_t>(value >> (8 * b)));
+    };
+    Pair pair;
+    uint64_t offset = 0x3D0000;
+    while (pair.oldContent.size() < size) {
+        offset += random() % 100 < 97 ? 8 : 8 * (2 + random() % 62);
+        const uint64_t addend = regions[random() % 3] + 16 * (random() % 40000);
+        for (const auto& [out, shift] :
+             {std::pair{&pair.oldContent, 0}, {&pair.newContent, 0x1040}}) {
+            put(*out, offset + shift);
+            put(*out, 8);
+            put(*out, addend + shift);
+        }
+    }
+    return pair;
+}
+
+// The block search alone (the index built once), walked from the start on
+// the calling thread and in pieces on the machine's threads: the ratio of
+// the two is what the threads bring.
+void BM_SearchBlocks(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(0)) << 20;
+    const Pair pair = state.range(1) != 0 ? RelocationPair(size) : MakePair(size, 20000, false);
+    const auto newSize = static_cast<int32_t>(pair.newContent.size());
+    const CSampleIndex index(pair.oldContent.data(), static_cast<int32_t>(pair.oldContent.size()),
+                             pair.newContent.data(), newSize);
+    CBlockSearchPlan plan = DefaultBlockSearchPlan(newSize);
+    if (state.range(2) == 0)
+        plan = {newSize, 1, plan.nProbeBudget};
+    std::vector<CMkDiff::CEqBlock> blocks;
+    for (auto _ : state) {
+        blocks =
+            SearchBlocks(index, pair.newContent.data(), newSize, plan, [](int64_t, int64_t) {});
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    Report(state, pair, blocks.size());
+}
+// MiB, relocation-like, in pieces on threads
+BENCHMARK(BM_SearchBlocks)
+    ->Args({2, 1, 0})
+    ->Args({2, 1, 1})
+    ->Args({4, 0, 0})
+    ->Args({4, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Counts the calls, as a diff run's callback would look at each one.
 bool CountingCallback(const CDiffProgress* progress, void* user) {
     *static_cast<int64_t*>(user) += progress->nDone;
@@ -148,6 +203,51 @@ void BM_FindBlocksInMemoryWithCallback(benchmark::State& state) {
     Report(state, pair, blocks.size());
 }
 BENCHMARK(BM_FindBlocksInMemoryWithCallback)->Unit(benchmark::kMillisecond);
+
+// The inputs that once made the search grow faster than its input, as
+// growth series: an added file of random bytes (almost no match anywhere,
+// every position searched) and a file of zeros changed 11 bytes before its
+// end (one bucket holds every sample, and every candidate matches far).
+Pair WorstPair(size_t size, bool zeros) {
+    Pair pair;
+    if (zeros) {
+        pair.oldContent.assign(size, 0);
+        pair.newContent = pair.oldContent;
+        pair.newContent[size - 11] = 1;
+        return pair;
+    }
+    std::mt19937 random(1);
+    pair.newContent.resize(size);
+    for (auto& byte : pair.newContent)
+        byte = static_cast<uint8_t>(random());
+    return pair;
+}
+
+void BM_FindBlocksInMemoryWorst(benchmark::State& state) {
+    const Pair pair = WorstPair(static_cast<size_t>(state.range(0)) << 20, state.range(1) != 0);
+    CBlockMemFile sink;
+    CBigEndianStream output(sink);
+    CMkDiff diff(output, 0, nullptr, nullptr);
+    std::vector<CMkDiff::CEqBlock> blocks;
+    for (auto _ : state) {
+        blocks = diff.FindBlocksInMemory(pair.oldContent.empty() ? nullptr : pair.oldContent.data(),
+                                         static_cast<int32_t>(pair.oldContent.size()),
+                                         pair.newContent.data(),
+                                         static_cast<int32_t>(pair.newContent.size()));
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    Report(state, pair, blocks.size());
+}
+// MiB, kind: 0 random bytes added, 1 zeros changed near the end
+BENCHMARK(BM_FindBlocksInMemoryWorst)
+    ->Args({4, 0})
+    ->Args({16, 0})
+    ->Args({64, 0})
+    ->Args({4, 1})
+    ->Args({16, 1})
+    ->Args({64, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 Bytes ReadNamed(const char* variable) {
     const char* const named = std::getenv(variable);

@@ -102,13 +102,19 @@ void PrefetchLine(const void* address) {
 #endif
 }
 
-// How far ahead the bucket bounds and the bucket itself are fetched.
+// How far ahead the filter's word, the bucket bounds and the bucket itself
+// are fetched.
+constexpr int32_t kGramAhead = 12;
 constexpr int32_t kTableAhead = 8;
 constexpr int32_t kBucketAhead = 4;
 
 // Up to this many samples a bucket stays in ascending order and is read
 // whole; larger ones are ordered by the bytes beside the key.
 constexpr uint32_t kSmallBucket = 64;
+
+// Up to this many samples a large bucket is read through before it is
+// searched, to see whether any candidate can win at all.
+constexpr uint32_t kReadThroughBucket = 1024;
 
 // How many bytes on each side of the key order a large bucket.
 constexpr int32_t kDepth = 32;
@@ -180,64 +186,103 @@ uint64_t Prefix(const Side& side, int32_t j, int32_t skip) {
     return value;
 }
 
+// A bucket's samples are ordered in pieces of this many on several threads.
+constexpr ptrdiff_t kParallelPiece = 1 << 15;
+
 // How many samples ahead the bytes beside a key are fetched while they are
 // read: a bucket's offsets lie far apart in the data.
 constexpr ptrdiff_t kPrefixAhead = 16;
 
-// Orders a large bucket by kDepth bytes outwards, then by offset. Samples
-// whose bytes differ are sorted by 64-bit numbers that hold as many of their
-// bytes as fit above their offset, so no comparison reads the data and the
-// numbers of the next bytes take the place of the last ones. Inside a long
-// run (of zeros, say) nearly every sample shares the first one's bytes: those
-// stay in the bucket's slots, in order, and only the others are numbered.
+// A sample of a large bucket and eight of its bytes outwards, read as a
+// number: ordering these orders the samples by those bytes, then by offset.
+// Twelve bytes, not sixteen: a bucket of millions of samples is numbered
+// whole at once on each of several threads.
+class Keyed {
+public:
+    Keyed(uint64_t bytes, int32_t offset)
+        : m_high(static_cast<uint32_t>(bytes >> 32)), m_low(static_cast<uint32_t>(bytes)),
+          m_offset(offset) {}
+
+    uint64_t Bytes() const { return uint64_t{m_high} << 32 | m_low; }
+    int32_t Offset() const { return m_offset; }
+    void SetBytes(uint64_t bytes) { *this = Keyed(bytes, m_offset); }
+
+    friend bool operator<(const Keyed& x, const Keyed& y) {
+        if (x.m_high != y.m_high)
+            return x.m_high < y.m_high;
+        return x.m_low != y.m_low ? x.m_low < y.m_low : x.m_offset < y.m_offset;
+    }
+
+private:
+    uint32_t m_high;
+    uint32_t m_low;
+    int32_t m_offset;
+};
+
+static_assert(sizeof(Keyed) == 12);
+static_assert(kDepth % 8 == 0, "a large bucket is ordered eight bytes at a time");
+
+// Orders a large bucket by kDepth bytes outwards, then by offset, eight bytes
+// at a time, so that no comparison reads the data; the samples that share
+// those bytes are numbered by the next eight in the same scratch. Inside a
+// long run (of zeros, say) nearly every sample shares the first one's bytes:
+// those stay in the bucket's slots, in order, and only the others are
+// numbered.
 class BucketOrder {
 public:
-    explicit BucketOrder(const Side& side)
-        : m_side(side), m_offsetBits(static_cast<unsigned>(
-                            std::bit_width(static_cast<uint32_t>(std::max(side.nSize, 1))))),
-          m_offsetMask((uint64_t{1} << m_offsetBits) - 1),
-          m_bytesPerKey(static_cast<int32_t>((64 - m_offsetBits) / 8)) {}
+    explicit BucketOrder(const Side& side) : m_side(side) {}
 
     // Orders slots[begin, end), offsets in ascending order that share their
     // first `skip` bytes outwards; `keys` is scratch.
-    void Order(int32_t* begin, int32_t* end, int32_t skip, std::vector<uint64_t>& keys) const {
+    void Order(int32_t* begin, int32_t* end, int32_t skip, std::vector<Keyed>& keys) const {
         while (true) {
             begin = ShortFirst(begin, end, skip, [](int32_t j) { return j; });
             if (skip >= kDepth || end - begin < 2)
                 return;
-            const int32_t take = std::min(m_bytesPerKey, kDepth - skip);
-            const unsigned drop = 64 - 8 * static_cast<unsigned>(take);
-            const uint64_t runBytes = Prefix(m_side, *begin, skip) >> drop;
+            const uint64_t runBytes = Prefix(m_side, *begin, skip);
             keys.clear();
             int32_t* runEnd = begin;
             for (int32_t* slot = begin; slot != end; ++slot) {
                 if (end - slot > kPrefixAhead)
                     Fetch(slot[kPrefixAhead], skip);
-                const uint64_t bytes = Prefix(m_side, *slot, skip) >> drop;
+                const uint64_t bytes = Prefix(m_side, *slot, skip);
                 if (bytes == runBytes)
                     *runEnd++ = *slot;
                 else
-                    keys.push_back(bytes << m_offsetBits | static_cast<uint32_t>(*slot));
+                    keys.emplace_back(bytes, *slot);
             }
             Sort(keys.data(), keys.data() + keys.size());
-            const auto less = std::lower_bound(keys.begin(), keys.end(), runBytes << m_offsetBits);
-            const ptrdiff_t lessCount = less - keys.begin();
-            RefineGroups(keys.data(), keys.data() + keys.size(), skip + take);
-            std::move_backward(begin, runEnd, runEnd + lessCount);
-            int32_t* out =
-                std::transform(keys.begin(), less, begin, [&](uint64_t k) { return Offset(k); });
-            const ptrdiff_t runCount = runEnd - begin;
-            std::transform(less, keys.end(), out + runCount, [&](uint64_t k) { return Offset(k); });
-            // The run's samples share `take` bytes more: on with them.
-            begin = out;
-            end = out + runCount;
-            skip += take;
+            const auto less =
+                std::lower_bound(keys.begin(), keys.end(), Keyed{runBytes, INT32_MIN});
+            std::move_backward(begin, runEnd, runEnd + (less - keys.begin()));
+            int32_t* const runBegin = begin + (less - keys.begin());
+            int32_t* const runStop = runBegin + (runEnd - begin);
+            const auto placeOthers = [&] {
+                RefineGroups(keys.data(), keys.data() + keys.size(), skip + 8);
+                const auto offsetOf = [](const Keyed& key) { return key.Offset(); };
+                std::transform(keys.begin(), less, begin, offsetOf);
+                std::transform(less, keys.end(), runStop, offsetOf);
+            };
+            // The run's samples share eight bytes more: on with them, beside
+            // the others where there are many.
+            if (end - begin >= kParallelPiece) {
+                std::vector<Keyed> runKeys;
+                RunTasks(2, [&](size_t k) {
+                    if (k == 0)
+                        placeOthers();
+                    else
+                        Order(runBegin, runStop, skip + 8, runKeys);
+                });
+                return;
+            }
+            placeOthers();
+            begin = runBegin;
+            end = runStop;
+            skip += 8;
         }
     }
 
 private:
-    int32_t Offset(uint64_t key) const { return static_cast<int32_t>(key & m_offsetMask); }
-
     void Fetch(int32_t j, int32_t skip) const {
         PrefetchLine(m_side.bForward ? m_side.pData + j + 2 + skip : m_side.pData + j - skip - 8);
     }
@@ -249,27 +294,44 @@ private:
     // backwards the lowest. Returns where the others start.
     template <class T, class OffsetOf>
     T* ShortFirst(T* begin, T* end, int32_t known, OffsetOf offsetOf) const {
-        const auto whole = [&](T x) { return m_side.Room(offsetOf(x)) >= known; };
+        const auto whole = [&](const T& x) { return m_side.Room(offsetOf(x)) >= known; };
         if (!m_side.bForward)
-            return std::partition_point(begin, end, [&](T x) { return !whole(x); });
+            return std::partition_point(begin, end, [&](const T& x) { return !whole(x); });
         T* const shortFrom = std::partition_point(begin, end, whole);
         std::reverse(shortFrom, end);
         return std::rotate(begin, shortFrom, end);
     }
 
-    static void Sort(uint64_t* begin, uint64_t* end) {
+    static void Sort(Keyed* begin, Keyed* end) {
         // A run of one byte gives equal bytes in ascending order: sorted already.
         if (!std::is_sorted(begin, end))
             std::sort(begin, end);
     }
 
-    // Orders each group of sorted numbered samples that shares its bytes by
-    // the bytes from `skip` on.
-    void RefineGroups(uint64_t* begin, uint64_t* end, int32_t skip) const {
-        for (uint64_t* group = begin; group != end;) {
-            const uint64_t bytes = *group >> m_offsetBits;
-            uint64_t* groupEnd = group + 1;
-            while (groupEnd != end && *groupEnd >> m_offsetBits == bytes)
+    // Orders each group of sorted samples that shares its bytes by the bytes
+    // from `skip` on.
+    void RefineGroups(Keyed* begin, Keyed* end, int32_t skip) const {
+        if (end - begin < 2 * kParallelPiece) {
+            RefineEach(begin, end, skip);
+            return;
+        }
+        // Many samples: in pieces on threads, each piece whole groups.
+        std::vector<Keyed*> cuts{begin};
+        while (end - cuts.back() > kParallelPiece) {
+            Keyed* cut = cuts.back() + kParallelPiece;
+            while (cut != end && cut->Bytes() == cut[-1].Bytes())
+                ++cut;
+            cuts.push_back(cut);
+        }
+        if (cuts.back() != end)
+            cuts.push_back(end);
+        RunTasks(cuts.size() - 1, [&](size_t k) { RefineEach(cuts[k], cuts[k + 1], skip); });
+    }
+
+    void RefineEach(Keyed* begin, Keyed* end, int32_t skip) const {
+        for (Keyed* group = begin; group != end;) {
+            Keyed* groupEnd = group + 1;
+            while (groupEnd != end && groupEnd->Bytes() == group->Bytes())
                 ++groupEnd;
             if (groupEnd - group > 1)
                 Refine(group, groupEnd, skip);
@@ -277,28 +339,22 @@ private:
         }
     }
 
-    // Orders numbered samples that share their first `skip` bytes outwards,
-    // in ascending order, by the bytes after those.
-    void Refine(uint64_t* begin, uint64_t* end, int32_t skip) const {
-        begin = ShortFirst(begin, end, skip, [&](uint64_t key) { return Offset(key); });
+    // Orders samples that share their first `skip` bytes outwards, in
+    // ascending order, by the bytes after those.
+    void Refine(Keyed* begin, Keyed* end, int32_t skip) const {
+        begin = ShortFirst(begin, end, skip, [](const Keyed& key) { return key.Offset(); });
         if (skip >= kDepth || end - begin < 2)
             return;
-        const int32_t take = std::min(m_bytesPerKey, kDepth - skip);
-        const unsigned drop = 64 - 8 * static_cast<unsigned>(take);
-        for (uint64_t* key = begin; key != end; ++key) {
+        for (Keyed* key = begin; key != end; ++key) {
             if (end - key > kPrefixAhead)
-                Fetch(Offset(key[kPrefixAhead]), skip);
-            const int32_t j = Offset(*key);
-            *key = (Prefix(m_side, j, skip) >> drop) << m_offsetBits | static_cast<uint32_t>(j);
+                Fetch(key[kPrefixAhead].Offset(), skip);
+            key->SetBytes(Prefix(m_side, key->Offset(), skip));
         }
         Sort(begin, end);
-        RefineGroups(begin, end, skip + take);
+        RefineGroups(begin, end, skip + 8);
     }
 
     const Side& m_side;
-    unsigned m_offsetBits;
-    uint64_t m_offsetMask;
-    int32_t m_bytesPerKey;
 };
 
 } // namespace
@@ -310,6 +366,8 @@ struct CSampleIndex::OrderTask {
     bool bForward;
     size_t nFirstLarge;
     size_t nLastLarge;
+    uint32_t nSamples;
+    uint32_t nLargest;
 };
 
 namespace {
@@ -333,9 +391,9 @@ void RunPieces(size_t count, bool threaded, const std::function<void(size_t)>& p
 
 // A buffer whose every element is written before it is read: a larger one
 // is not made by copying the old contents over.
-template <class T> void ResizeForOverwrite(std::vector<T>& buffer, size_t size) {
+template <class T> void ResizeForOverwrite(CSampleIndex::Slots<T>& buffer, size_t size) {
     if (buffer.capacity() < size)
-        std::vector<T>().swap(buffer);
+        CSampleIndex::Slots<T>().swap(buffer);
     buffer.resize(size);
 }
 
@@ -388,7 +446,7 @@ private:
     }
 
     const CSampleIndex::Order& m_positions;
-    const std::vector<int32_t>& m_order;
+    const CSampleIndex::Slots<int32_t>& m_order;
     uint32_t m_first;
     uint32_t m_last;
     Side m_bytes;
@@ -421,18 +479,33 @@ void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t*
     for (Table* table : {&m_old, &m_new}) {
         size_t firstLarge = 0;
         uint32_t pieceStart = 0;
+        uint32_t largest = 0;
         for (size_t n = 0; n < table->largeKeys.size(); ++n) {
             const unsigned key = table->largeKeys[n];
+            largest = std::max(largest, BucketSize(*table, key));
             const uint32_t pieceEnd = table->largeStart[key] + BucketSize(*table, key);
             if (pieceEnd - pieceStart >= kOrderPiece || n + 1 == table->largeKeys.size()) {
                 for (const bool forward : {true, false})
-                    tasks.push_back({table, forward, firstLarge, n + 1});
+                    tasks.push_back(
+                        {table, forward, firstLarge, n + 1, pieceEnd - pieceStart, largest});
                 firstLarge = n + 1;
                 pieceStart = pieceEnd;
+                largest = 0;
             }
         }
     }
-    RunPieces(tasks.size(), threaded, [&](size_t k) { OrderLargeBuckets(tasks[k]); });
+    // The largest first, so that none is left to run alone at the end; the
+    // filters before them, each one task as long as a version.
+    std::stable_sort(tasks.begin(), tasks.end(), [](const OrderTask& x, const OrderTask& y) {
+        return x.nSamples > y.nSamples;
+    });
+    Table* const filtered[] = {&m_old, &m_new};
+    RunPieces(std::size(filtered) + tasks.size(), threaded, [&](size_t k) {
+        if (k < std::size(filtered))
+            NoteGrams(*filtered[k]);
+        else
+            OrderLargeBuckets(tasks[k - std::size(filtered)]);
+    });
     Order* const orders[] = {&m_old.ahead, &m_old.behind, &m_new.ahead, &m_new.behind};
     RunPieces(std::size(orders), threaded, [&](size_t k) { orders[k]->BuildMinima(); });
 }
@@ -487,13 +560,35 @@ void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
     ResizeForOverwrite(table.behind.slots, largeTotal);
 }
 
+namespace {
+// How far ahead the filter's words are fetched while it is filled: the
+// strings of a version land all over it.
+constexpr int32_t kGramsAhead = 16 * kSampleStep;
+} // namespace
+
+void CSampleIndex::NoteGrams(Table& table) {
+    const int32_t size = table.nSize;
+    table.grams.Reset(2 * int64_t{size / kSampleStep});
+    for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep) {
+        if (offset + kGramsAhead + 3 < size) {
+            table.grams.Prefetch(table.pData + offset + kGramsAhead, false);
+            table.grams.Prefetch(table.pData + offset + kGramsAhead - 2, false);
+        }
+        if (offset + 3 < size)
+            table.grams.Add(table.pData + offset, CGramFilter::kindAhead);
+        table.grams.Add(table.pData + offset - 2, CGramFilter::kindBehind);
+    }
+}
+
 // Orders the task's large buckets by the bytes on its side.
 void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
     Table& table = *task.pTable;
     const Side side{table.pData, table.nSize, task.bForward};
-    std::vector<int32_t>& order = task.bForward ? table.ahead.slots : table.behind.slots;
+    CSampleIndex::Slots<int32_t>& order = task.bForward ? table.ahead.slots : table.behind.slots;
     const BucketOrder bucketOrder(side);
-    std::vector<uint64_t> keys;
+    // Taken at once: grown step by step, every larger copy faulted in anew.
+    std::vector<Keyed> keys;
+    keys.reserve(task.nLargest);
     for (size_t n = task.nFirstLarge; n < task.nLastLarge; ++n) {
         const unsigned key = table.largeKeys[n];
         const auto first = table.offsets.begin() + table.starts[key];
@@ -509,9 +604,9 @@ constexpr uint32_t kLadderBits = 5; // 32 slots per block, 32 blocks per next bl
 
 void CSampleIndex::Order::BuildMinima() {
     minima.clear();
-    const std::vector<int32_t>* below = &slots;
+    const Slots<int32_t>* below = &slots;
     while (below->size() > 1u << kLadderBits) {
-        std::vector<int32_t> level((below->size() >> kLadderBits) + 1, INT32_MAX);
+        Slots<int32_t> level((below->size() >> kLadderBits) + 1, INT32_MAX);
         for (size_t k = 0; k < below->size(); ++k)
             level[k >> kLadderBits] = std::min(level[k >> kLadderBits], (*below)[k]);
         minima.push_back(std::move(level));
@@ -569,11 +664,38 @@ void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best, Limit
     SearchBucket(m_new, a, a, lowerBound, best, CMkDiff::sourceNew, limit);
 }
 
+bool CSampleIndex::IsOwnSample(const Table& table, int32_t a) const {
+    return &table == &m_new && (a - kFirstSample) % kSampleStep == 0;
+}
+
+// A match of 6 bytes or more is 2 + back + forward long with back + forward
+// at least 4, so it grows at least two bytes forwards (and shares the four
+// bytes from the key on) or two backwards (and shares the four that end with
+// the key). Every best is at least 5 bytes long. Where a is a sample of the
+// new version, that sample holds both of the probe's strings itself, but is
+// no candidate: another sample must hold one.
+bool CSampleIndex::MayMatch(const Table& table, int32_t a, int32_t lowerBound) const {
+    if (!table.grams.Useful())
+        return true;
+    const uint8_t* const target = m_new.pData;
+    const bool ownSample = IsOwnSample(table, a);
+    const auto holds = [&](const uint8_t* p, CGramFilter::Kind kind) {
+        return ownSample ? table.grams.MayRepeat(p, kind) : table.grams.MayHold(p, kind);
+    };
+    return (a + 3 < m_new.nSize && holds(target + a, CGramFilter::kindAhead)) ||
+           (a - 2 > lowerBound && holds(target + a - 2, CGramFilter::kindBehind));
+}
+
+// The bucket of a position ahead is fetched only where the filter lets the
+// search read it: its lower bound is not known yet, so this one asks as if
+// it allowed growth backwards.
 void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
     const uint8_t* const target = m_new.pData;
-    if (a + kTableAhead + 1 < m_new.nSize)
+    if (a + kGramAhead + 3 < m_new.nSize && table.grams.Useful())
+        table.grams.Prefetch(target + a + kGramAhead, IsOwnSample(table, a + kGramAhead));
+    if (a + kTableAhead + 1 < m_new.nSize && MayMatch(table, a + kTableAhead, -1))
         PrefetchLine(&table.starts[KeyAt(target + a + kTableAhead)]);
-    if (a + kBucketAhead + 1 < m_new.nSize) {
+    if (a + kBucketAhead + 1 < m_new.nSize && MayMatch(table, a + kBucketAhead, -1)) {
         const uint32_t slot = table.starts[KeyAt(target + a + kBucketAhead)];
         PrefetchLine(table.offsets.data() + slot);
         PrefetchLine(table.sides.data() + slot);
@@ -586,21 +708,36 @@ void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
 // that length are tried.
 void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, int32_t lowerBound,
                                 Match& best, uint8_t source, Limit* budget) const {
+    if (!MayMatch(table, a, lowerBound))
+        return;
     const uint8_t* const target = m_new.pData;
     const unsigned key = KeyAt(target + a);
     const uint32_t first = table.starts[key];
     const uint32_t last = table.starts[key + 1];
     Search search{table, a, lowerBound, best, source, -1, {}, budget};
+    // Every best is at least 5 bytes long: a winner shares two bytes on one
+    // side of the key (impossible values where the new version has no two
+    // bytes there to share).
+    const uint32_t ahead = a + 3 < m_new.nSize ? AheadAt(target, m_new.nSize, a) : 0x10000;
+    const uint32_t behind = a - 2 > lowerBound ? BehindAt(target, a) : 0x10000;
+    const auto shares = [&](uint32_t slot) {
+        return (table.sides[slot] & 0xFFFF) == ahead || table.sides[slot] >> 16 == behind;
+    };
     if (last - first <= kSmallBucket) {
-        // Every best is at least 5 bytes long: a winner shares two bytes on
-        // one side of the key (impossible values where the new version has
-        // no two bytes there to share).
-        const uint32_t ahead = a + 3 < m_new.nSize ? AheadAt(target, m_new.nSize, a) : 0x10000;
-        const uint32_t behind = a - 2 > lowerBound ? BehindAt(target, a) : 0x10000;
         for (uint32_t slot = first; slot != last && table.offsets[slot] < limit; ++slot)
-            if ((table.sides[slot] & 0xFFFF) == ahead || table.sides[slot] >> 16 == behind)
+            if (shares(slot))
                 TryCandidate(search, table.offsets[slot]);
         return;
+    }
+    // Where the filter let a position with no match through, reading a
+    // middle-sized bucket straight through to learn that no candidate
+    // shares two bytes costs less than the walks' searches through it.
+    if (last - first <= kReadThroughBucket) {
+        uint32_t slot = first;
+        while (slot != last && table.offsets[slot] < limit && !shares(slot))
+            ++slot;
+        if (slot == last || table.offsets[slot] >= limit)
+            return;
     }
     SearchLarge(search, key, limit);
 }

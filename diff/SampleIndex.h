@@ -6,13 +6,31 @@
 // Every equal run of 7 bytes or more holds a sampled offset of its source
 // whose key still lies inside the run, so the search finds all of them.
 
+#include "diff/GramFilter.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 class CSampleIndex {
+    // Default-initializes what a vector grows by: every slot of the index is
+    // written before it is read, and clearing them first cost as much as
+    // laying the table out.
+    template <class T> struct NoFillAllocator : std::allocator<T> {
+        template <class U> struct rebind { using other = NoFillAllocator<U>; };
+        template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+        template <class U, class... Args> void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+
 public:
+    template <class T> using Slots = std::vector<T, NoFillAllocator<T>>;
+
     struct Match {
         int32_t nNewStart;
         int32_t nSourceStart;
@@ -24,8 +42,8 @@ public:
     // 1024, 32768 ... slots, so that the next offset below a limit is found
     // without reading every offset at or beyond it.
     struct Order {
-        std::vector<int32_t> slots;
-        std::vector<std::vector<int32_t>> minima;
+        Slots<int32_t> slots;
+        std::vector<Slots<int32_t>> minima;
 
         void BuildMinima();
         // The first slot in [from, last) holding an offset below `limit`, or last.
@@ -73,12 +91,15 @@ private:
         const uint8_t* pData = nullptr;
         int32_t nSize = 0;
         std::vector<uint32_t> starts;
-        std::vector<int32_t> offsets;
-        std::vector<uint32_t> sides;
+        Slots<int32_t> offsets;
+        Slots<uint32_t> sides;
         std::vector<uint32_t> largeStart;
         std::vector<unsigned> largeKeys;
         Order ahead;
         Order behind;
+        // The four bytes from each sampled key on and the four that end
+        // with it: every match of 6 bytes or more shares one of them.
+        CGramFilter grams;
     };
     // Periodic runs (one byte, or a few bytes repeated) met while measuring
     // forward growth: the probe's, and the last one found in the bucket's
@@ -108,6 +129,12 @@ private:
     static void LayOut(Table& table, const uint8_t* data, int32_t size);
     static uint32_t BucketSize(const Table& table, unsigned key);
     static void OrderLargeBuckets(const OrderTask& task);
+    static void NoteGrams(Table& table);
+    // False when no candidate of the table can give position a a match of
+    // 6 bytes or more.
+    bool MayMatch(const Table& table, int32_t a, int32_t lowerBound) const;
+    // Whether a is a sampled offset of `table` itself (of the new version).
+    bool IsOwnSample(const Table& table, int32_t a) const;
     // Asks the cache for the buckets of the positions a little ahead: the
     // search goes through the new version position by position, and waiting
     // for the buckets' memory is most of its cost.

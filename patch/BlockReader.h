@@ -16,10 +16,9 @@ class CBlockReader {
 public:
     // `body` stands at the block's first byte after its length field;
     // `length` is what that field states; `memory` lends the room for the
-    // pieces. Nothing beyond the block is read
-    // unless a command reaches past its end, as a damaged block's last one
-    // may: it then reads on into what follows, and the end of the body
-    // throws CFileException (end of file).
+    // pieces. Nothing beyond the block is read unless a command reaches past
+    // its end, as a damaged block's last one may: it then reads on into what
+    // follows, and the end of the body throws CFileException (end of file).
     CBlockReader(CFile& body, int64_t length, CReusedBuffer& memory);
 
     // The next `size` bytes (1 to 4) as a big-endian number. Every command
@@ -40,7 +39,7 @@ public:
 
 private:
     uint32_t NumberNearTheEnd(size_t size);
-    // Makes at least `count` (at most kPieceSize) unread bytes available.
+    // Makes at least `count` (at most one piece) unread bytes available.
     void Fill(size_t count);
 
     CFile& m_body;

@@ -5,6 +5,8 @@
 #include "patch/MkPatch.h"
 #include "platform/Path.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace DiffFormat;
@@ -91,8 +93,16 @@ BlockSizes ReadBlockSizes(CBigEndianStream& stream) {
         const uint32_t count =
             header & (oldCopy ? encoding.maxOldCopy
                               : (selfCopy ? encoding.maxSelfCopy : encoding.maxLiteral));
+        if (selfCopy) {
+            Consume(remaining, static_cast<uint64_t>(offsetSize));
+            const uint64_t offset = stream.GetNumber(offsetSize);
+            if (offset < sizes.nNewSize)
+                sizes.nFarthestRepeat = std::max(sizes.nFarthestRepeat, sizes.nNewSize - offset);
+            sizes.nNewSize += count;
+            continue;
+        }
         sizes.nNewSize += count;
-        const uint64_t skipped = oldCopy || selfCopy ? static_cast<uint64_t>(offsetSize) : count;
+        const uint64_t skipped = oldCopy ? static_cast<uint64_t>(offsetSize) : count;
         Consume(remaining, skipped);
         if (skipped > file.GetLength() - file.GetPosition())
             throw CFileException(CFileException::endOfFile);

@@ -31,10 +31,13 @@ constexpr bool HasDataBlock(DiffFormat::ItemKind kind) {
 }
 
 // The sizes a data block tells without rebuilding anything: the old size it
-// states and the length of the content its commands produce.
+// states, the length of the content its commands produce and the farthest
+// reach of its repeats.
 struct BlockSizes {
     uint32_t nOldSize = 0;
     uint64_t nNewSize = 0;
+    // How far back in the content any repeat of it copies from.
+    uint64_t nFarthestRepeat = 0;
 };
 
 // Reads the data block at the stream's position, leaving the stream behind

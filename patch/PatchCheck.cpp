@@ -24,6 +24,11 @@ namespace {
 using namespace DiffFormat;
 using platform::EntryKind;
 
+// What the check keeps in memory of a rebuilt file that repeats parts of
+// itself from far back; the rest goes to a nameless file, whose cache the
+// system fills faster than the process touches fresh memory.
+constexpr uint64_t kScratchMemory = uint64_t(1) << 20;
+
 // An entry as the run would find it at that point.
 struct Entry {
     EntryKind kind = EntryKind::other;
@@ -75,13 +80,18 @@ public:
 
     void Delete(const std::string& strPath) { m_deleted.insert(strPath); }
 
-    // A new entry takes the place; what was there, and any deletion in it,
-    // has moved out of the way.
-    void Write(const std::string& strPath, Entry entry) {
-        std::erase_if(m_deleted, [&](const std::string& strDeleted) {
-            return strDeleted == strPath ||
-                   strDeleted.starts_with(strPath + platform::kPathSeparator);
-        });
+    // The run rewrote the entry in its place: a deletion of it stays pending.
+    void Rewrite(const std::string& strPath, Entry entry) { m_written[strPath] = entry; }
+
+    // The run made a new entry. One that it deletes anyway moved out of its
+    // way first, with every deletion inside it: they are pending there, no
+    // longer here.
+    void Make(const std::string& strPath, Entry entry) {
+        if (m_deleted.contains(strPath))
+            std::erase_if(m_deleted, [&](const std::string& strDeleted) {
+                return strDeleted == strPath ||
+                       strDeleted.starts_with(strPath + platform::kPathSeparator);
+            });
         m_written[strPath] = entry;
     }
 
@@ -120,6 +130,7 @@ class CPatchCheck {
 public:
     CPatchCheck(const std::string& strTarget, PatchObserverFn pfnObserver, void* pUserData)
         : m_folder(strTarget), m_pfnObserver(pfnObserver), m_pUserData(pUserData),
+          m_scratch(kScratchMemory, [this] { return OpenBodyScratch(m_folder.GetRoot()); }),
           m_target(m_folder, m_checksumBuffer, [this] { Ask(notifyBusy); }) {}
 
     CheckReport Run(CBigEndianStream& body);
@@ -154,6 +165,9 @@ private:
     // For every file checked or rebuilt, in turn.
     CReusedBuffer m_checksumBuffer;
     RebuildBuffers m_rebuildBuffers;
+    // The content a block rebuilds, when its repeats reach farther back
+    // than the rebuilt output keeps in memory.
+    CSpillFile m_scratch;
     CTargetAsRun m_target;
     CheckReport m_report;
     std::vector<Deletion> m_deletions; // in item order, as the commit carries them out
@@ -223,14 +237,14 @@ void CPatchCheck::CheckAddedFile(CBigEndianStream& body, const DiffItem& item) {
     if (kind == EntryKind::folder && !m_target.IsPendingDeletion(item.strPath))
         Note({ItemFinding::warning, warnFileNotDeleted, item.strPath});
     CheckBlock(body, item, false);
-    m_target.Write(item.strPath, {KindOfFileItem(item.nAttributes), item.dwNewCrc});
+    m_target.Make(item.strPath, {KindOfFileItem(item.nAttributes), item.dwNewCrc});
 }
 
 void CPatchCheck::CheckChangedFile(CBigEndianStream& body, const DiffItem& item) {
     if (!Note(CheckFileToUpdate(m_target, item)))
         return (void)ReadBlockSizes(body);
     CheckBlock(body, item, true);
-    m_target.Write(item.strPath, {KindOfFileItem(item.nAttributes), item.dwNewCrc});
+    m_target.Rewrite(item.strPath, {KindOfFileItem(item.nAttributes), item.dwNewCrc});
 }
 
 bool CPatchCheck::MakeFolders(const std::string& strFolder, const DiffItem& item, int nCode) {
@@ -248,7 +262,7 @@ bool CPatchCheck::MakeFolders(const std::string& strFolder, const DiffItem& item
         return false;
     }
     for (size_t end = firstMissing;; end = NextPrefixEnd(strFolder, end)) {
-        m_target.Write(strFolder.substr(0, end), {EntryKind::folder, std::nullopt});
+        m_target.Make(strFolder.substr(0, end), {EntryKind::folder, std::nullopt});
         if (end == strFolder.size())
             return true;
     }
@@ -271,12 +285,14 @@ void CPatchCheck::CheckBlock(CBigEndianStream& body, const DiffItem& item, bool 
         ReadBlockSizes(body);
         return;
     }
-    // The content takes no more memory than an expanded body.
-    CSpillFile scratch(kBodyMemoryBudget, [this] { return OpenBodyScratch(m_folder.GetRoot()); });
+    // Each block writes the scratch from its start again: what an earlier
+    // one left behind its end is never read, as repeats reach only into
+    // what this block wrote.
+    m_scratch.Seek(0, CFile::begin);
     try {
         CheckDataBlock(body, m_folder, KindOfFileItem(item.nAttributes) == EntryKind::link,
-                       item.dwNewCrc, bFromOld ? &item.strPath : nullptr, scratch, m_rebuildBuffers,
-                       [this] { Ask(notifyBusy); });
+                       item.dwNewCrc, bFromOld ? &item.strPath : nullptr, m_scratch,
+                       m_rebuildBuffers, [this] { Ask(notifyBusy); });
     } catch (const CMkPatchException& e) {
         if (e.m_nCode != patchOldSize && e.m_nCode != patchOldOpen)
             throw;

@@ -5,6 +5,7 @@
 #include "common/DiskFile.h"
 #include "format/DiffFormat.h"
 #include "patch/BlockReader.h"
+#include "patch/DiffItem.h"
 #include "patch/MkPatch.h"
 #include "patch/OldVersion.h"
 #include "patch/RebuiltOutput.h"
@@ -220,6 +221,19 @@ public:
     }
 };
 
+// Content written only to be checksummed: nothing is kept, and nothing can
+// be read back.
+class CDiscardedFile : public CFile {
+public:
+    uint64_t GetPosition() const override { return m_nLength; }
+    uint64_t Seek(int64_t, SeekPosition) override { throw CFileException(CFileException::badSeek); }
+    size_t Read(void*, size_t) override { return 0; }
+    void Write(const void*, size_t count) override { m_nLength += count; }
+
+private:
+    uint64_t m_nLength = 0;
+};
+
 // The text of a link rebuilt from the block, checked as the link's content.
 std::string RebuildLinkText(CBigEndianStream& stream, const platform::SafeFolder& folder,
                             uint32_t dwExpectedCrc, const std::string* pstrOld,
@@ -295,7 +309,15 @@ void CheckDataBlock(CBigEndianStream& stream, const platform::SafeFolder& folder
         RebuildLinkText(stream, folder, dwExpectedCrc, pstrOld, buffers);
         return;
     }
+    // Most blocks repeat nothing from farther back than the output's
+    // history holds: their content need not be kept anywhere.
+    CFile& file = stream.GetFile();
+    const uint64_t blockStart = file.GetPosition();
+    const bool bFitsHistory =
+        ReadBlockSizes(stream).nFarthestRepeat <= CRebuiltOutput::kHistorySize;
+    file.Seek(static_cast<int64_t>(blockStart), CFile::begin);
+    CDiscardedFile discarded;
     const int64_t nRemaining = static_cast<int32_t>(stream.GetDword());
-    CRebuiltOutput output(scratch, nullptr, buffers.history);
+    CRebuiltOutput output(bFitsHistory ? discarded : scratch, nullptr, buffers.history);
     RebuildInto(stream, folder, output, nRemaining, dwExpectedCrc, pstrOld, buffers, checkStop);
 }

@@ -37,11 +37,12 @@ public:
     // written.
     uint32_t Finish();
 
-private:
     // The latest output, kept in memory: most repeats reach back only a
-    // little, and are served without touching the file.
+    // little, and are served without touching the file. An output no longer
+    // than this is never read back from its file.
     static constexpr size_t kHistorySize = 1024 * 1024;
 
+private:
     // Commands write a few dozen bytes each; the file and the checksum get
     // the history in pieces this large, where both run many times faster.
     static constexpr size_t kPassStep = 64 * 1024;

@@ -2,8 +2,6 @@
 
 #include "platform/Path.h"
 
-#include <algorithm>
-
 namespace {
 
 bool Named(const char* variable) {
@@ -17,12 +15,8 @@ std::string_view ParentOf(std::string_view path) {
 
 } // namespace
 
-bool WantsDialog(const char* display, const char* waylandDisplay, bool consoleSwitch) {
-    return !consoleSwitch && (Named(display) || Named(waylandDisplay));
-}
-
-bool HasConsoleSwitch(std::span<const std::string> argv) {
-    return argv.size() > 1 && std::find(argv.begin() + 1, argv.end(), "--console") != argv.end();
+bool DisplayNamed(const char* display, const char* waylandDisplay) {
+    return Named(display) || Named(waylandDisplay);
 }
 
 std::vector<std::string> HelpFolders(std::string_view executablePath) {

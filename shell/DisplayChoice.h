@@ -2,17 +2,13 @@
 // Whether a program opens its dialog or works in the terminal, and where
 // its help pages are.
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// A dialog when a display is named (X11 or Wayland) and the console was not
-// asked for. Null or empty variables name no display.
-bool WantsDialog(const char* display, const char* waylandDisplay, bool consoleSwitch);
-
-// Whether the arguments (the program name first) hold "--console".
-bool HasConsoleSwitch(std::span<const std::string> argv);
+// Whether a display is named (X11 or Wayland). Null or empty variables name
+// no display.
+bool DisplayNamed(const char* display, const char* waylandDisplay);
 
 // The folders searched for the help pages, first match wins: "help" beside
 // the executable, then the shared data folder of an installation

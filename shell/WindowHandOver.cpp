@@ -48,15 +48,18 @@ std::string HandOverToWindow(const WindowHandOver& handOver, std::span<const std
 
 bool OpensWindow(std::span<const std::string> argv, const char* display, const char* waylandDisplay,
                  bool outputRead, const WindowHandOver& handOver) {
-    return WantsDialog(display, waylandDisplay, false) &&
-           !handOver.staysInTerminal(argv, outputRead);
+    return DisplayNamed(display, waylandDisplay) && !handOver.staysInTerminal(argv, outputRead);
+}
+
+bool OpensWindow(std::span<const std::string> argv, const WindowHandOver& handOver) {
+    return OpensWindow(argv, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), OutputRead(),
+                       handOver);
 }
 
 int HandOverOrRunInTerminal(int argc, char** argv, const WindowHandOver& handOver,
                             int (*consoleMain)(int, char**)) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    if (OpensWindow(arguments, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), OutputRead(),
-                    handOver)) {
+    if (OpensWindow(arguments, handOver)) {
         platform::WriteStandard(platform::StandardStream::error,
                                 HandOverToWindow(handOver, arguments) + "\n");
     }

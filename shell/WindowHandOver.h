@@ -22,9 +22,14 @@ struct WindowHandOver {
 
 // Whether a program started with `argv` and these display variables opens
 // its window: a display is named, and the command line asks for nothing
-// that only the terminal answers.
+// that only the terminal answers. The window programs decide by the same
+// rule, so that one started directly answers such a command line in the
+// terminal too.
 bool OpensWindow(std::span<const std::string> argv, const char* display, const char* waylandDisplay,
                  bool outputRead, const WindowHandOver& handOver);
+
+// The same for this process: its environment and its standard streams.
+bool OpensWindow(std::span<const std::string> argv, const WindowHandOver& handOver);
 
 // The whole of main() for a program with a window program: on a desktop it
 // becomes the window program found beside its own executable (never one on

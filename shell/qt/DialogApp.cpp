@@ -33,8 +33,7 @@ void QuietStartup(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 int RunDialogOrConsole(int& argc, char** argv, const DialogProgram& program) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    if (!WantsDialog(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                     HasConsoleSwitch(arguments)))
+    if (!OpensWindow(arguments, program.handOver))
         return program.runConsole();
     const bool fallbackOffered = OfferOffscreenFallback();
     const QtMessageHandler previous = qInstallMessageHandler(QuietStartup);

@@ -5,6 +5,7 @@
 // line that says so, never to a crash.
 
 #include "shell/ProgramIdentity.h"
+#include "shell/WindowHandOver.h"
 #include "shell/qt/ProgramIcon.h"
 
 #include <functional>
@@ -13,6 +14,9 @@
 
 struct DialogProgram {
     const ProgramIdentity& identity;
+    // Which command lines the terminal answers, as for the program that
+    // hands over to this one.
+    const WindowHandOver& handOver;
     IconStyle icon;
     // Runs the main dialog inside the started application; the exit status.
     std::function<int()> runDialog;

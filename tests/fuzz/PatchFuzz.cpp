@@ -1,8 +1,11 @@
 // Any body given to the patch engine on a small target folder either commits
 // or fails and leaves the folder exactly as it was; nothing outside the
 // target changes at any time, although the target holds a link that points
-// outside; a commit without warnings leaves no kept copy behind. Each run
-// works on a fresh folder under the temporary folder.
+// outside; a commit without warnings leaves no kept copy behind. The check
+// before a run, made first, changes nothing and comes to the run's verdict:
+// a run it refuses fails, with the failure it names first; one it lets pass
+// commits, unless the disk fills. Each run works on a fresh folder under the
+// temporary folder.
 //
 // An input that starts with 0xFF is not a body but a recipe for one: its
 // bytes pick items over a small set of names with mostly right checksums,
@@ -13,6 +16,7 @@
 #include "common/BlockMemFile.h"
 #include "common/File.h"
 #include "patch/MkPatch.h"
+#include "patch/PatchCheck.h"
 #include "tests/support/DiffBody.h"
 #include "tests/support/TreeSnapshot.h"
 
@@ -23,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -116,6 +121,33 @@ std::string BodyFromRecipe(const uint8_t* data, size_t size) {
     return body.End().Bytes();
 }
 
+// What the check before a run foresees: the first failure (code and path
+// relative to the target), none when the run would commit, or the code of a
+// diff it refuses as a whole.
+struct Verdict {
+    bool bRefused = false;
+    int nCode = 0;
+    std::string strPath;
+};
+
+Verdict Foresee(const std::string& bytes, const std::string& target) {
+    CBlockMemFile body;
+    body.Write(bytes.data(), bytes.size());
+    body.SeekToBegin();
+    CBigEndianStream stream(body);
+    try {
+        for (const CheckFinding& finding : CheckPatch(stream, target, nullptr, nullptr).findings) {
+            if (finding.bFailure)
+                return {true, finding.nCode, finding.strPath};
+        }
+        return {};
+    } catch (const CMkPatchException& e) {
+        return {true, e.m_nCode, "(the whole diff)"};
+    } catch (const CFileException&) {
+        return {true, patchDamaged, "(the whole diff)"};
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -135,22 +167,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool recipe = size > 0 && data[0] == kRecipe;
     const std::string bytes = recipe ? BodyFromRecipe(data + 1, size - 1)
                                      : std::string(reinterpret_cast<const char*>(data), size);
+    const Verdict foreseen = Foresee(bytes, (root / "target").string());
+    if (Picture(root / "target") != target || Picture(root / "outside") != outside)
+        std::abort();
     CBlockMemFile body;
     body.Write(bytes.data(), bytes.size());
     body.SeekToBegin();
     CBigEndianStream stream(body);
     Warnings warnings;
-    bool failed = false;
+    bool failed = false, diskFull = false;
+    std::optional<CMkPatchException> failure;
     try {
         CMkPatch(&stream, (root / "target").string(), CountWarnings, &warnings).Apply();
-    } catch (const CMkPatchException&) {
+    } catch (const CMkPatchException& e) {
         failed = true;
-    } catch (const CFileException&) {
+        failure = e;
+    } catch (const CFileException& e) {
         failed = true;
+        diskFull = e.m_cause != CFileException::endOfFile;
     } catch (const CUserException&) {
         failed = true;
     }
     if (Picture(root / "outside") != outside)
+        std::abort();
+    if (foreseen.bRefused ? !failed : failed && !diskFull)
+        std::abort();
+    // A diff refused as a whole may meet another failure first in the run.
+    if (failure && foreseen.bRefused && foreseen.strPath != "(the whole diff)" &&
+        (failure->m_nCode != foreseen.nCode ||
+         (failure->m_nCode != patchOldSize &&
+          failure->m_strName != (root / "target" / foreseen.strPath).string())))
         std::abort();
     if (failed && !warnings.whileFinishing && Picture(root / "target") != target)
         std::abort();

@@ -1,10 +1,10 @@
 // The built KelpaW program run on folders in the temporary directory.
 
 #include "tests/kelpaw/DiffBuilder.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/TreeSnapshot.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,28 +19,19 @@ using testfiles::WriteWholeFile;
 using testsupport::SnapshotOf;
 namespace fs = std::filesystem;
 
+using testsupport::BuiltProgram;
+using testsupport::ProgramRun;
+using testsupport::RunOutcome;
+using testsupport::RunProgram;
+
 fs::path Program() {
-    const char* folder = std::getenv("ZV_BIN_DIR");
-    return fs::path(folder != nullptr ? folder : ".") / "KelpaW";
+    return BuiltProgram("KelpaW");
 }
 
 std::string Text(const fs::path& path) {
     const Bytes bytes = ReadWholeFile(path);
     return std::string(bytes.begin(), bytes.end());
 }
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class KelpaWProgramTest : public ::testing::Test {
 protected:
@@ -53,21 +44,13 @@ protected:
     }
 
     // Runs `program` with `arguments` in the work folder, in English, with
-    // `environment` ("NAME=value ...") added.
-    Outcome Run(const fs::path& program, const std::vector<std::string>& arguments,
-                const std::string& environment = {}) {
-        std::string command = "cd " + Quoted(work.string()) + " && LC_ALL=C " +
-                              "ZORVEL_REGISTRY_HKCU=" + Quoted(temp / "empty.reg") + " " +
-                              "ZORVEL_REGISTRY_HKLM=" + Quoted(temp / "empty.reg") + " " +
-                              environment + " " + Quoted(program.string());
-        for (const std::string& argument : arguments)
-            command += " " + Quoted(argument);
-        const fs::path out = temp.Path() / "out", err = temp.Path() / "err",
-                       status = temp.Path() / "status";
-        command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string()) +
-                   " </dev/null; echo $? >" + Quoted(status.string());
-        std::system(("sh -c " + Quoted(command)).c_str());
-        return {std::stoi(Text(status)), Text(out), Text(err)};
+    // `environment` added and an empty registry unless it names another.
+    RunOutcome Run(const fs::path& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment = {}) {
+        ProgramRun run{program, arguments, work, environment, {}, {}};
+        for (const char* hive : {"ZORVEL_REGISTRY_HKCU", "ZORVEL_REGISTRY_HKLM"})
+            run.environment.try_emplace(hive, temp / "empty.reg");
+        return RunProgram(run);
     }
 
     static std::string TypicalBody() {
@@ -105,7 +88,7 @@ protected:
 
 TEST_F(KelpaWProgramTest, AppliesAPlainDiff) {
     WriteWholeFile(temp.Path() / "u.zv", MakeDiff(TypicalBody()));
-    const Outcome outcome = Run(Program(), {"-d", "../u.zv", "--target", "../target/"});
+    const RunOutcome outcome = Run(Program(), {"-d", "../u.zv", "--target", "../target/"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
               "Target folder: " + (work / "../target").string() +
@@ -117,7 +100,7 @@ TEST_F(KelpaWProgramTest, AppliesAPlainDiff) {
 
 TEST_F(KelpaWProgramTest, OperandsNameTheDiffAndTheTarget) {
     WriteWholeFile(temp.Path() / "u.zv", MakeDiff(TypicalBody()));
-    const Outcome outcome = Run(Program(), {"-q", "../u.zv", "../target/"});
+    const RunOutcome outcome = Run(Program(), {"-q", "../u.zv", "../target/"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "");
     ExpectPatched();
@@ -125,7 +108,7 @@ TEST_F(KelpaWProgramTest, OperandsNameTheDiffAndTheTarget) {
 
 TEST_F(KelpaWProgramTest, UsesTheDefaultsOfTheCurrentFolder) {
     WriteWholeFile(work / "default.zv", MakeDiff(DiffBody().AddedFile("a.txt", "A").End().Bytes()));
-    const Outcome outcome = Run(Program(), {"--console"});
+    const RunOutcome outcome = Run(Program(), {"--console"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(Text(work / "Target" / "a.txt"), "A");
 }
@@ -133,7 +116,7 @@ TEST_F(KelpaWProgramTest, UsesTheDefaultsOfTheCurrentFolder) {
 TEST_F(KelpaWProgramTest, WarningsAreListedAndMentionedAtTheEnd) {
     WriteWholeFile(temp.Path() / "u.zv",
                    MakeDiff(DiffBody().DeletedFile("absent.txt", "x").End().Bytes()));
-    const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
+    const RunOutcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
               "Target folder: " + (work / "../target").string() +
@@ -153,7 +136,7 @@ TEST_F(KelpaWProgramTest, AFailureRollsBackAndEndsWithItsCode) {
                                  .End()
                                  .Bytes();
     WriteWholeFile(temp.Path() / "u.zv", MakeDiff(body));
-    const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
+    const RunOutcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
     EXPECT_EQ(outcome.status, 9);
     EXPECT_EQ(outcome.out, "Target folder: " + (work / "../target").string() +
                                "\nChecking Diff File...\nWarning: can't apply patch, undo "
@@ -173,7 +156,7 @@ TEST_F(KelpaWProgramTest, FilesThatAreNoDiffsAreRefused) {
         {"../text.zv", {5, "Unknown Diff File format\n"}},
     };
     for (const auto& [diff, expected] : cases) {
-        const Outcome outcome = Run(Program(), {"-d", diff, "-t", "../target"});
+        const RunOutcome outcome = Run(Program(), {"-d", diff, "-t", "../target"});
         EXPECT_EQ(outcome.status, expected.first) << diff;
         EXPECT_EQ(outcome.err, expected.second) << diff;
         EXPECT_EQ(outcome.out, "Target folder: " + (work / "../target").string() + "\n") << diff;
@@ -206,8 +189,8 @@ TEST_F(KelpaWProgramTest, AFullDiskNamesTheFileAndTheSystemsReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
-        const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", full.string(), "-q"},
-                                    std::string("LC_ALL=") + c.locale);
+        const RunOutcome outcome =
+            Run(Program(), {"-d", "../u.zv", "-t", full.string(), "-q"}, {{"LC_ALL", c.locale}});
         EXPECT_EQ(outcome.status, 4);
         EXPECT_EQ(outcome.err, c.expected);
         EXPECT_EQ(SnapshotOf(full), before);
@@ -215,11 +198,11 @@ TEST_F(KelpaWProgramTest, AFullDiskNamesTheFileAndTheSystemsReason) {
 }
 
 TEST_F(KelpaWProgramTest, CommandLineProblemsShowTheUsage) {
-    const Outcome bad = Run(Program(), {"--bogus"});
+    const RunOutcome bad = Run(Program(), {"--bogus"});
     EXPECT_EQ(bad.status, 64);
     EXPECT_TRUE(bad.err.starts_with("Unknown command line switch: --bogus\n\nUsage: KelpaW"))
         << bad.err;
-    const Outcome help = Run(Program(), {"-h"});
+    const RunOutcome help = Run(Program(), {"-h"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: KelpaW")) << help.out;
     EXPECT_NE(help.out.find("64"), std::string::npos);
@@ -235,7 +218,7 @@ TEST_F(KelpaWProgramTest, TheProgramDoesNotHoldTheDataPattern) {
 
 TEST_F(KelpaWProgramTest, ASelfExtractingDiffAppliesItself) {
     const fs::path update = MakeSelfExtracting(DiffOptions().Title("Update to 2.0"));
-    const Outcome outcome = Run(update, {"-t", "../target", "-d", "ignored.zv"});
+    const RunOutcome outcome = Run(update, {"-t", "../target", "-d", "ignored.zv"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(
         outcome.out.starts_with("Update to 2.0\nTarget folder: " + (work / "../target").string() +
@@ -247,7 +230,7 @@ TEST_F(KelpaWProgramTest, ASelfExtractingDiffAppliesItself) {
 }
 
 TEST_F(KelpaWProgramTest, ASelfExtractingDiffTakesItsOneOperandAsTheTarget) {
-    const Outcome outcome = Run(MakeSelfExtracting({}), {"../target"});
+    const RunOutcome outcome = Run(MakeSelfExtracting({}), {"../target"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("Target folder: " + (work / "../target").string() + "\n"),
               std::string::npos)
@@ -261,8 +244,8 @@ TEST_F(KelpaWProgramTest, ASelfExtractingDiffTakesItsTargetFromTheRegistry) {
                                   "\"Dir\"=\"" +
                                   target.string() + "/\"\n"));
     const fs::path update = MakeSelfExtracting(DiffOptions().Registry("HKCU\\App\\Dir"));
-    const Outcome outcome =
-        Run(update, {"-t", "../elsewhere"}, "ZORVEL_REGISTRY_HKCU=" + Quoted(store));
+    const RunOutcome outcome =
+        Run(update, {"-t", "../elsewhere"}, {{"ZORVEL_REGISTRY_HKCU", store}});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.out.starts_with("Kelpa for Windows - Version 4.2.0\n")) << outcome.out;
     EXPECT_NE(outcome.out.find("Current: " + target.string() + "/gone.txt\n"), std::string::npos)
@@ -279,7 +262,7 @@ TEST_F(KelpaWProgramTest, DamagedSelfExtractingDataEndsWithMinusOne) {
         {[](Bytes& file) { file[file.size() - 20] ^= 0x10; }, "Broken Self Extraction File\n"},
     };
     for (const auto& [damage, message] : cases) {
-        const Outcome outcome = Run(MakeSelfExtracting({}, damage), {"-t", "../target"});
+        const RunOutcome outcome = Run(MakeSelfExtracting({}, damage), {"-t", "../target"});
         EXPECT_EQ(outcome.status, 255);
         EXPECT_EQ(outcome.err, message);
         EXPECT_EQ(outcome.out, "");
@@ -298,7 +281,7 @@ TEST_F(KelpaWProgramTest, NamesWithControlCharactersArePrintedEscaped) {
                                                       .ChangedFile("keep.txt", "wrong", "z")
                                                       .End()
                                                       .Bytes()));
-    const Outcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
+    const RunOutcome outcome = Run(Program(), {"-d", "../u.zv", "-t", "../target"});
     EXPECT_EQ(outcome.status, 9);
     for (const std::string& printed : {outcome.out, outcome.err})
         EXPECT_EQ(printed.find_first_of("\x1b\x07"), std::string::npos) << printed;

@@ -30,14 +30,34 @@ std::ostream& operator<<(std::ostream& out, const Finding& finding) {
 
 class PatchCheckTest : public PatchFixture {
 protected:
-    // Checks the body against the target; the target must come out of it
-    // exactly as it went in.
+    // Checks the body against the target; the target, and everything beside
+    // it, must come out of it exactly as it went in, also when the check
+    // throws.
     CheckReport Check(const DiffBody& body) {
-        const TreePicture before = PictureOf(Target());
+        const TreePicture before = PictureOf(m_scratch.Path());
+        auto expectUnchanged = [&] {
+            EXPECT_EQ(PictureOf(m_scratch.Path()), before) << "a check changes nothing";
+        };
         BodyStream stream(body.Bytes());
-        CheckReport report = CheckPatch(stream.stream, Target(), Observe, this);
-        EXPECT_EQ(PictureOf(Target()), before) << "a check changes nothing";
-        return report;
+        try {
+            CheckReport report = CheckPatch(stream.stream, Target(), Observe, this);
+            expectUnchanged();
+            return report;
+        } catch (...) {
+            expectUnchanged();
+            throw;
+        }
+    }
+
+    // The old version as `prepare` leaves it, and the body ended (an empty
+    // one stands for the fixture's diff of every item kind).
+    DiffBody PrepareCase(const std::function<void(const std::string&)>& prepare,
+                         const DiffBody& body) {
+        MakeOldVersion();
+        prepare(Target());
+        DiffBody ended = body.Bytes().empty() ? FullDiff() : body;
+        ended.End();
+        return ended;
     }
 
     static std::vector<Finding> Findings(const CheckReport& report) {
@@ -85,10 +105,7 @@ class PatchCheckMismatch : public PatchCheckTest,
                            public ::testing::WithParamInterface<MismatchCase> {};
 
 TEST_P(PatchCheckMismatch, ReportsEveryItemThatWouldFail) {
-    MakeOldVersion();
-    GetParam().damage(Target());
-    DiffBody body = GetParam().body.Bytes().empty() ? FullDiff() : GetParam().body;
-    const CheckReport report = Check(body.End());
+    const CheckReport report = Check(PrepareCase(GetParam().damage, GetParam().body));
     EXPECT_EQ(Findings(report), GetParam().findings);
     EXPECT_EQ(report.WouldApply(),
               !std::any_of(GetParam().findings.begin(), GetParam().findings.end(),
@@ -235,21 +252,14 @@ std::string Unkept(const std::string& path) {
 }
 
 TEST_P(DryRunAgreesWithTheRun, OnTheVerdictAndTheWarnings) {
-    MakeOldVersion();
-    GetParam().prepare(Target());
-    DiffBody body = GetParam().body.Bytes().empty() ? FullDiff() : GetParam().body;
-    body.End();
-    const TreePicture before = PictureOf(m_scratch.Path());
+    const DiffBody body = PrepareCase(GetParam().prepare, GetParam().body);
     Outcome foreseen;
     std::vector<Finding> foreseenWarnings;
     try {
-        BodyStream stream(body.Bytes());
-        foreseen = Foreseen(Target(), CheckPatch(stream.stream, Target(), nullptr, nullptr),
-                            foreseenWarnings);
+        foreseen = Foreseen(Target(), Check(body), foreseenWarnings);
     } catch (const CMkPatchException& e) {
         foreseen = Failure(e.m_nCode, e.m_strName);
     }
-    ASSERT_EQ(PictureOf(m_scratch.Path()), before) << "a check changes nothing";
 
     Outcome outcome = Apply(body);
     outcome.name = Unkept(outcome.name);
@@ -270,140 +280,113 @@ TEST_P(DryRunAgreesWithTheRun, OnTheVerdictAndTheWarnings) {
 
 void AsItIs(const std::string&) {}
 
-INSTANTIATE_TEST_SUITE_P(Cases, DryRunAgreesWithTheRun,
-                         ::
-                             testing::Values(AgreementCase{"TheFullDiff", AsItIs, DiffBody()},
-                                             AgreementCase{"ChangedFileMissing",
-                                                           [](const std::string& root) {
-                                                               fs::remove(root + "/docs/a.txt");
-                                                           },
-                                                           DiffBody()},
-                                             AgreementCase{"ChangedFileEdited",
-                                                           [](const std::string& root) {
-                                                               WriteFile(root + "/ro.txt",
-                                                                         "edited");
-                                                           },
-                                                           DiffBody()},
-                                             AgreementCase{"DeletedFileEdited",
-                                                           [](const std::string& root) {
-                                                               WriteFile(root + "/docs/gone.txt",
-                                                                         "x");
-                                                           },
-                                                           DiffBody()},
-                                             AgreementCase{"RetimedFileEdited",
-                                                           [](const std::string& root) {
-                                                               WriteFile(root + "/bin/run", "x");
-                                                           },
-                                                           DiffBody()},
-                                             AgreementCase{"FolderWhereAChangedFileIs",
-                                                           [](const std::string& root) {
-                                                               fs::remove(root + "/keep.txt");
-                                                               fs::create_directory(root +
-                                                                                    "/keep.txt");
-                                                           },
-                                                           DiffBody().ChangedFile("keep.txt",
-                                                                                  "keep", "kept")},
-                                             AgreementCase{"FolderWhereAnAddedFileGoes",
-                                                           [](const std::string& root) {
-                                                               fs::create_directory(root +
-                                                                                    "/new.txt");
-                                                           },
-                                                           DiffBody().AddedFile("new.txt", "new")},
-                                             AgreementCase{"FileWhereAnAddedFolderGoes", AsItIs,
-                                                           DiffBody().AddedFolder("keep.txt")},
-                                             AgreementCase{
-                                                 "FileWhereAnAddedFilesFolderGoes", AsItIs,
-                                                 DiffBody().AddedFile("keep.txt\\in.txt", "in")},
-                                             AgreementCase{"FileWhereAFolderToUpdateIs", AsItIs,
-                                                           DiffBody().FolderInfo("keep.txt", 0)},
-                                             AgreementCase{"LinkWhereAChangedFileIs",
-                                                           [](const std::string& root) {
-                                                               fs::remove(root + "/keep.txt");
-                                                               fs::create_symlink(
-                                                                   "keep", root + "/keep.txt");
-                                                           },
-                                                           DiffBody().ChangedFile("keep.txt",
-                                                                                  "keep", "kept")},
-                                             AgreementCase{
-                                                 "LinkWhereAnAddedFilesFolderGoes",
-                                                 [](const std::string& root) {
-                                                     fs::create_symlink("docs", root + "/lnk");
-                                                 },
-                                                 DiffBody().AddedFile("lnk\\in.txt", "in")},
-                                             AgreementCase{
-                                                 "FileWhereAChangedLinkIs", AsItIs,
-                                                 DiffBody().ChangedFile("keep.txt", "keep", "kept",
-                                                                        kArchive | kLink)},
-                                             AgreementCase{"ReadOnlyFileChanged", AsItIs,
-                                                           DiffBody().ChangedFile(
-                                                               "ro.txt", "read only", "written")},
-                                             AgreementCase{"MissingFolderToDelete",
-                                                           [](const std::string& root) {
-                                                               fs::remove(root + "/empty");
-                                                           },
-                                                           DiffBody().DeletedFolder("empty")},
-                                             AgreementCase{"FileWhereAFolderToDeleteIs", AsItIs,
-                                                           DiffBody().DeletedFolder("keep.txt")},
-                                             AgreementCase{"MissingFileToDelete", AsItIs,
-                                                           DiffBody().DeletedFile("none.txt", "x")},
-                                             AgreementCase{"FolderWhereAFileToDeleteIs", AsItIs,
-                                                           DiffBody().DeletedFile("docs", "x")},
-                                             AgreementCase{"FolderToDeleteStillHoldsFiles", AsItIs,
-                                                           DiffBody().DeletedFolder("docs")},
-                                             AgreementCase{
-                                                 "FolderToDeleteEmptiedFirst", AsItIs,
-                                                 DiffBody()
-                                                     .DeletedFile("docs\\a.txt",
-                                                                  "alpha old content")
-                                                     .DeletedFile("docs\\gone.txt", "to be deleted")
-                                                     .DeletedFolder("docs")},
-                                             AgreementCase{
-                                                 "FolderToDeleteGetsANewFile", AsItIs,
-                                                 DiffBody().DeletedFolder("empty").AddedFile(
-                                                     "empty\\new.txt", "new")},
-                                             AgreementCase{"LinkBlockRebuildsOtherText",
-                                                           [](const std::string& root) {
-                                                               fs::create_symlink("docs",
-                                                                                  root + "/lnk");
-                                                           },
-                                                           DiffBody().ChangedFile(
-                                                               "lnk", CrcOf("docs"),
-                                                               CrcOf("doc2"), LiteralBlock("other", 4), kArchive | kLink)},
-                                             AgreementCase{"AddedFileAlreadyThere", AsItIs,
-                                                           DiffBody().AddedFile("keep.txt", "new")},
-                                             AgreementCase{"AddedFolderAlreadyThere", AsItIs,
-                                                           DiffBody().AddedFolder("docs")},
-                                             AgreementCase{
-                                                 "OldSizeOtherThanTheBlockSays", AsItIs,
-                                                 DiffBody().ChangedFile(
-                                                     "keep.txt",
-                                                     CrcOf("keep"), CrcOf("kept"), LiteralBlock("kept", 99))},
-                                             AgreementCase{"BlockRebuildsOtherContent", AsItIs,
-                                                           DiffBody().ChangedFile(
-                                                               "keep.txt", CrcOf("keep"),
-                                                               CrcOf("kept"), LiteralBlock("something else", 4))},
-                                             AgreementCase{
-                                                 "FifoWhereAChangedFileIs",
-                                                 [](const std::string& root) {
-                                                     fs::remove(root + "/keep.txt");
-                                                     ASSERT_EQ(
-                                                         mkfifo((root + "/keep.txt").c_str(), 0644),
-                                                         0);
-                                                 },
-                                                 DiffBody().ChangedFile("keep.txt", "keep",
-                                                                        "kept")},
-                                             AgreementCase{"TargetIsAFile",
-                                                           [](const std::string& root) {
-                                                               fs::remove_all(root);
-                                                               WriteFile(root, "a file");
-                                                           },
-                                                           DiffBody().AddedFile("a.txt", "a")},
-                                             AgreementCase{
-                                                 "FileBecomesFolder", AsItIs,
-                                                 DiffBody()
-                                                     .DeletedFile("keep.txt", "keep")
-                                                     .AddedFolder("keep.txt")
-                                                     .AddedFile("keep.txt\\in.txt", "in")}),
+void ChangedFileMissing(const std::string& root) {
+    fs::remove(root + "/docs/a.txt");
+}
+
+void Edited(const std::string& path) {
+    WriteFile(path, "edited");
+}
+
+void FolderAtKeep(const std::string& root) {
+    fs::remove(root + "/keep.txt");
+    fs::create_directory(root + "/keep.txt");
+}
+
+void FolderAtNew(const std::string& root) {
+    fs::create_directory(root + "/new.txt");
+}
+
+void LinkAtKeep(const std::string& root) {
+    fs::remove(root + "/keep.txt");
+    fs::create_symlink("keep", root + "/keep.txt");
+}
+
+void LinkToDocs(const std::string& root) {
+    fs::create_symlink("docs", root + "/lnk");
+}
+
+void FifoAtKeep(const std::string& root) {
+    fs::remove(root + "/keep.txt");
+    ASSERT_EQ(mkfifo((root + "/keep.txt").c_str(), 0644), 0);
+}
+
+void NoEmptyFolder(const std::string& root) {
+    fs::remove(root + "/empty");
+}
+
+void TargetIsAFile(const std::string& root) {
+    fs::remove_all(root);
+    WriteFile(root, "a file");
+}
+
+// An added file longer than the rebuilt output keeps in memory, whose last
+// bytes repeat its first ones: the check reads them back from its scratch.
+DiffBody FarRepeat(bool bRightCrc) {
+    const std::string start = "far start", content = start + std::string(3 << 19, '.');
+    DataBlock block = LiteralBlock(content);
+    block.commands.push_back({Command::repeat, static_cast<uint32_t>(start.size()), 0, {}});
+    const uint32_t crc = CrcOf(content + (bRightCrc ? start : std::string("far stars")));
+    return DiffBody().AddedFile("far.bin", crc, block);
+}
+
+const AgreementCase kAgreementCases[] = {
+    {"TheFullDiff", AsItIs, {}},
+    {"ChangedFileMissing", ChangedFileMissing, {}},
+    {"ChangedFileEdited", [](const std::string& root) { Edited(root + "/ro.txt"); }, {}},
+    {"DeletedFileEdited", [](const std::string& root) { Edited(root + "/docs/gone.txt"); }, {}},
+    {"RetimedFileEdited", [](const std::string& root) { Edited(root + "/bin/run"); }, {}},
+    {"FolderWhereAChangedFileIs", FolderAtKeep, DiffBody().ChangedFile("keep.txt", "keep", "kept")},
+    {"FolderWhereAnAddedFileGoes", FolderAtNew, DiffBody().AddedFile("new.txt", "new")},
+    {"FileWhereAnAddedFolderGoes", AsItIs, DiffBody().AddedFolder("keep.txt")},
+    {"FileWhereAnAddedFilesFolderGoes", AsItIs, DiffBody().AddedFile("keep.txt\\in.txt", "in")},
+    {"FileWhereAFolderToUpdateIs", AsItIs, DiffBody().FolderInfo("keep.txt", 0)},
+    {"LinkWhereAChangedFileIs", LinkAtKeep, DiffBody().ChangedFile("keep.txt", "keep", "kept")},
+    {"LinkWhereAnAddedFilesFolderGoes", LinkToDocs, DiffBody().AddedFile("lnk\\in.txt", "in")},
+    {"FileWhereAChangedLinkIs", AsItIs,
+     DiffBody().ChangedFile("keep.txt", "keep", "kept", kArchive | kLink)},
+    {"FifoWhereAChangedFileIs", FifoAtKeep, DiffBody().ChangedFile("keep.txt", "keep", "kept")},
+    {"ReadOnlyFileChanged", AsItIs, DiffBody().ChangedFile("ro.txt", "read only", "written")},
+    {"MissingFolderToDelete", NoEmptyFolder, DiffBody().DeletedFolder("empty")},
+    {"FileWhereAFolderToDeleteIs", AsItIs, DiffBody().DeletedFolder("keep.txt")},
+    {"MissingFileToDelete", AsItIs, DiffBody().DeletedFile("none.txt", "x")},
+    {"FolderWhereAFileToDeleteIs", AsItIs, DiffBody().DeletedFile("docs", "x")},
+    {"FolderToDeleteStillHoldsFiles", AsItIs, DiffBody().DeletedFolder("docs")},
+    {"FolderToDeleteEmptiedFirst", AsItIs,
+     DiffBody()
+         .DeletedFile("docs\\a.txt", "alpha old content")
+         .DeletedFile("docs\\gone.txt", "to be deleted")
+         .DeletedFolder("docs")},
+    {"FolderToDeleteGetsANewFile", AsItIs,
+     DiffBody().DeletedFolder("empty").AddedFile("empty\\new.txt", "new")},
+    {"AddedFileAlreadyThere", AsItIs, DiffBody().AddedFile("keep.txt", "new")},
+    {"AddedFolderAlreadyThere", AsItIs, DiffBody().AddedFolder("docs")},
+    {"FileBecomesFolder", AsItIs,
+     DiffBody()
+         .DeletedFile("keep.txt", "keep")
+         .AddedFolder("keep.txt")
+         .AddedFile("keep.txt\\in.txt", "in")},
+    // No diff maker writes this; the deletion stays pending for the
+    // rewritten file, which then makes room for the folder.
+    {"DeletedFileChangedThenReplacedByAFolder", AsItIs,
+     DiffBody()
+         .DeletedFile("keep.txt", "keep")
+         .ChangedFile("keep.txt", "keep", "kept")
+         .AddedFolder("keep.txt")},
+    {"TargetIsAFile", TargetIsAFile, DiffBody().AddedFile("a.txt", "a")},
+    {"OldSizeOtherThanTheBlockSays", AsItIs,
+     DiffBody().ChangedFile("keep.txt", CrcOf("keep"), CrcOf("kept"), LiteralBlock("kept", 99))},
+    {"BlockRebuildsOtherContent", AsItIs,
+     DiffBody().ChangedFile("keep.txt", CrcOf("keep"), CrcOf("kept"),
+                            LiteralBlock("something else", 4))},
+    {"RepeatFromFarBack", AsItIs, FarRepeat(true)},
+    {"RepeatFromFarBackRebuildsOtherContent", AsItIs, FarRepeat(false)},
+    {"LinkBlockRebuildsOtherText", LinkToDocs,
+     DiffBody().ChangedFile("lnk", CrcOf("docs"), CrcOf("doc2"), LiteralBlock("other", 4),
+                            kArchive | kLink)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DryRunAgreesWithTheRun, ::testing::ValuesIn(kAgreementCases),
                          [](const ::testing::TestParamInfo<AgreementCase>& param) {
                              return param.param.name;
                          });

@@ -22,8 +22,7 @@ struct ModeCase {
     const char* name;
     const char* display;
     const char* wayland;
-    std::vector<std::string> argv;
-    bool dialog;
+    bool named;
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) {
@@ -32,21 +31,18 @@ void PrintTo(const ModeCase& c, std::ostream* os) {
 
 class ModeChoiceTest : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(ModeChoiceTest, ChoosesTheDialogOnlyWithADisplayAndWithoutConsole) {
+TEST_P(ModeChoiceTest, ADisplayIsNamedByANonEmptyVariable) {
     const ModeCase& c = GetParam();
-    EXPECT_EQ(WantsDialog(c.display, c.wayland, HasConsoleSwitch(c.argv)), c.dialog);
+    EXPECT_EQ(DisplayNamed(c.display, c.wayland), c.named);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Environments, ModeChoiceTest,
-    ::testing::Values(ModeCase{"X11", ":0", nullptr, {"ZorvelW"}, true},
-                      ModeCase{"Wayland", nullptr, "wayland-0", {"ZorvelW"}, true},
-                      ModeCase{"NoDisplay", nullptr, nullptr, {"ZorvelW"}, false},
-                      ModeCase{"EmptyVariables", "", "", {"ZorvelW"}, false},
-                      ModeCase{
-                          "ConsoleSwitch", ":0", nullptr, {"ZorvelW", "-a", "--console"}, false},
-                      // The program's own name is no switch.
-                      ModeCase{"ProgramNamedLikeTheSwitch", ":0", nullptr, {"--console"}, true}));
+INSTANTIATE_TEST_SUITE_P(Environments, ModeChoiceTest,
+                         ::testing::Values(ModeCase{"X11", ":0", nullptr, true},
+                                           ModeCase{"Wayland", nullptr, "wayland-0", true},
+                                           ModeCase{"NoDisplay", nullptr, nullptr, false},
+                                           ModeCase{"EmptyVariables", "", "", false},
+                                           ModeCase{"EmptyX11NamedWayland", "", "wayland-0",
+                                                    true}));
 
 TEST(HelpFoldersTest, LooksBesideTheProgramThenInTheSharedDataFolder) {
     EXPECT_EQ(HelpFolders("/usr/local/bin/ZorvelW"),

@@ -1,6 +1,7 @@
 // KelpaWDialog, the patcher with its window: the dialog where a display is
 // available, the terminal otherwise or when "--console" is given.
 
+#include "kelpaw/KelpaWHandOver.h"
 #include "kelpaw/KelpaWIdentity.h"
 #include "kelpaw/app/ConsoleMain.h"
 #include "kelpaw/qt/KelpaWIcon.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     return RunDialogOrConsole(
         argc, argv,
-        {KelpaWIdentity(), KelpaWIconStyle(),
+        {KelpaWIdentity(), KelpaWWindowHandOver(), KelpaWIconStyle(),
          [&arguments] {
              KelpaWMainView dialog(platform::GetCurrentFolder(), PatchThreadProc);
              return dialog.Run(DetectSelfExtracting(platform::GetExecutablePath()), arguments) == -1

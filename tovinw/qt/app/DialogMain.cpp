@@ -3,6 +3,7 @@
 
 #include "platform/Process.h"
 #include "shell/qt/DialogApp.h"
+#include "tovinw/TovinHandOver.h"
 #include "tovinw/TovinIdentity.h"
 #include "tovinw/app/ConsoleMain.h"
 #include "tovinw/qt/TovinIcon.h"
@@ -10,7 +11,7 @@
 
 int main(int argc, char** argv) {
     return RunDialogOrConsole(argc, argv,
-                              {TovinIdentity(), TovinIconStyle(),
+                              {TovinIdentity(), TovinWindowHandOver(), TovinIconStyle(),
                                [] {
                                    TovinMainView dialog(platform::GetCurrentFolder());
                                    dialog.exec();

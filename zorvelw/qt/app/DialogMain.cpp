@@ -3,6 +3,7 @@
 
 #include "platform/Process.h"
 #include "shell/qt/DialogApp.h"
+#include "zorvelw/ZorvelHandOver.h"
 #include "zorvelw/ZorvelIdentity.h"
 #include "zorvelw/app/ConsoleMain.h"
 #include "zorvelw/qt/ZorvelIcon.h"
@@ -14,7 +15,7 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     return RunDialogOrConsole(argc, argv,
-                              {ZorvelIdentity(), ZorvelIconStyle(),
+                              {ZorvelIdentity(), ZorvelWindowHandOver(), ZorvelIconStyle(),
                                [&arguments] {
                                    ZorvelMainView dialog(platform::GetCurrentFolder(),
                                                          platform::GetPhysicalMemory(),
