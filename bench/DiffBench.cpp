@@ -204,6 +204,51 @@ void BM_FindBlocksInMemoryWithCallback(benchmark::State& state) {
 }
 BENCHMARK(BM_FindBlocksInMemoryWithCallback)->Unit(benchmark::kMillisecond);
 
+// The inputs that once made the search grow faster than its input, as
+// growth series: an added file of random bytes (almost no match anywhere,
+// every position searched) and a file of zeros changed 11 bytes before its
+// end (one bucket holds every sample, and every candidate matches far).
+Pair WorstPair(size_t size, bool zeros) {
+    Pair pair;
+    if (zeros) {
+        pair.oldContent.assign(size, 0);
+        pair.newContent = pair.oldContent;
+        pair.newContent[size - 11] = 1;
+        return pair;
+    }
+    std::mt19937 random(1);
+    pair.newContent.resize(size);
+    for (auto& byte : pair.newContent)
+        byte = static_cast<uint8_t>(random());
+    return pair;
+}
+
+void BM_FindBlocksInMemoryWorst(benchmark::State& state) {
+    const Pair pair = WorstPair(static_cast<size_t>(state.range(0)) << 20, state.range(1) != 0);
+    CBlockMemFile sink;
+    CBigEndianStream output(sink);
+    CMkDiff diff(output, 0, nullptr, nullptr);
+    std::vector<CMkDiff::CEqBlock> blocks;
+    for (auto _ : state) {
+        blocks = diff.FindBlocksInMemory(pair.oldContent.empty() ? nullptr : pair.oldContent.data(),
+                                         static_cast<int32_t>(pair.oldContent.size()),
+                                         pair.newContent.data(),
+                                         static_cast<int32_t>(pair.newContent.size()));
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    Report(state, pair, blocks.size());
+}
+// MiB, kind: 0 random bytes added, 1 zeros changed near the end
+BENCHMARK(BM_FindBlocksInMemoryWorst)
+    ->Args({4, 0})
+    ->Args({16, 0})
+    ->Args({64, 0})
+    ->Args({4, 1})
+    ->Args({16, 1})
+    ->Args({64, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 Bytes ReadNamed(const char* variable) {
     const char* const named = std::getenv(variable);
     std::ifstream in(named ? named : "", std::ios::binary);

@@ -95,7 +95,10 @@ for name in "${names[@]}"; do
     "diff $(stat -c %s "$diff") bytes${peers:+, hdiff $(stat -c %s "$hdiff") bytes}"
 
   target=$work/target result=$work/result
-  restore="rm -rf '$target' && cp -a '$old' '$target'"
+  # Every prepare step ends with a sync: the pages it dirtied (the copied old
+  # version, the files it removed) are written before the timed command
+  # starts, instead of during it and only in the columns that copy a tree.
+  restore="rm -rf '$target' && cp -a '$old' '$target' && sync"
   commands=()
   for kelpaw in "$bins/KelpaW" ${others[@]+"${others[@]}"}; do
     bash -c "$restore"
@@ -109,9 +112,9 @@ for name in "${names[@]}"; do
     rm -rf "$result"
     "$peers/hpatchz" "$old" "$hdiff" "$result" >/dev/null
     diff -r "$result" "$new" >/dev/null || { echo "hpatchz: result differs" >&2; exit 1; }
-    commands+=(-n hpatchz --prepare "rm -rf '$result'" "'$peers/hpatchz' '$old' '$hdiff' '$result'")
+    commands+=(-n hpatchz --prepare "rm -rf '$result' && sync" "'$peers/hpatchz' '$old' '$hdiff' '$result'")
   fi
-  commands+=(-n "cp -a" --prepare "rm -rf '$result'" "cp -a '$new' '$result'")
+  commands+=(-n "cp -a" --prepare "rm -rf '$result' && sync" "cp -a '$new' '$result'")
   hyperfine --style none --runs "$runs" --export-json "$work/$name.json" "${commands[@]}" >/dev/null
 
   python3 - "$work/$name.json" <<'EOF'

@@ -102,13 +102,19 @@ void PrefetchLine(const void* address) {
 #endif
 }
 
-// How far ahead the bucket bounds and the bucket itself are fetched.
+// How far ahead the filter's word, the bucket bounds and the bucket itself
+// are fetched.
+constexpr int32_t kGramAhead = 12;
 constexpr int32_t kTableAhead = 8;
 constexpr int32_t kBucketAhead = 4;
 
 // Up to this many samples a bucket stays in ascending order and is read
 // whole; larger ones are ordered by the bytes beside the key.
 constexpr uint32_t kSmallBucket = 64;
+
+// Up to this many samples a large bucket is read through before it is
+// searched, to see whether any candidate can win at all.
+constexpr uint32_t kReadThroughBucket = 1024;
 
 // How many bytes on each side of the key order a large bucket.
 constexpr int32_t kDepth = 32;
@@ -189,15 +195,31 @@ constexpr ptrdiff_t kPrefixAhead = 16;
 
 // A sample of a large bucket and eight of its bytes outwards, read as a
 // number: ordering these orders the samples by those bytes, then by offset.
-struct Keyed {
-    uint64_t bytes;
-    int32_t offset;
+// Twelve bytes, not sixteen: a bucket of millions of samples is numbered
+// whole at once on each of several threads.
+class Keyed {
+public:
+    Keyed(uint64_t bytes, int32_t offset)
+        : m_high(static_cast<uint32_t>(bytes >> 32)), m_low(static_cast<uint32_t>(bytes)),
+          m_offset(offset) {}
+
+    uint64_t Bytes() const { return uint64_t{m_high} << 32 | m_low; }
+    int32_t Offset() const { return m_offset; }
+    void SetBytes(uint64_t bytes) { *this = Keyed(bytes, m_offset); }
 
     friend bool operator<(const Keyed& x, const Keyed& y) {
-        return x.bytes != y.bytes ? x.bytes < y.bytes : x.offset < y.offset;
+        if (x.m_high != y.m_high)
+            return x.m_high < y.m_high;
+        return x.m_low != y.m_low ? x.m_low < y.m_low : x.m_offset < y.m_offset;
     }
+
+private:
+    uint32_t m_high;
+    uint32_t m_low;
+    int32_t m_offset;
 };
 
+static_assert(sizeof(Keyed) == 12);
 static_assert(kDepth % 8 == 0, "a large bucket is ordered eight bytes at a time");
 
 // Orders a large bucket by kDepth bytes outwards, then by offset, eight bytes
@@ -227,7 +249,7 @@ public:
                 if (bytes == runBytes)
                     *runEnd++ = *slot;
                 else
-                    keys.push_back({bytes, *slot});
+                    keys.emplace_back(bytes, *slot);
             }
             Sort(keys.data(), keys.data() + keys.size());
             const auto less =
@@ -237,7 +259,7 @@ public:
             int32_t* const runStop = runBegin + (runEnd - begin);
             const auto placeOthers = [&] {
                 RefineGroups(keys.data(), keys.data() + keys.size(), skip + 8);
-                const auto offsetOf = [](const Keyed& key) { return key.offset; };
+                const auto offsetOf = [](const Keyed& key) { return key.Offset(); };
                 std::transform(keys.begin(), less, begin, offsetOf);
                 std::transform(less, keys.end(), runStop, offsetOf);
             };
@@ -297,7 +319,7 @@ private:
         std::vector<Keyed*> cuts{begin};
         while (end - cuts.back() > kParallelPiece) {
             Keyed* cut = cuts.back() + kParallelPiece;
-            while (cut != end && cut->bytes == cut[-1].bytes)
+            while (cut != end && cut->Bytes() == cut[-1].Bytes())
                 ++cut;
             cuts.push_back(cut);
         }
@@ -309,7 +331,7 @@ private:
     void RefineEach(Keyed* begin, Keyed* end, int32_t skip) const {
         for (Keyed* group = begin; group != end;) {
             Keyed* groupEnd = group + 1;
-            while (groupEnd != end && groupEnd->bytes == group->bytes)
+            while (groupEnd != end && groupEnd->Bytes() == group->Bytes())
                 ++groupEnd;
             if (groupEnd - group > 1)
                 Refine(group, groupEnd, skip);
@@ -320,13 +342,13 @@ private:
     // Orders samples that share their first `skip` bytes outwards, in
     // ascending order, by the bytes after those.
     void Refine(Keyed* begin, Keyed* end, int32_t skip) const {
-        begin = ShortFirst(begin, end, skip, [](const Keyed& key) { return key.offset; });
+        begin = ShortFirst(begin, end, skip, [](const Keyed& key) { return key.Offset(); });
         if (skip >= kDepth || end - begin < 2)
             return;
         for (Keyed* key = begin; key != end; ++key) {
             if (end - key > kPrefixAhead)
-                Fetch(key[kPrefixAhead].offset, skip);
-            key->bytes = Prefix(m_side, key->offset, skip);
+                Fetch(key[kPrefixAhead].Offset(), skip);
+            key->SetBytes(Prefix(m_side, key->Offset(), skip));
         }
         Sort(begin, end);
         RefineGroups(begin, end, skip + 8);
@@ -472,11 +494,18 @@ void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t*
             }
         }
     }
-    // The largest first, so that none is left to run alone at the end.
+    // The largest first, so that none is left to run alone at the end; the
+    // filters before them, each one task as long as a version.
     std::stable_sort(tasks.begin(), tasks.end(), [](const OrderTask& x, const OrderTask& y) {
         return x.nSamples > y.nSamples;
     });
-    RunPieces(tasks.size(), threaded, [&](size_t k) { OrderLargeBuckets(tasks[k]); });
+    Table* const filtered[] = {&m_old, &m_new};
+    RunPieces(std::size(filtered) + tasks.size(), threaded, [&](size_t k) {
+        if (k < std::size(filtered))
+            NoteGrams(*filtered[k]);
+        else
+            OrderLargeBuckets(tasks[k - std::size(filtered)]);
+    });
     Order* const orders[] = {&m_old.ahead, &m_old.behind, &m_new.ahead, &m_new.behind};
     RunPieces(std::size(orders), threaded, [&](size_t k) { orders[k]->BuildMinima(); });
 }
@@ -529,6 +558,26 @@ void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
     }
     ResizeForOverwrite(table.ahead.slots, largeTotal);
     ResizeForOverwrite(table.behind.slots, largeTotal);
+}
+
+namespace {
+// How far ahead the filter's words are fetched while it is filled: the
+// strings of a version land all over it.
+constexpr int32_t kGramsAhead = 16 * kSampleStep;
+} // namespace
+
+void CSampleIndex::NoteGrams(Table& table) {
+    const int32_t size = table.nSize;
+    table.grams.Reset(2 * int64_t{size / kSampleStep});
+    for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep) {
+        if (offset + kGramsAhead + 3 < size) {
+            table.grams.Prefetch(table.pData + offset + kGramsAhead, false);
+            table.grams.Prefetch(table.pData + offset + kGramsAhead - 2, false);
+        }
+        if (offset + 3 < size)
+            table.grams.Add(table.pData + offset, CGramFilter::kindAhead);
+        table.grams.Add(table.pData + offset - 2, CGramFilter::kindBehind);
+    }
 }
 
 // Orders the task's large buckets by the bytes on its side.
@@ -615,11 +664,38 @@ void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best, Limit
     SearchBucket(m_new, a, a, lowerBound, best, CMkDiff::sourceNew, limit);
 }
 
+bool CSampleIndex::IsOwnSample(const Table& table, int32_t a) const {
+    return &table == &m_new && (a - kFirstSample) % kSampleStep == 0;
+}
+
+// A match of 6 bytes or more is 2 + back + forward long with back + forward
+// at least 4, so it grows at least two bytes forwards (and shares the four
+// bytes from the key on) or two backwards (and shares the four that end with
+// the key). Every best is at least 5 bytes long. Where a is a sample of the
+// new version, that sample holds both of the probe's strings itself, but is
+// no candidate: another sample must hold one.
+bool CSampleIndex::MayMatch(const Table& table, int32_t a, int32_t lowerBound) const {
+    if (!table.grams.Useful())
+        return true;
+    const uint8_t* const target = m_new.pData;
+    const bool ownSample = IsOwnSample(table, a);
+    const auto holds = [&](const uint8_t* p, CGramFilter::Kind kind) {
+        return ownSample ? table.grams.MayRepeat(p, kind) : table.grams.MayHold(p, kind);
+    };
+    return (a + 3 < m_new.nSize && holds(target + a, CGramFilter::kindAhead)) ||
+           (a - 2 > lowerBound && holds(target + a - 2, CGramFilter::kindBehind));
+}
+
+// The bucket of a position ahead is fetched only where the filter lets the
+// search read it: its lower bound is not known yet, so this one asks as if
+// it allowed growth backwards.
 void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
     const uint8_t* const target = m_new.pData;
-    if (a + kTableAhead + 1 < m_new.nSize)
+    if (a + kGramAhead + 3 < m_new.nSize && table.grams.Useful())
+        table.grams.Prefetch(target + a + kGramAhead, IsOwnSample(table, a + kGramAhead));
+    if (a + kTableAhead + 1 < m_new.nSize && MayMatch(table, a + kTableAhead, -1))
         PrefetchLine(&table.starts[KeyAt(target + a + kTableAhead)]);
-    if (a + kBucketAhead + 1 < m_new.nSize) {
+    if (a + kBucketAhead + 1 < m_new.nSize && MayMatch(table, a + kBucketAhead, -1)) {
         const uint32_t slot = table.starts[KeyAt(target + a + kBucketAhead)];
         PrefetchLine(table.offsets.data() + slot);
         PrefetchLine(table.sides.data() + slot);
@@ -632,21 +708,36 @@ void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
 // that length are tried.
 void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, int32_t lowerBound,
                                 Match& best, uint8_t source, Limit* budget) const {
+    if (!MayMatch(table, a, lowerBound))
+        return;
     const uint8_t* const target = m_new.pData;
     const unsigned key = KeyAt(target + a);
     const uint32_t first = table.starts[key];
     const uint32_t last = table.starts[key + 1];
     Search search{table, a, lowerBound, best, source, -1, {}, budget};
+    // Every best is at least 5 bytes long: a winner shares two bytes on one
+    // side of the key (impossible values where the new version has no two
+    // bytes there to share).
+    const uint32_t ahead = a + 3 < m_new.nSize ? AheadAt(target, m_new.nSize, a) : 0x10000;
+    const uint32_t behind = a - 2 > lowerBound ? BehindAt(target, a) : 0x10000;
+    const auto shares = [&](uint32_t slot) {
+        return (table.sides[slot] & 0xFFFF) == ahead || table.sides[slot] >> 16 == behind;
+    };
     if (last - first <= kSmallBucket) {
-        // Every best is at least 5 bytes long: a winner shares two bytes on
-        // one side of the key (impossible values where the new version has
-        // no two bytes there to share).
-        const uint32_t ahead = a + 3 < m_new.nSize ? AheadAt(target, m_new.nSize, a) : 0x10000;
-        const uint32_t behind = a - 2 > lowerBound ? BehindAt(target, a) : 0x10000;
         for (uint32_t slot = first; slot != last && table.offsets[slot] < limit; ++slot)
-            if ((table.sides[slot] & 0xFFFF) == ahead || table.sides[slot] >> 16 == behind)
+            if (shares(slot))
                 TryCandidate(search, table.offsets[slot]);
         return;
+    }
+    // Where the filter let a position with no match through, reading a
+    // middle-sized bucket straight through to learn that no candidate
+    // shares two bytes costs less than the walks' searches through it.
+    if (last - first <= kReadThroughBucket) {
+        uint32_t slot = first;
+        while (slot != last && table.offsets[slot] < limit && !shares(slot))
+            ++slot;
+        if (slot == last || table.offsets[slot] >= limit)
+            return;
     }
     SearchLarge(search, key, limit);
 }

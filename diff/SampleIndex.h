@@ -6,6 +6,8 @@
 // Every equal run of 7 bytes or more holds a sampled offset of its source
 // whose key still lies inside the run, so the search finds all of them.
 
+#include "diff/GramFilter.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -95,6 +97,9 @@ private:
         std::vector<unsigned> largeKeys;
         Order ahead;
         Order behind;
+        // The four bytes from each sampled key on and the four that end
+        // with it: every match of 6 bytes or more shares one of them.
+        CGramFilter grams;
     };
     // Periodic runs (one byte, or a few bytes repeated) met while measuring
     // forward growth: the probe's, and the last one found in the bucket's
@@ -124,6 +129,12 @@ private:
     static void LayOut(Table& table, const uint8_t* data, int32_t size);
     static uint32_t BucketSize(const Table& table, unsigned key);
     static void OrderLargeBuckets(const OrderTask& task);
+    static void NoteGrams(Table& table);
+    // False when no candidate of the table can give position a a match of
+    // 6 bytes or more.
+    bool MayMatch(const Table& table, int32_t a, int32_t lowerBound) const;
+    // Whether a is a sampled offset of `table` itself (of the new version).
+    bool IsOwnSample(const Table& table, int32_t a) const;
     // Asks the cache for the buckets of the positions a little ahead: the
     // search goes through the new version position by position, and waiting
     // for the buckets' memory is most of its cost.

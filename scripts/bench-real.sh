@@ -10,7 +10,7 @@
 set -euo pipefail
 build=${BUILD_BENCH_REAL:-build-bench-real}
 runs=${RUNS:-3}
-sets=${SETS:-typescript,esbuild,gen-10,gen-100,gen-1000,reloc-2,reloc-8,reloc-32}
+sets=${SETS:-typescript,esbuild,gen-10,gen-100,gen-1000,reloc-2,reloc-8,reloc-32,random-4,random-16,random-64,zeros-16,zeros-64}
 hdiffpatch=${HDIFFPATCH_DIR:-$(cd "$(dirname "$0")/.." && pwd)/../shared/peers/hdiffpatch-4.12.0}
 
 "$(dirname "$0")/install-deps.sh" xdelta3 zstd rsync time bsdiff

@@ -42,7 +42,16 @@ RELOC_SETS = {
     "reloc-8": 8,
     "reloc-32": 32,
 }
-ALL_SETS = list(NPM_SETS) + list(GEN_SETS) + list(RELOC_SETS)
+# name: (kind, size in MiB) of gen_worst.py: the inputs that once made the
+# diff search grow faster than its input, as growth series.
+WORST_SETS = {
+    "random-4": ("random", 4),
+    "random-16": ("random", 16),
+    "random-64": ("random", 64),
+    "zeros-16": ("zeros", 16),
+    "zeros-64": ("zeros", 64),
+}
+ALL_SETS = list(NPM_SETS) + list(GEN_SETS) + list(RELOC_SETS) + list(WORST_SETS)
 # npm packs every file with this time (1985-10-26 08:15 UTC) but stores no
 # folders, so the folders get it too instead of the time they were unpacked:
 # the diffs of the releases are then the same bytes on every machine.
@@ -186,15 +195,27 @@ def pin_folder_times(where):
 
 def reloc_set(cache, name):
     mib = RELOC_SETS[name]
+    return generated_set(cache, name, "gen_reloc.py", ["--mib", str(mib)], f"mib={mib}")
+
+
+def worst_set(cache, name):
+    kind, mib = WORST_SETS[name]
+    return generated_set(cache, name, "gen_worst.py", ["--kind", kind, "--mib", str(mib)],
+                         f"kind={kind} mib={mib}")
+
+
+# Makes a set with a generator of this folder once; `label` and the
+# generator's own bytes tell whether the cached one is still that set.
+def generated_set(cache, name, generator, arguments, label):
     where = os.path.join(cache, "sets", name)
     stamp = os.path.join(where, "complete")
-    with open(os.path.join(HERE, "gen_reloc.py"), "rb") as f:
-        tag = f"mib={mib} generator={hashlib.sha256(f.read()).hexdigest()}\n"
+    with open(os.path.join(HERE, generator), "rb") as f:
+        tag = f"{label} generator={hashlib.sha256(f.read()).hexdigest()}\n"
     if os.path.exists(stamp) and open(stamp).read() == tag:
         return where
     print(f"  generating {name}", flush=True)
     drop_tree(where)
-    run_quiet([sys.executable, os.path.join(HERE, "gen_reloc.py"), where, "--mib", str(mib)])
+    run_quiet([sys.executable, os.path.join(HERE, generator), where, *arguments])
     # Fixed times, so that the diffs are the same bytes every time.
     for side in ("old", "new"):
         for folder, _, files in os.walk(os.path.join(where, side)):
@@ -452,6 +473,8 @@ def find_set(name, cache):
         return npm_set(cache, name)
     if name in RELOC_SETS:
         return reloc_set(cache, name)
+    if name in WORST_SETS:
+        return worst_set(cache, name)
     return gen_set(cache, name)
 
 
