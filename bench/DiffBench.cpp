@@ -206,25 +206,32 @@ BENCHMARK(BM_FindBlocksInMemoryWithCallback)->Unit(benchmark::kMillisecond);
 
 // The inputs that once made the search grow faster than its input, as
 // growth series: an added file of random bytes (almost no match anywhere,
-// every position searched) and a file of zeros changed 11 bytes before its
-// end (one bucket holds every sample, and every candidate matches far).
-Pair WorstPair(size_t size, bool zeros) {
+// every position searched); a file of zeros changed 11 bytes before its end
+// (one bucket holds every sample, and every candidate matches far); the same
+// with a repeat of 100 random bytes instead of zeros, a period longer than
+// the runs the search measures once.
+Pair WorstPair(size_t size, int64_t kind) {
+    std::mt19937 random(1);
     Pair pair;
-    if (zeros) {
-        pair.oldContent.assign(size, 0);
-        pair.newContent = pair.oldContent;
-        pair.newContent[size - 11] = 1;
+    if (kind == 0) {
+        pair.newContent.resize(size);
+        for (auto& byte : pair.newContent)
+            byte = static_cast<uint8_t>(random());
         return pair;
     }
-    std::mt19937 random(1);
-    pair.newContent.resize(size);
-    for (auto& byte : pair.newContent)
-        byte = static_cast<uint8_t>(random());
+    Bytes pattern(kind == 1 ? 1 : 100);
+    for (auto& byte : pattern)
+        byte = kind == 1 ? 0 : static_cast<uint8_t>(random());
+    pair.oldContent.resize(size);
+    for (size_t i = 0; i < size; ++i)
+        pair.oldContent[i] = pattern[i % pattern.size()];
+    pair.newContent = pair.oldContent;
+    pair.newContent[size - 11] ^= 1;
     return pair;
 }
 
 void BM_FindBlocksInMemoryWorst(benchmark::State& state) {
-    const Pair pair = WorstPair(static_cast<size_t>(state.range(0)) << 20, state.range(1) != 0);
+    const Pair pair = WorstPair(static_cast<size_t>(state.range(0)) << 20, state.range(1));
     CBlockMemFile sink;
     CBigEndianStream output(sink);
     CMkDiff diff(output, 0, nullptr, nullptr);
@@ -238,7 +245,8 @@ void BM_FindBlocksInMemoryWorst(benchmark::State& state) {
     }
     Report(state, pair, blocks.size());
 }
-// MiB, kind: 0 random bytes added, 1 zeros changed near the end
+// MiB, kind: 0 random bytes added, 1 zeros changed near the end, 2 a
+// repeat of 100 bytes changed near the end
 BENCHMARK(BM_FindBlocksInMemoryWorst)
     ->Args({4, 0})
     ->Args({16, 0})
@@ -246,6 +254,9 @@ BENCHMARK(BM_FindBlocksInMemoryWorst)
     ->Args({4, 1})
     ->Args({16, 1})
     ->Args({64, 1})
+    ->Args({4, 2})
+    ->Args({16, 2})
+    ->Args({64, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -801,14 +801,23 @@ bool CSampleIndex::TryCandidate(Search& search, int32_t j) const {
     const uint8_t* const target = m_new.pData;
     const uint8_t* const from = search.table.pData;
     const int32_t a = search.a;
-    const int32_t forward = ForwardGrowth(search, j);
-    if (search.pLimit)
-        search.pLimit->nBudget -= forward;
     // Backwards not into the previous block.
     const int32_t maxBack = std::min(a - search.lowerBound - 1, j);
     // Equal to the best is enough for a lower offset in this bucket.
     const bool tieWins = search.jBest >= 0 && j < search.jBest;
-    const int32_t need = search.best.nLength + (tieWins ? 0 : 1) - 2 - forward;
+    const int32_t length = search.best.nLength + (tieWins ? 0 : 1);
+    // A winner grows at least this far forwards, so the byte just before
+    // that distance is equal in it. Inside a repeat longer than the runs
+    // ForwardGrowth measures once, every candidate matches far; the ones
+    // that cannot beat the best are turned away here instead of each being
+    // measured to its end.
+    const int32_t least = length - 2 - maxBack;
+    if (least > 0 && !ForwardReaches(search, j, least))
+        return false;
+    const int32_t forward = ForwardGrowth(search, j);
+    if (search.pLimit)
+        search.pLimit->nBudget -= forward;
+    const int32_t need = length - 2 - forward;
     if (need > maxBack || (need > 0 && target[a - need] != from[j - need]))
         return false;
     const int32_t back = CommonSuffix(target + a, from + j, maxBack);
@@ -819,6 +828,15 @@ bool CSampleIndex::TryCandidate(Search& search, int32_t j) const {
     search.best = {a - back, j - back, 2 + back + forward, search.nSource};
     search.jBest = j;
     return true;
+}
+
+// Whether the bytes forwards from a + 2 and j + 2 are equal at distance
+// `distance` - 1 (both inside their data).
+bool CSampleIndex::ForwardReaches(const Search& search, int32_t j, int32_t distance) const {
+    const int64_t probe = int64_t{search.a} + 1 + distance;
+    const int64_t candidate = int64_t{j} + 1 + distance;
+    return probe < m_new.nSize && candidate < search.table.nSize &&
+           m_new.pData[probe] == search.table.pData[candidate];
 }
 
 // The bytes shared forwards from a + 2 and j + 2. Inside a long periodic run

@@ -143,6 +143,7 @@ private:
                       uint8_t source, Limit* budget) const;
     void SearchLarge(Search& search, unsigned key, int32_t limit) const;
     bool TryCandidate(Search& search, int32_t j) const;
+    bool ForwardReaches(const Search& search, int32_t j, int32_t distance) const;
     int32_t ForwardGrowth(Search& search, int32_t j) const;
 
     Table m_old;

@@ -83,14 +83,17 @@ public:
     // The run rewrote the entry in its place: a deletion of it stays pending.
     void Rewrite(const std::string& strPath, Entry entry) { m_written[strPath] = entry; }
 
-    // The run made a new entry. One that it deletes anyway moved out of its
-    // way first, with every deletion inside it: they are pending there, no
+    // The run made a new entry. What stood there moved out of its way first,
+    // with everything the run had made inside it; one that the run deletes
+    // anyway took every deletion inside it along: they are pending there, no
     // longer here.
     void Make(const std::string& strPath, Entry entry) {
+        const std::string strInside = strPath + platform::kPathSeparator;
+        std::erase_if(m_written,
+                      [&](const auto& written) { return written.first.starts_with(strInside); });
         if (m_deleted.contains(strPath))
             std::erase_if(m_deleted, [&](const std::string& strDeleted) {
-                return strDeleted == strPath ||
-                       strDeleted.starts_with(strPath + platform::kPathSeparator);
+                return strDeleted == strPath || strDeleted.starts_with(strInside);
             });
         m_written[strPath] = entry;
     }

@@ -138,6 +138,12 @@ std::vector<Case> Cases() {
     const Bytes zeros = ZeroRuns(random, 8000, 40);
     const Bytes mixed = Random(random, 3000, 256, 0);
     const Bytes periodic = PeriodicRuns(random, 12000);
+    // A period longer than the runs the search measures once, changed near
+    // the end: every candidate matches far, and only one can win.
+    const Bytes pattern = Random(random, 100, 26, 'a');
+    const Bytes longPeriod = Periodic(9000, std::string(pattern.begin(), pattern.end()));
+    Bytes longPeriodChanged = longPeriod;
+    longPeriodChanged[longPeriod.size() - 11] ^= 1;
     // A copy that ends inside a run of zeros, so the next block's backward
     // growth stops at the lower bound in the middle of the run.
     const Bytes boundInRun =
@@ -155,6 +161,8 @@ std::vector<Case> Cases() {
         {"PeriodicAdded", {}, Concat({Periodic(1500, "xyz"), Periodic(1500, "xyzw")})},
         {"PeriodicRunsOfManyLengths", periodic, Edited(random, periodic, 12000, 600)},
         {"PeriodicRunsAdded", {}, PeriodicRuns(random, 12000)},
+        {"LongPeriodChangedNearTheEnd", longPeriod, longPeriodChanged},
+        {"LongPeriodChangedNearTheEndAdded", {}, longPeriodChanged},
         {"RunTouchingLowerBound", Concat({Bytes(40, 0), mixed}), boundInRun},
         {"RunTouchingLowerBoundAdded", {}, Concat({boundInRun, boundInRun})},
         {"RelocationRecords", Records(400, 0x10000), Records(420, 0x10040)},

@@ -130,6 +130,11 @@ struct Verdict {
     std::string strPath;
 };
 
+// A path of the target as the engine names it: the target itself for "".
+std::string FullPath(const fs::path& target, const std::string& relative) {
+    return relative.empty() ? target.string() : (target / relative).string();
+}
+
 Verdict Foresee(const std::string& bytes, const std::string& target) {
     CBlockMemFile body;
     body.Write(bytes.data(), bytes.size());
@@ -196,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (failure && foreseen.bRefused && foreseen.strPath != "(the whole diff)" &&
         (failure->m_nCode != foreseen.nCode ||
          (failure->m_nCode != patchOldSize &&
-          failure->m_strName != (root / "target" / foreseen.strPath).string())))
+          failure->m_strName != FullPath(root / "target", foreseen.strPath))))
         std::abort();
     if (failed && !warnings.whileFinishing && Picture(root / "target") != target)
         std::abort();

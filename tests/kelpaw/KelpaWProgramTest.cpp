@@ -146,6 +146,27 @@ TEST_F(KelpaWProgramTest, AFailureRollsBackAndEndsWithItsCode) {
     EXPECT_EQ(SnapshotOf(target), before);
 }
 
+// A data block that does not rebuild the content its item announces: the
+// dry run refuses the diff as damaged, as the run does after its rollback.
+TEST_F(KelpaWProgramTest, ADryRunRebuildsEveryFileAsTheRunWould) {
+    const auto before = SnapshotOf(target);
+    WriteWholeFile(temp.Path() / "u.zv",
+                   MakeDiff(DiffBody()
+                                .AddedFile("sub\\new.txt", "brand new")
+                                .ChangedFile("keep.txt", testsupport::CrcOf("old keep"),
+                                             testsupport::CrcOf("new keep"),
+                                             testsupport::LiteralBlock("not that", 8))
+                                .End()
+                                .Bytes()));
+    for (const char* mode : {"--dry-run", "--console"}) {
+        SCOPED_TRACE(mode);
+        const RunOutcome outcome = Run(Program(), {mode, "-q", "../u.zv", "../target"});
+        EXPECT_EQ(outcome.status, 7);
+        EXPECT_EQ(outcome.err, "Broken Diff File\n");
+        EXPECT_EQ(SnapshotOf(target), before);
+    }
+}
+
 TEST_F(KelpaWProgramTest, FilesThatAreNoDiffsAreRefused) {
     const auto before = SnapshotOf(target);
     WriteWholeFile(temp.Path() / "text.zv", ToBytes("just some text, not a diff file"));

@@ -373,6 +373,12 @@ const AgreementCase kAgreementCases[] = {
          .DeletedFile("keep.txt", "keep")
          .ChangedFile("keep.txt", "keep", "kept")
          .AddedFolder("keep.txt")},
+    // The folder goes aside with the file made in it.
+    {"FileMadeInAFolderThatAnAddedFileReplaces", AsItIs,
+     DiffBody()
+         .AddedFile("empty\\a.txt", "a")
+         .AddedFile("empty", "now a file")
+         .ChangedFile("empty\\a.txt", "a", "b")},
     {"TargetIsAFile", TargetIsAFile, DiffBody().AddedFile("a.txt", "a")},
     {"OldSizeOtherThanTheBlockSays", AsItIs,
      DiffBody().ChangedFile("keep.txt", CrcOf("keep"), CrcOf("kept"), LiteralBlock("kept", 99))},
