@@ -55,14 +55,6 @@ Bytes Repeat(uint8_t byte, size_t count) {
     return Bytes(count, byte);
 }
 
-Bytes RandomBytes(size_t count, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (auto& byte : bytes)
-        byte = static_cast<uint8_t>(random());
-    return bytes;
-}
-
 Bytes Text(size_t count, uint32_t seed) {
     static const char* const kWords[] = {"the",    "patch",   "folder", "of",   "a",
                                          "diff",   "version", "file",   "and",  "changed",

@@ -2,6 +2,7 @@
 // Running the codec filters over byte vectors, and the inputs the tests share.
 
 #include "codec/LHAFile.h"
+#include "tests/common/TestFiles.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,8 +30,7 @@ Bytes Compress(const Bytes& data, ProgressRecorder* progress = nullptr);
 Bytes Expand(const Bytes& container, ProgressRecorder* progress = nullptr);
 
 Bytes Repeat(uint8_t byte, size_t count);
-// Deterministic pseudo-random bytes.
-Bytes RandomBytes(size_t count, uint32_t seed);
+using testfiles::RandomBytes;
 // English-like words with line breaks: matches of every length and distance.
 Bytes Text(size_t count, uint32_t seed);
 // Bytes with Fibonacci-weighted frequencies: optimal codes longer than 16 bits.

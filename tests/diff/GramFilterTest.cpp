@@ -3,22 +3,17 @@
 
 #include "diff/GramFilter.h"
 
+#include "tests/common/TestFiles.h"
+
 #include <cstdint>
 #include <gtest/gtest.h>
-#include <random>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes RandomBytes(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (uint8_t& b : out)
-        b = static_cast<uint8_t>(random());
-    return out;
-}
+using testfiles::RandomBytes;
 
 // `count` strings of four bytes from `data`, each of both kinds, the first
 // `repeated` of them twice.
