@@ -50,8 +50,12 @@ WORST_SETS = {
     "random-64": ("random", 64),
     "zeros-16": ("zeros", 16),
     "zeros-64": ("zeros", 64),
+    # Still quadratic (over 300 s); not among the sets run by default.
+    "sparse-1": ("sparse", 1),
 }
 ALL_SETS = list(NPM_SETS) + list(GEN_SETS) + list(RELOC_SETS) + list(WORST_SETS)
+# Sets that show a known fault and run only when named.
+SLOW_SETS = ("sparse-1",)
 # npm packs every file with this time (1985-10-26 08:15 UTC) but stores no
 # folders, so the folders get it too instead of the time they were unpacked:
 # the diffs of the releases are then the same bytes on every machine.
@@ -599,7 +603,7 @@ def main():
     parser.add_argument("--bin", required=True, help="folder with ZorvelW and KelpaW")
     parser.add_argument("--cache", default=os.path.expanduser("~/.cache/zorvel-bench"))
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--sets", default=",".join(ALL_SETS),
+    parser.add_argument("--sets", default=",".join(n for n in ALL_SETS if n not in SLOW_SETS),
                         help=f"comma-separated, from {','.join(ALL_SETS)}")
     parser.add_argument("--out", required=True, help="markdown results file")
     parser.add_argument("--checksums", help="file that receives the sha256 of each plain diff")

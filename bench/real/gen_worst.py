@@ -6,7 +6,10 @@ diff maker's search grow faster than its input:
   match anywhere, and every position of it is searched);
 - zeros: one file of zeros, changed in the new version 11 bytes before its
   end (one bucket of the index holds every sample, and every candidate of it
-  matches far).
+  matches far);
+- sparse: one file of sparse tables, zero runs of 48 to 144 bytes between
+  records of 8 random bytes, with other runs and values in the new version
+  (every candidate inside a zero run of the old version ties with the best).
 
     gen_worst.py OUT_DIR --kind random --mib 16 [--seed 1]
 
@@ -26,10 +29,18 @@ def write(path, data):
         out.write(data)
 
 
+def sparse_tables(size, seed):
+    rng = random.Random(seed)
+    out = bytearray()
+    while len(out) < size:
+        out += bytes(rng.choice((48, 64, 80, 112, 144))) + rng.randbytes(8)
+    return bytes(out[:size])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out")
-    parser.add_argument("--kind", choices=("random", "zeros"), required=True)
+    parser.add_argument("--kind", choices=("random", "zeros", "sparse"), required=True)
     parser.add_argument("--mib", type=int, required=True)
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
@@ -41,6 +52,9 @@ def main():
         write(os.path.join(old, "note.txt"), note)
         write(os.path.join(new, "note.txt"), note)
         write(os.path.join(new, "added.bin"), random.Random(args.seed).randbytes(size))
+    elif args.kind == "sparse":
+        write(os.path.join(old, "tables.bin"), sparse_tables(size, args.seed))
+        write(os.path.join(new, "tables.bin"), sparse_tables(size, args.seed + 1))
     else:
         zeros = bytearray(size)
         write(os.path.join(old, "zeros.bin"), zeros)
