@@ -1,12 +1,12 @@
 #include "diff/BlockSearch.h"
 
+#include "diff/CommonBytes.h"
 #include "diff/Parallel.h"
 #include "diff/SampleIndex.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -18,8 +18,7 @@ constexpr int32_t kMinBlock = 6;
 // A found match is held back for this many positions, in case a longer one
 // turns up.
 constexpr int32_t kHoldBack = 5;
-// Every sixth offset of a source is in the index.
-constexpr int32_t kSampleStep = 6;
+constexpr int32_t kSampleStep = CSampleIndex::kSampleStep;
 // Progress is reported this many times per file at most (at every position of
 // smaller files) by a walk on the calling thread: enough for any progress
 // bar, and cheap.
@@ -185,23 +184,13 @@ struct PieceWalk {
 // `at` when there is none. A walk that started inside one would meet every
 // earlier sample of the repeat at each of its first positions, where the
 // walk from the start covers the whole repeat with one block.
-constexpr int32_t kRepeatCheck = 64;
-constexpr int32_t kMaxPeriod = 32;
-
-int32_t PeriodAt(const uint8_t* data) {
-    for (int32_t period = 1; period <= kMaxPeriod; ++period)
-        if (std::memcmp(data, data + period, kRepeatCheck - period) == 0)
-            return period;
-    return 0;
-}
-
 int32_t RepeatEnd(const uint8_t* data, int32_t size, int32_t at) {
+    using diffbytes::kRepeatCheck;
     for (const int32_t from : {at - kRepeatCheck + 2, at}) {
         if (from < 0 || from + kRepeatCheck > size)
             continue;
-        if (const int32_t period = PeriodAt(data + from))
-            return static_cast<int32_t>(
-                std::mismatch(data + from + period, data + size, data + from).first - data);
+        if (const int32_t period = diffbytes::RepeatPeriod(data + from))
+            return from + diffbytes::RepeatLength(data + from, period, size - from);
     }
     return at;
 }

@@ -1,10 +1,10 @@
 #include "diff/SampleIndex.h"
 
+#include "diff/CommonBytes.h"
 #include "diff/MkDiff.h"
 #include "diff/Parallel.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -14,8 +14,14 @@
 
 namespace {
 
+using diffbytes::CommonPrefix;
+using diffbytes::CommonSuffix;
+using diffbytes::kRepeatCheck;
+using diffbytes::RepeatLength;
+using diffbytes::RepeatPeriod;
+
 constexpr int32_t kFirstSample = 4;
-constexpr int32_t kSampleStep = 6;
+constexpr int32_t kSampleStep = CSampleIndex::kSampleStep;
 constexpr size_t kBuckets = 65536;
 
 // The samples of a version of `size` bytes: every sixth offset from 4 whose
@@ -30,68 +36,6 @@ int32_t SampleOffset(int32_t n) {
 
 unsigned KeyAt(const uint8_t* p) {
     return (unsigned{p[0]} << 8) | p[1];
-}
-
-// Length of the common prefix of a and b, at most `limit` bytes; compares
-// eight bytes at a time.
-int32_t CommonPrefix(const uint8_t* a, const uint8_t* b, int32_t limit) {
-    int32_t n = 0;
-    for (; n + 8 <= limit; n += 8) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, a + n, 8);
-        std::memcpy(&y, b + n, 8);
-        if (const uint64_t diff = x ^ y) {
-            if constexpr (std::endian::native == std::endian::little)
-                return n + std::countr_zero(diff) / 8;
-            else
-                return n + std::countl_zero(diff) / 8;
-        }
-    }
-    while (n < limit && a[n] == b[n])
-        ++n;
-    return n;
-}
-
-// Length of the common suffix of the bytes before a and before b, at most
-// `limit` bytes; compares eight bytes at a time.
-int32_t CommonSuffix(const uint8_t* a, const uint8_t* b, int32_t limit) {
-    int32_t n = 0;
-    for (; n + 8 <= limit; n += 8) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, a - n - 8, 8);
-        std::memcpy(&y, b - n - 8, 8);
-        if (const uint64_t diff = x ^ y) {
-            if constexpr (std::endian::native == std::endian::little)
-                return n + std::countl_zero(diff) / 8;
-            else
-                return n + std::countr_zero(diff) / 8;
-        }
-    }
-    while (n < limit && a[-n - 1] == b[-n - 1])
-        ++n;
-    return n;
-}
-
-// Forward growth beyond this many bytes is measured through periodic runs
-// where the probe starts with one of a period up to kMaxPeriod.
-constexpr int32_t kRunCheck = 64;
-constexpr int32_t kMaxPeriod = 32;
-
-// How far the bytes from `data` repeat their first `period`, at most `limit`
-// (>= period).
-int32_t PeriodicLength(const uint8_t* data, int32_t period, int32_t limit) {
-    return period + CommonPrefix(data, data + period, limit - period);
-}
-
-// The least period of the first kRunCheck bytes of `data`, 0 when none is
-// kMaxPeriod or less.
-int32_t PeriodOf(const uint8_t* data) {
-    for (int32_t period = 1; period <= kMaxPeriod; ++period)
-        if (CommonPrefix(data, data + period, kRunCheck - period) == kRunCheck - period)
-            return period;
-    return 0;
 }
 
 void PrefetchLine(const void* address) {
@@ -850,24 +794,24 @@ int32_t CSampleIndex::ForwardGrowth(Search& search, int32_t j) const {
     const uint8_t* const data = search.table.pData;
     const int32_t at = j + 2;
     const int32_t limit = std::min(m_new.nSize - search.a, search.table.nSize - j) - 2;
-    const int32_t head = CommonPrefix(probe, data + at, std::min(limit, kRunCheck));
-    if (head < kRunCheck)
+    const int32_t head = CommonPrefix(probe, data + at, std::min(limit, kRepeatCheck));
+    if (head < kRepeatCheck)
         return head;
     Runs& runs = search.runs;
     if (runs.nPeriod < 0) {
-        runs.nPeriod = PeriodOf(probe);
+        runs.nPeriod = RepeatPeriod(probe);
         if (runs.nPeriod > 0)
-            runs.nProbe = PeriodicLength(probe, runs.nPeriod, m_new.nSize - search.a - 2);
+            runs.nProbe = RepeatLength(probe, runs.nPeriod, m_new.nSize - search.a - 2);
     }
     const int32_t period = runs.nPeriod;
     if (period == 0)
         return head + CommonPrefix(probe + head, data + at + head, limit - head);
-    // The candidate shares the probe's first kRunCheck bytes, so its run has
+    // The candidate shares the probe's first kRepeatCheck bytes, so its run has
     // the same period; runs of one period overlap by less than it, so a run
     // that holds those bytes too is the candidate's.
-    if (at < runs.nStart || at + kRunCheck > runs.nEnd) {
+    if (at < runs.nStart || at + kRepeatCheck > runs.nEnd) {
         runs.nStart = at - CommonSuffix(data + at, data + at + period, at);
-        runs.nEnd = at + PeriodicLength(data + at, period, search.table.nSize - at);
+        runs.nEnd = at + RepeatLength(data + at, period, search.table.nSize - at);
     }
     const int32_t run = runs.nEnd - at;
     if (run != runs.nProbe)

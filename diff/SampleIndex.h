@@ -31,6 +31,9 @@ class CSampleIndex {
 public:
     template <class T> using Slots = std::vector<T, NoFillAllocator<T>>;
 
+    // Every sixth offset of a version is a sample.
+    static constexpr int32_t kSampleStep = 6;
+
     struct Match {
         int32_t nNewStart;
         int32_t nSourceStart;
