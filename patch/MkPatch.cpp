@@ -18,13 +18,13 @@
 // What an undo record stands for, by kind:
 //   kinds 1, 2  a deletion, carried out at commit. When a new entry needs the
 //               place (a file that becomes a folder, or the reverse), the old
-//               one is renamed out of its way at once (m_bSetAside) and put
+//               one is renamed out of its way at once (bSetAside) and put
 //               back by a rollback; deletions inside a folder that moved
-//               follow it (m_strPath2 tells where the entry is now).
+//               follow it (strPath2 tells where the entry is now).
 //   kinds 3, 4  an addition; the folders it created are removed by a
 //               rollback, and get their final attributes at commit. 4 over
-//               an existing entry keeps that entry under m_strPath2.
-//   kind 5      a changed file, its old version kept under m_strPath2.
+//               an existing entry keeps that entry under strPath2.
+//   kind 5      a changed file, its old version kept under strPath2.
 //   kinds 6, 7  a change of attributes and time, carried out at commit.
 // Additions go to the head of the list, everything else to the tail; the
 // commit walks it from the head, so that deletions happen in item order. A
@@ -54,37 +54,13 @@ constexpr size_t kMostEntriesSyncedEach = 512;
 
 } // namespace
 
-namespace {
-
-JournalRecord ToJournalRecord(const CMkPatch::CUndoInfo& info, bool bAtHead) {
-    JournalRecord record;
-    record.nKind = info.m_nType;
-    record.bAtHead = bAtHead;
-    record.bSetAside = info.m_bSetAside;
-    record.bCreatedFolders = info.m_bCreatedFolders;
-    record.nAttributes = info.m_nAttributes;
-    record.ftWrite = info.m_ftWrite;
-    record.strPath = info.m_strPath;
-    record.strPath2 = info.m_strPath2;
-    record.strFirstCreated = info.m_strFirstCreated;
-    record.permissions = info.m_permissions;
-    record.entryId = info.m_entryId;
-    return record;
+CMkPatch::CUndoInfo::CUndoInfo(int nItemKind, std::string strItemPath, int nItemAttributes,
+                               uint64_t ftItemWrite) {
+    nKind = nItemKind;
+    strPath = std::move(strItemPath);
+    nAttributes = nItemAttributes;
+    ftWrite = ftItemWrite;
 }
-
-CMkPatch::CUndoInfo FromJournalRecord(const JournalRecord& record, size_t nJournal) {
-    CMkPatch::CUndoInfo info(record.nKind, record.strPath, record.nAttributes, record.ftWrite);
-    info.m_bSetAside = record.bSetAside;
-    info.m_bCreatedFolders = record.bCreatedFolders;
-    info.m_strPath2 = record.strPath2;
-    info.m_strFirstCreated = record.strFirstCreated;
-    info.m_permissions = record.permissions;
-    info.m_entryId = record.entryId;
-    info.m_nJournal = nJournal;
-    return info;
-}
-
-} // namespace
 
 CMkPatch::CMkPatch(CBigEndianStream* pStream, const std::string& strTarget,
                    PatchObserverFn pfnObserver, void* pUserData)
@@ -275,14 +251,14 @@ void CMkPatch::ProcessAddedFile(const CItem& item) {
     const std::string strFolder(platform::ParentOf(strPath));
     CreateFolderChain(strFolder, patchFileCreate, info);
     TouchFolder(strFolder);
-    if (info.m_nJournal == CUndoInfo::kNotJournaled)
+    if (info.nJournal == CUndoInfo::kNotJournaled)
         JournalIntent(info, true);
     try {
         RebuildEntry(item, nullptr);
     } catch (...) {
         std::string strFailed;
-        if (info.m_bCreatedFolders)
-            RemoveCreatedFolders(strFolder, info.m_strFirstCreated, strFailed);
+        if (info.bCreatedFolders)
+            RemoveCreatedFolders(strFolder, info.strFirstCreated, strFailed);
         throw;
     }
     m_owners.TakeFolderOwner(strPath);
@@ -315,15 +291,15 @@ void CMkPatch::ProcessFolderInfo(const CItem& item) {
 // but for what the item's attributes say (read-only, execute); an added one
 // is owned as a new entry of its folder.
 void CMkPatch::ReplaceFile(const CItem& item, bool bFromOld, CUndoInfo& info, bool bAtHead) {
-    std::string& strTemp = info.m_strPath2;
+    std::string& strTemp = info.strPath2;
     std::optional<uint32_t> permissions;
     SetAsideFile(item.strPath, strTemp, permissions,
                  [&](const std::string& strKept, std::optional<uint32_t> before,
                      std::optional<uint64_t> entryId) {
-                     info.m_bSetAside = true;
-                     info.m_strPath2 = strKept;
-                     info.m_permissions = before;
-                     info.m_entryId = entryId;
+                     info.bSetAside = true;
+                     info.strPath2 = strKept;
+                     info.permissions = before;
+                     info.entryId = entryId;
                      JournalIntent(info, bAtHead);
                  });
     try {
@@ -386,14 +362,14 @@ bool CMkPatch::Settle(const ItemFinding& finding) {
 // when something was created; strFirstCreated then names the topmost
 // created folder (the target folder itself when it was missing).
 bool CMkPatch::CreateFolderChain(const std::string& strFolder, int nCodeForFile, CUndoInfo& info) {
-    size_t end = FirstMissingFolder(strFolder, info.m_strPath, nCodeForFile);
+    size_t end = FirstMissingFolder(strFolder, info.strPath, nCodeForFile);
     if (end == std::string::npos)
         return false;
-    const std::string& strFirstCreated = info.m_strFirstCreated = strFolder.substr(0, end);
-    info.m_bCreatedFolders = true;
+    const std::string& strFirstCreated = info.strFirstCreated = strFolder.substr(0, end);
+    info.bCreatedFolders = true;
     JournalIntent(info, true);
-    const int nAttributes = info.m_nAttributes;
-    const uint64_t ftWrite = info.m_ftWrite;
+    const int nAttributes = info.nAttributes;
+    const uint64_t ftWrite = info.ftWrite;
     // Folders get their read-only attribute at commit: here they still have
     // to take the entries that the following items put into them.
     const int nNowAttributes = nAttributes & ~packedReadOnly;
@@ -457,12 +433,12 @@ bool CMkPatch::SetAsidePendingDeletion(const std::string& strPath) {
     SetAsideFile(strPath, strTemp, permissions,
                  [&](const std::string& strKept, std::optional<uint32_t> before,
                      std::optional<uint64_t> entryId) {
-                     owner.m_permissions = before;
-                     owner.m_entryId = entryId;
-                     m_journal.SetAside(owner.m_nJournal, strKept, before, entryId);
+                     owner.permissions = before;
+                     owner.entryId = entryId;
+                     m_journal.SetAside(owner.nJournal, strKept, before, entryId);
                      m_journal.Flush();
                  });
-    owner.m_bSetAside = true;
+    owner.bSetAside = true;
     if (permissions)
         m_pFolder->SetPermissions(strTemp, *permissions);
     MovePendingDeletions(strPath, strTemp);
@@ -484,8 +460,8 @@ void CMkPatch::MovePendingDeletions(const std::string& strFrom, const std::strin
     take(m_pendingDeletions.lower_bound(strFrom + platform::kPathSeparator),
          m_pendingDeletions.lower_bound(strFrom + char(platform::kPathSeparator + 1)));
     for (auto& [strNow, info] : moved) {
-        info->m_strPath2 = strNow;
-        m_journal.Moved(info->m_nJournal, strNow);
+        info->strPath2 = strNow;
+        m_journal.Moved(info->nJournal, strNow);
         m_pendingDeletions.emplace(std::move(strNow), info);
     }
 }
@@ -552,14 +528,13 @@ void CMkPatch::SetTimeAndAttributes(const std::string& strPath, int nAttributes,
 }
 
 void CMkPatch::SetCreatedFoldersState(const CUndoInfo& info) {
-    if (!info.m_bCreatedFolders)
+    if (!info.bCreatedFolders)
         return;
-    std::string strFolder = info.m_nType == kAddedFolder
-                                ? info.m_strPath
-                                : std::string(platform::ParentOf(info.m_strPath));
+    std::string strFolder =
+        info.nKind == kAddedFolder ? info.strPath : std::string(platform::ParentOf(info.strPath));
     for (;;) {
-        SetTimeAndAttributes(strFolder, info.m_nAttributes, info.m_ftWrite);
-        if (strFolder == info.m_strFirstCreated)
+        SetTimeAndAttributes(strFolder, info.nAttributes, info.ftWrite);
+        if (strFolder == info.strFirstCreated)
             return;
         strFolder = std::string(platform::ParentOf(strFolder));
     }
@@ -594,8 +569,8 @@ bool CMkPatch::RemoveCreatedFolders(const std::string& strDeepest, const std::st
 bool CMkPatch::SyncChangedEntries() const {
     std::vector<const std::string*> entries;
     for (const CUndoInfo* info : m_appliedOrder) {
-        if (info->m_nType == kAddedFile || info->m_nType == kChangedFile)
-            entries.push_back(&info->m_strPath);
+        if (info->nKind == kAddedFile || info->nKind == kChangedFile)
+            entries.push_back(&info->strPath);
     }
     for (const auto& touched : m_touchedFolders)
         entries.push_back(&touched.first);
@@ -623,9 +598,9 @@ void CMkPatch::Commit() {
 }
 
 void CMkPatch::CommitDeletion(const CUndoInfo& info) {
-    const std::string& strNow = info.m_strPath2.empty() ? info.m_strPath : info.m_strPath2;
+    const std::string& strNow = info.strPath2.empty() ? info.strPath : info.strPath2;
     platform::OsError error = 0;
-    switch (info.m_nType) {
+    switch (info.nKind) {
     case kDeletedFolder:
         m_pFolder->ClearReadOnly(strNow);
         error = m_pFolder->RemoveFolder(strNow);
@@ -633,7 +608,7 @@ void CMkPatch::CommitDeletion(const CUndoInfo& info) {
             Warn(warnFolderNotRemoved, strNow);
         return;
     case kAddedFile:
-        if (!info.m_bSetAside)
+        if (!info.bSetAside)
             return;
         [[fallthrough]];
     case kDeletedFile:
@@ -676,7 +651,7 @@ void CMkPatch::Rollback() {
         Notify(notifyRollingBack);
     for (auto it = m_appliedOrder.rbegin(); it != m_appliedOrder.rend(); ++it) {
         RollbackRecord(**it);
-        m_journal.Undone((*it)->m_nJournal);
+        m_journal.Undone((*it)->nJournal);
         m_journal.FlushQuietly();
         platform::StopPoint("rollback-step");
     }
@@ -688,34 +663,34 @@ void CMkPatch::Rollback() {
 void CMkPatch::RollbackRecord(const CUndoInfo& info) {
     if (m_bRecovering)
         return RecoverRecord(info);
-    const std::string& strPath = info.m_strPath;
+    const std::string& strPath = info.strPath;
     std::string strFailed;
-    switch (info.m_nType) {
+    switch (info.nKind) {
     case kAddedFolder:
-        if (!RemoveCreatedFolders(strPath, info.m_strFirstCreated, strFailed))
+        if (!RemoveCreatedFolders(strPath, info.strFirstCreated, strFailed))
             Warn(warnFolderNotRemoved, strFailed);
         return;
     case kAddedFile:
         m_pFolder->ClearReadOnly(strPath);
         if (m_pFolder->DeleteFile(strPath) != 0)
             return Warn(warnAddedFileNotDeleted, strPath);
-        if (info.m_bSetAside)
-            RestoreKeptCopy(strPath, info.m_strPath2, true);
-        else if (info.m_bCreatedFolders &&
+        if (info.bSetAside)
+            RestoreKeptCopy(strPath, info.strPath2, true);
+        else if (info.bCreatedFolders &&
                  !RemoveCreatedFolders(std::string(platform::ParentOf(strPath)),
-                                       info.m_strFirstCreated, strFailed))
+                                       info.strFirstCreated, strFailed))
             Warn(warnCreatedFolderNotRemoved, strFailed);
         return;
     case kChangedFile:
         m_pFolder->ClearReadOnly(strPath);
         if (m_pFolder->DeleteFile(strPath) != 0)
-            return Warn(warnKeptCopyNotRestored, strPath, info.m_strPath2);
-        RestoreKeptCopy(strPath, info.m_strPath2, false);
+            return Warn(warnKeptCopyNotRestored, strPath, info.strPath2);
+        RestoreKeptCopy(strPath, info.strPath2, false);
         return;
     case kDeletedFolder:
     case kDeletedFile:
-        if (info.m_bSetAside)
-            RestoreKeptCopy(strPath, info.m_strPath2, false);
+        if (info.bSetAside)
+            RestoreKeptCopy(strPath, info.strPath2, false);
         return;
     default:
         return;
@@ -775,8 +750,7 @@ void CMkPatch::TakeJournal(const JournalContents& contents) {
     for (size_t n = 0; n < contents.records.size(); ++n) {
         if (contents.undone[n])
             continue;
-        auto record = std::make_unique<CUndoInfo>(
-            FromJournalRecord(contents.records[n], contents.numbers[n]));
+        auto record = std::make_unique<CUndoInfo>(contents.records[n], contents.numbers[n]);
         m_appliedOrder.push_back(record.get());
         if (contents.records[n].bAtHead)
             m_UndoList.push_front(std::move(record));
@@ -791,24 +765,24 @@ void CMkPatch::TakeJournal(const JournalContents& contents) {
 // made (the last record), or not begun: every step checks what is there.
 void CMkPatch::RecoverRecord(const CUndoInfo& info) {
     std::string strFailed;
-    switch (info.m_nType) {
+    switch (info.nKind) {
     case kAddedFolder:
-        if (!RemoveCreatedFolders(info.m_strPath, info.m_strFirstCreated, strFailed))
+        if (!RemoveCreatedFolders(info.strPath, info.strFirstCreated, strFailed))
             Warn(warnFolderNotRemoved, strFailed);
         return;
     case kAddedFile:
-        if (info.m_bSetAside)
+        if (info.bSetAside)
             return RecoverKeptCopy(info);
-        if (const platform::OsError error = m_pFolder->DeleteFile(info.m_strPath);
+        if (const platform::OsError error = m_pFolder->DeleteFile(info.strPath);
             error != 0 && !AlreadyGone(error))
-            return Warn(warnAddedFileNotDeleted, info.m_strPath);
-        if (info.m_bCreatedFolders &&
-            !RemoveCreatedFolders(std::string(platform::ParentOf(info.m_strPath)),
-                                  info.m_strFirstCreated, strFailed))
+            return Warn(warnAddedFileNotDeleted, info.strPath);
+        if (info.bCreatedFolders &&
+            !RemoveCreatedFolders(std::string(platform::ParentOf(info.strPath)),
+                                  info.strFirstCreated, strFailed))
             Warn(warnCreatedFolderNotRemoved, strFailed);
         return;
     default:
-        if (info.m_bSetAside)
+        if (info.bSetAside)
             RecoverKeptCopy(info);
         return;
     }
@@ -818,16 +792,16 @@ void CMkPatch::RecoverRecord(const CUndoInfo& info) {
 // was taken from is still in its place, the run died before the move: the
 // name holds only the empty file that reserved it.
 void CMkPatch::RecoverKeptCopy(const CUndoInfo& info) {
-    const std::string& strPath = info.m_strPath;
-    const std::string& strTemp = info.m_strPath2;
+    const std::string& strPath = info.strPath;
+    const std::string& strTemp = info.strPath2;
     platform::FileInfo kept, now;
     const bool placeTaken = Exists(*m_pFolder, strPath, now);
     if (!Exists(*m_pFolder, strTemp, kept) ||
-        (placeTaken && info.m_entryId && now.fileId == *info.m_entryId)) {
+        (placeTaken && info.entryId && now.fileId == *info.entryId)) {
         if (kept.kind == platform::EntryKind::file && kept.size == 0 && placeTaken)
             m_pFolder->DeleteFile(strTemp);
-        if (placeTaken && info.m_permissions)
-            m_pFolder->SetPermissions(strPath, *info.m_permissions);
+        if (placeTaken && info.permissions)
+            m_pFolder->SetPermissions(strPath, *info.permissions);
         return;
     }
     if (placeTaken) {
@@ -839,8 +813,8 @@ void CMkPatch::RecoverKeptCopy(const CUndoInfo& info) {
             return Warn(warnKeptCopyNotRestored, strPath, strTemp);
     }
     uint32_t permissions = 0;
-    if (info.m_permissions)
-        permissions = *info.m_permissions;
+    if (info.permissions)
+        permissions = *info.permissions;
     else if (m_pFolder->GetPermissions(strTemp, permissions) != 0)
         return Warn(warnKeptCopyNotRestored, strPath, strTemp);
     m_pFolder->ClearReadOnly(strTemp);
@@ -877,11 +851,11 @@ void CMkPatch::RestoreFolderTimes() {
 CMkPatch::CUndoInfo* CMkPatch::AddUndo(bool bAtHead, CUndoInfo info) {
     // A record of something that changes nothing before the commit waits
     // in memory for the next batch.
-    if (info.m_nJournal == CUndoInfo::kNotJournaled)
-        info.m_nJournal = JournalRecordOf(info, bAtHead);
+    if (info.nJournal == CUndoInfo::kNotJournaled)
+        info.nJournal = JournalRecordOf(info, bAtHead);
     // An attribute and time change lives in the journal alone: it has
     // nothing to undo, and the commit reads it back from there.
-    if (info.m_nType == kChangedFileState || info.m_nType == kChangedFolderState)
+    if (info.nKind == kChangedFileState || info.nKind == kChangedFolderState)
         return nullptr;
     auto record = std::make_unique<CUndoInfo>(std::move(info));
     m_appliedOrder.push_back(record.get());
@@ -893,12 +867,13 @@ CMkPatch::CUndoInfo* CMkPatch::AddUndo(bool bAtHead, CUndoInfo info) {
 }
 
 void CMkPatch::JournalIntent(CUndoInfo& info, bool bAtHead) {
-    info.m_nJournal = JournalRecordOf(info, bAtHead);
+    info.nJournal = JournalRecordOf(info, bAtHead);
     m_journal.Flush();
 }
 
-size_t CMkPatch::JournalRecordOf(const CUndoInfo& info, bool bAtHead) {
-    return m_journal.AddRecord(ToJournalRecord(info, bAtHead));
+size_t CMkPatch::JournalRecordOf(CUndoInfo& info, bool bAtHead) {
+    info.bAtHead = bAtHead;
+    return m_journal.AddRecord(info);
 }
 
 bool CMkPatch::AlreadyGone(platform::OsError error) const {
