@@ -8,6 +8,8 @@
 #include "format/DiffFormat.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -20,6 +22,9 @@ constexpr int32_t kMinDiffSize = 6;
 constexpr int32_t kMaxUnstreamedSize = 32767;
 // ...against an old version of at least this length.
 constexpr int32_t kMinStreamedOldSize = 1024;
+// A version held in memory is read in pieces of this size, short enough on
+// any disk that a request to stop between them is heard at once.
+constexpr size_t kReadPiece = size_t{16} << 20;
 // Offsets and lengths in a data block are 32-bit and taken as signed.
 constexpr uint64_t kFileLimit = uint64_t{1} << 31;
 
@@ -35,13 +40,21 @@ int32_t CheckedLength(CBufferedFile& file, const std::string& path) {
     return static_cast<int32_t>(length);
 }
 
-// Reads the first `size` bytes of the file into `data` and checks them
-// against the CRC-32 the folder scan recorded for it.
+// Reads the first `size` bytes of the file into `data`, calling `between`
+// between pieces of kReadPiece bytes, and checks them against the CRC-32 the
+// folder scan recorded for it.
 void ReadWhole(CBufferedFile& file, int32_t size, uint32_t scannedCrc, const std::string& path,
-               std::vector<uint8_t>& data) {
+               std::vector<uint8_t>& data, const std::function<void()>& between) {
     data.resize(static_cast<size_t>(size));
     file.SeekToBegin();
-    CBigEndianStream(file).GetBytes(data.data(), data.size());
+    CBigEndianStream stream(file);
+    for (size_t done = 0; done < data.size();) {
+        if (done != 0)
+            between();
+        const size_t piece = std::min(kReadPiece, data.size() - done);
+        stream.GetBytes(data.data() + done, piece);
+        done += piece;
+    }
     CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
 }
 
@@ -73,6 +86,11 @@ void CMkDiff::ReportProgress(int64_t done, int64_t total) const {
     progress.nDone = done;
     progress.nTotal = total;
     Report(progress);
+}
+
+void CMkDiff::ReportNotBegun(int32_t newSize) const {
+    // As the search counts its positions.
+    ReportProgress(0, int64_t{newSize} - 2);
 }
 
 void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
@@ -159,11 +177,12 @@ void CMkDiff::DiffStreaming(const CVersion& oldVersion, const CVersion& newVersi
 
 void CMkDiff::DiffInMemory(const CVersion& oldVersion, const CVersion& newVersion,
                            uint32_t statedOldSize) {
+    const auto askToGoOn = [this, &newVersion] { ReportNotBegun(newVersion.nSize); };
     if (oldVersion.pFile)
         ReadWhole(*oldVersion.pFile, oldVersion.nSize, oldVersion.dwScannedCrc, oldVersion.path,
-                  m_oldData);
+                  m_oldData, askToGoOn);
     ReadWhole(*newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc, newVersion.path,
-              m_newData);
+              m_newData, askToGoOn);
     WriteFromMemory(oldVersion.pFile ? &m_oldData : nullptr, m_newData, statedOldSize,
                     newVersion.path);
 }

@@ -3,6 +3,8 @@
 #include "diff/SampleIndexInternals.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -244,14 +246,41 @@ constexpr uint32_t kOrderPiece = 1 << 16;
 // index costs to build on this one.
 constexpr int64_t kThreadedPair = 1 << 20;
 
-void RunPieces(size_t count, bool threaded, const std::function<void(size_t)>& piece) {
-    if (threaded) {
-        RunTasks(count, piece);
-        return;
+// How often the calling thread asks whether to go on while the pieces of a
+// large pair's index are built on other threads, and how many samples a
+// piece lays out between two looks at the answer.
+constexpr std::chrono::milliseconds kWatchPeriod{25};
+constexpr int32_t kStopCheck = 1 << 16;
+
+// Runs the pieces of one step of the build: on threads for a large pair,
+// while the calling thread watches when it is asked to (before the step and
+// now and then during it); else one after the other. A watch that throws
+// keeps the pieces not begun from starting.
+class BuildSteps {
+public:
+    BuildSteps(bool threaded, const std::function<void()>& watch)
+        : m_bThreaded(threaded), m_watch(watch) {}
+
+    void Run(size_t count, const std::function<void(size_t)>& piece) {
+        if (!m_bThreaded) {
+            for (size_t k = 0; k < count; ++k)
+                piece(k);
+        } else if (!m_watch) {
+            RunTasks(count, piece);
+        } else {
+            m_watch();
+            RunWatched(count, SearchThreads(), piece, m_watch, kWatchPeriod, m_bStop);
+        }
     }
-    for (size_t k = 0; k < count; ++k)
-        piece(k);
-}
+
+    // Set once the watch has thrown: the pieces running then end early.
+    const std::atomic<bool>& Stop() const { return m_bStop; }
+
+private:
+    bool m_bThreaded;
+    const std::function<void()>& m_watch;
+    std::atomic<bool> m_bStop{false};
+};
 
 // A buffer whose every element is written before it is read: a larger one
 // is not made by copying the old contents over.
@@ -268,13 +297,13 @@ CSampleIndex::CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_
 }
 
 void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
-                         int32_t newSize) {
-    const bool threaded = int64_t{oldSize} + newSize >= kThreadedPair;
-    RunPieces(2, threaded, [&](size_t k) {
+                         int32_t newSize, const std::function<void()>& watch) {
+    BuildSteps steps(int64_t{oldSize} + newSize >= kThreadedPair, watch);
+    steps.Run(2, [&](size_t k) {
         if (k == 0)
-            LayOut(m_old, oldData, oldSize);
+            LayOut(m_old, oldData, oldSize, steps.Stop());
         else
-            LayOut(m_new, newData, newSize);
+            LayOut(m_new, newData, newSize, steps.Stop());
     });
     std::vector<OrderTask> tasks;
     for (Table* table : {&m_old, &m_new}) {
@@ -301,14 +330,14 @@ void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t*
         return x.nSamples > y.nSamples;
     });
     Table* const filtered[] = {&m_old, &m_new};
-    RunPieces(std::size(filtered) + tasks.size(), threaded, [&](size_t k) {
+    steps.Run(std::size(filtered) + tasks.size(), [&](size_t k) {
         if (k < std::size(filtered))
-            NoteGrams(*filtered[k]);
+            NoteGrams(*filtered[k], steps.Stop());
         else
-            OrderLargeBuckets(tasks[k - std::size(filtered)]);
+            OrderLargeBuckets(tasks[k - std::size(filtered)], steps.Stop());
     });
     Order* const orders[] = {&m_old.ahead, &m_old.behind, &m_new.ahead, &m_new.behind};
-    RunPieces(std::size(orders), threaded, [&](size_t k) { orders[k]->BuildMinima(); });
+    steps.Run(std::size(orders), [&](size_t k) { orders[k]->BuildMinima(); });
 }
 
 uint32_t CSampleIndex::BucketSize(const Table& table, unsigned key) {
@@ -319,7 +348,8 @@ uint32_t CSampleIndex::BucketSize(const Table& table, unsigned key) {
 // two bytes on each side of each key, and notes the large buckets and their
 // place in `ahead` and `behind`. A table of a smaller pair before is reused
 // without clearing: every entry read later is written here.
-void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
+void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size,
+                          const std::atomic<bool>& stop) {
     table.pData = data;
     table.nSize = size;
     table.largeKeys.clear();
@@ -333,8 +363,11 @@ void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
     // from the last one back, then count each bucket down to its start.
     table.starts.assign(kBuckets + 1, 0);
     const int32_t samples = SampleCount(size);
-    for (int32_t n = 0; n < samples; ++n)
+    for (int32_t n = 0; n < samples; ++n) {
+        if (n % kStopCheck == 0 && stop.load(std::memory_order_relaxed))
+            return;
         ++table.starts[KeyAt(data + SampleOffset(n))];
+    }
     table.largeStart.resize(kBuckets);
     uint32_t total = 0;
     uint32_t largeTotal = 0;
@@ -352,6 +385,8 @@ void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
     ResizeForOverwrite(table.offsets, total);
     ResizeForOverwrite(table.sides, total);
     for (int32_t n = samples; n-- > 0;) {
+        if (n % kStopCheck == 0 && stop.load(std::memory_order_relaxed))
+            return;
         const int32_t offset = SampleOffset(n);
         const uint32_t slot = --table.starts[KeyAt(data + offset)];
         table.offsets[slot] = offset;
@@ -367,10 +402,16 @@ namespace {
 constexpr int32_t kGramsAhead = 16 * kSampleStep;
 } // namespace
 
-void CSampleIndex::NoteGrams(Table& table) {
+void CSampleIndex::NoteGrams(Table& table, const std::atomic<bool>& stop) {
     const int32_t size = table.nSize;
     table.grams.Reset(2 * int64_t{size / kSampleStep});
+    int32_t sinceCheck = 0;
     for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep) {
+        if (++sinceCheck == kStopCheck) {
+            if (stop.load(std::memory_order_relaxed))
+                return;
+            sinceCheck = 0;
+        }
         if (offset + kGramsAhead + 3 < size) {
             table.grams.Prefetch(table.pData + offset + kGramsAhead, false);
             table.grams.Prefetch(table.pData + offset + kGramsAhead - 2, false);
@@ -382,7 +423,7 @@ void CSampleIndex::NoteGrams(Table& table) {
 }
 
 // Orders the task's large buckets by the bytes on its side.
-void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
+void CSampleIndex::OrderLargeBuckets(const OrderTask& task, const std::atomic<bool>& stop) {
     Table& table = *task.pTable;
     const Side side{table.pData, table.nSize, task.bForward};
     CSampleIndex::Slots<int32_t>& order = task.bForward ? table.ahead.slots : table.behind.slots;
@@ -391,6 +432,8 @@ void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
     std::vector<Keyed> keys;
     keys.reserve(task.nLargest);
     for (size_t n = task.nFirstLarge; n < task.nLastLarge; ++n) {
+        if (stop.load(std::memory_order_relaxed))
+            return;
         const unsigned key = table.largeKeys[n];
         const auto first = table.offsets.begin() + table.starts[key];
         int32_t* const slots = order.data() + table.largeStart[key];
