@@ -54,6 +54,11 @@ public:
         // The slot after the last one in [first, to) holding an offset below
         // `limit`, or first.
         uint32_t EndBelow(uint32_t first, uint32_t to, int32_t limit) const;
+
+    private:
+        // From `at` towards `stop`, the first slot (forwards) or the end of
+        // the last one (backwards) holding an offset below `limit`.
+        uint32_t Below(uint32_t at, uint32_t stop, int32_t limit, bool forward) const;
     };
     // An empty index, to be built.
     CSampleIndex() = default;

@@ -86,45 +86,38 @@ private:
 };
 
 } // namespace
-// Steps over the largest aligned block that lies wholly at or beyond the
-// limit, or over one slot; a block that holds an offset below the limit
-// lies inside every larger one, so the climb stops at the first of them.
 uint32_t CSampleIndex::Order::NextBelow(uint32_t from, uint32_t last, int32_t limit) const {
-    uint32_t slot = from;
-    while (slot != last) {
-        uint32_t skip = 0;
-        for (size_t level = 0; level < minima.size(); ++level) {
-            const uint32_t shift = kLadderBits * static_cast<uint32_t>(level + 1);
-            const uint32_t size = 1u << shift;
-            if ((slot & (size - 1)) != 0 || last - slot < size ||
-                minima[level][slot >> shift] < limit)
-                break;
-            skip = size;
-        }
-        if (skip == 0 && slots[slot] < limit)
-            return slot;
-        slot += std::max(skip, 1u);
-    }
-    return slot;
+    return Below(from, last, limit, true);
 }
 
 uint32_t CSampleIndex::Order::EndBelow(uint32_t first, uint32_t to, int32_t limit) const {
-    uint32_t end = to;
-    while (end != first) {
+    return Below(to, first, limit, false);
+}
+
+// Steps over the largest aligned block that lies wholly at or beyond the
+// limit, or over one slot; a block that holds an offset below the limit
+// lies inside every larger one, so the climb stops at the first of them.
+// Backwards, `at` is the end of the slots still to look at.
+uint32_t CSampleIndex::Order::Below(uint32_t at, uint32_t stop, int32_t limit, bool forward) const {
+    while (at != stop) {
+        const uint32_t room = forward ? stop - at : at - stop;
         uint32_t skip = 0;
         for (size_t level = 0; level < minima.size(); ++level) {
             const uint32_t shift = kLadderBits * static_cast<uint32_t>(level + 1);
             const uint32_t size = 1u << shift;
-            if ((end & (size - 1)) != 0 || end - first < size ||
-                minima[level][(end >> shift) - 1] < limit)
+            if ((at & (size - 1)) != 0 || room < size)
+                break;
+            const uint32_t block = forward ? at >> shift : (at >> shift) - 1;
+            if (minima[level][block] < limit)
                 break;
             skip = size;
         }
-        if (skip == 0 && slots[end - 1] < limit)
-            return end;
-        end -= std::max(skip, 1u);
+        if (skip == 0 && slots[forward ? at : at - 1] < limit)
+            return at;
+        skip = std::max(skip, 1u);
+        at = forward ? at + skip : at - skip;
     }
-    return end;
+    return at;
 }
 
 void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best, Limit* limit) const {
