@@ -72,12 +72,16 @@ public:
     // Probes the position; returns true when that completed a block, which
     // goes to `blocks`. The walk then stands fresh at the block's end.
     bool Step(Blocks& blocks) {
+        // Where it holds no match, the walk asks only for what the Reach
+        // allows: the search may stop early inside a long run, and must
+        // then give two walks that agree on the Reach the same match.
+        const int32_t lowerBound = HoldsMatch() ? m_nLowerBound : Reach();
         if (m_nBudget < 0) {
-            m_pIndex->FindLongest(m_i, m_nLowerBound, m_best);
+            m_pIndex->FindLongest(m_i, lowerBound, m_best);
         } else {
             CSampleIndex::Match found = m_best;
             CSampleIndex::Limit limit{m_pStop, m_nBudget};
-            m_pIndex->FindLongest(m_i, m_nLowerBound, found, &limit);
+            m_pIndex->FindLongest(m_i, lowerBound, found, &limit);
             m_bGaveUp = limit.nBudget < 0 || (m_pStop && m_pStop->load(std::memory_order_relaxed));
             if (m_bGaveUp)
                 return false;

@@ -85,6 +85,14 @@ public:
     };
     void FindLongest(int32_t a, int32_t lowerBound, Match& best, Limit* limit = nullptr) const;
 
+    // Inside a run that many copies share, the search stops looking for a
+    // longer match after this many steps plus the best's length (see
+    // SearchLarge) and keeps the best found by then; text, bundles and
+    // executables do not come near it. The same limit at the same position
+    // gives the same match.
+    static constexpr int32_t kOpenSteps = 16384;
+    void LimitOpenSteps(int32_t steps) { m_nOpenSteps = steps; }
+
 private:
     // The sampled offsets of one version, grouped by key: bucket k is
     // [starts[k], starts[k + 1]) of `offsets`, in ascending order, with the
@@ -156,4 +164,5 @@ private:
 
     Table m_old;
     Table m_new;
+    int32_t m_nOpenSteps = kOpenSteps;
 };

@@ -215,6 +215,15 @@ void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, in
 // walks go on until the bound falls below the best, and side by side the
 // bucket is read in ascending order up to the best's offset, where the first
 // equal one wins. Whichever ends first ends the search.
+//
+// A frontier of kDepth is open: inside a periodic run that many copies share
+// (the zero runs of sparse tables), every candidate in a copy of the run
+// shares kDepth bytes on both sides, nothing bounds them, and the walks read
+// all of them at every position of each such run in the new version. So
+// the steps taken while a frontier is open are limited to the index's
+// bound plus the best's length, and the best found by then is kept: a best
+// that long soon becomes a block the walk passes over, so the limit costs a
+// few steps per byte of the version, whatever the input.
 void CSampleIndex::SearchLarge(Search& search, unsigned key, int32_t limit) const {
     const Table& table = search.table;
     const int32_t a = search.a;
@@ -235,8 +244,12 @@ void CSampleIndex::SearchLarge(Search& search, unsigned key, int32_t limit) cons
     // Both walks hold the same candidates: when one is done, all are seen.
     // A bucket of a long repeat can take a while: its limit ends it.
     const Limit* const given = search.pLimit;
+    int64_t openSteps = 0;
     const auto step = [&] {
         if (ahead.Frontier() < 0 || behind.Frontier() < 0)
+            return false;
+        if ((ahead.Frontier() >= kDepth || behind.Frontier() >= kDepth) &&
+            ++openSteps > m_nOpenSteps + search.best.nLength)
             return false;
         if (given &&
             (given->nBudget < 0 || (given->pStop && given->pStop->load(std::memory_order_relaxed))))
