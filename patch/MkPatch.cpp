@@ -117,7 +117,12 @@ void CMkPatch::Apply() {
         StartJournal();
         ApplyItems();
         platform::StopPoint("applied");
-        m_journal.MarkCommitted(SyncChangedEntries());
+        const bool bEntriesSynced = SyncChangedEntries();
+        // A stop asked for after the last item (the sync can take a while)
+        // still comes before the commit point, so it undoes the run as it
+        // said it would instead of committing.
+        StopIfCancelled();
+        m_journal.MarkCommitted(bEntriesSynced);
         platform::StopPoint("commit-marked");
         Commit();
         platform::StopPoint("committed");
