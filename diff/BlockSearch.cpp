@@ -69,12 +69,16 @@ public:
     // Probes the position; returns true when that completed a block, which
     // goes to `blocks`. The walk then stands fresh at the block's end.
     bool Step(Blocks& blocks) {
+        // Where it holds no match, the walk asks only for what the Reach
+        // allows: the search may stop early inside a long run, and must
+        // then give two walks that agree on the Reach the same match.
+        const int32_t lowerBound = HoldsMatch() ? m_nLowerBound : Reach();
         if (m_nBudget < 0) {
-            m_pIndex->FindLongest(m_i, m_nLowerBound, m_best);
+            m_pIndex->FindLongest(m_i, lowerBound, m_best);
         } else {
             CSampleIndex::Match found = m_best;
             CSampleIndex::Limit limit{m_pStop, m_nBudget};
-            m_pIndex->FindLongest(m_i, m_nLowerBound, found, &limit);
+            m_pIndex->FindLongest(m_i, lowerBound, found, &limit);
             m_bGaveUp = limit.nBudget < 0 || (m_pStop && m_pStop->load(std::memory_order_relaxed));
             if (m_bGaveUp)
                 return false;
@@ -233,9 +237,14 @@ private:
 
     // Follows the first piece's walk; where a walk stopped, goes on from
     // there position by position until it stands where a later piece's walk
-    // stood in the same way, and follows that one.
-    Blocks Join() const {
+    // stood in the same way, and follows that one. The walks left behind are
+    // let go on the way, so the blocks are not held twice over.
+    Blocks Join() {
         Blocks blocks;
+        size_t found = 0;
+        for (const PieceWalk& walk : m_walks)
+            found += walk.blocks.size();
+        blocks.reserve(found);
         size_t k = 0;
         size_t from = 0;
         int64_t steps = 0;
@@ -257,8 +266,9 @@ private:
                     const size_t owner = PieceOf(walker.Position());
                     const Stretch* stretch = owner > k ? m_walks[owner].Meets(walker) : nullptr;
                     if (stretch) {
-                        k = owner;
                         from = stretch->nBlocks;
+                        for (; k < owner; ++k)
+                            m_walks[k] = PieceWalk();
                         break;
                     }
                 }
