@@ -142,7 +142,7 @@ private:
 
     struct OrderTask;
 
-    static void LayOut(Table& table, const uint8_t* data, int32_t size);
+    static void LayOut(Table& table);
     static uint32_t BucketSize(const Table& table, unsigned key);
     static void OrderLargeBuckets(const OrderTask& task);
     static void NoteGrams(Table& table);
