@@ -458,12 +458,20 @@ void CSampleIndex::LayOut(Table& table) {
     for (int32_t n = 0; n < samples; ++n)
         ++table.starts[KeyAt(data + SampleOffset(n))];
     table.largeStart.resize(kBuckets);
+    ResizeForOverwrite(table.sidesStart, kBuckets);
     uint32_t total = 0;
     uint32_t largeTotal = 0;
+    uint32_t sidesTotal = 0;
     for (unsigned key = 0; key < kBuckets; ++key) {
         const uint32_t count = table.starts[key];
         total += count;
         table.starts[key] = total;
+        if (count <= kReadThroughBucket) {
+            sidesTotal += count;
+            table.sidesStart[key] = sidesTotal;
+        } else {
+            table.sidesStart[key] = kNoSides;
+        }
         if (count > kSmallBucket) {
             table.largeKeys.push_back(key);
             table.largeStart[key] = largeTotal;
@@ -472,12 +480,14 @@ void CSampleIndex::LayOut(Table& table) {
     }
     table.starts[kBuckets] = total;
     ResizeForOverwrite(table.offsets, total);
-    ResizeForOverwrite(table.sides, total);
+    ResizeForOverwrite(table.sides, sidesTotal);
     for (int32_t n = samples; n-- > 0;) {
         const int32_t offset = SampleOffset(n);
-        const uint32_t slot = --table.starts[KeyAt(data + offset)];
-        table.offsets[slot] = offset;
-        table.sides[slot] = uint32_t{BehindAt(data, offset)} << 16 | AheadAt(data, size, offset);
+        const unsigned key = KeyAt(data + offset);
+        table.offsets[--table.starts[key]] = offset;
+        if (table.sidesStart[key] != kNoSides)
+            table.sides[--table.sidesStart[key]] =
+                uint32_t{BehindAt(data, offset)} << 16 | AheadAt(data, size, offset);
     }
     ResizeForOverwrite(table.ahead.slots, largeTotal);
     ResizeForOverwrite(table.behind.slots, largeTotal);
