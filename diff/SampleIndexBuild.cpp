@@ -98,7 +98,7 @@ static_assert(kDepth % 8 == 0, "a large bucket is ordered eight bytes at a time"
 // of a long run or of a table of records can hold most of a version) is first
 // split in place by the bytes its samples do not all share, so the scratch of
 // an ordering stays small however large a bucket is.
-constexpr ptrdiff_t kNumberedGroup = 1 << 16;
+constexpr ptrdiff_t kNumberedGroup = 1 << 17;
 
 // What ordering one bucket after another needs besides its slots.
 struct OrderScratch {
