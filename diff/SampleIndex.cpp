@@ -3,6 +3,7 @@
 #include "diff/CommonBytes.h"
 #include "diff/MkDiff.h"
 #include "diff/Parallel.h"
+#include "diff/RadixSort.h"
 
 #include <algorithm>
 #include <climits>
@@ -137,12 +138,17 @@ constexpr ptrdiff_t kParallelPiece = 1 << 15;
 // read: a bucket's offsets lie far apart in the data.
 constexpr ptrdiff_t kPrefixAhead = 16;
 
+// From this many samples on, sorting by the bytes' values beats comparing.
+constexpr ptrdiff_t kRadixSorted = 512;
+
 // A sample of a large bucket and eight of its bytes outwards, read as a
 // number: ordering these orders the samples by those bytes, then by offset.
 // Twelve bytes, not sixteen: a bucket of millions of samples is numbered
 // whole at once on each of several threads.
 class Keyed {
 public:
+    // Scratch, written before it is read.
+    Keyed() = default;
     Keyed(uint64_t bytes, int32_t offset)
         : m_high(static_cast<uint32_t>(bytes >> 32)), m_low(static_cast<uint32_t>(bytes)),
           m_offset(offset) {}
@@ -248,8 +254,20 @@ private:
 
     static void Sort(Keyed* begin, Keyed* end) {
         // A run of one byte gives equal bytes in ascending order: sorted already.
-        if (!std::is_sorted(begin, end))
+        if (std::is_sorted(begin, end))
+            return;
+        // Samples come in ascending order of their offsets, so ordering them
+        // by their bytes alone, keeping that order, orders them by both.
+        const auto offsetOrder = [](const Keyed& x, const Keyed& y) {
+            return x.Offset() < y.Offset();
+        };
+        if (end - begin < kRadixSorted || !std::is_sorted(begin, end, offsetOrder)) {
             std::sort(begin, end);
+            return;
+        }
+        const auto scratch = std::make_unique_for_overwrite<Keyed[]>(end - begin);
+        radixsort::SortStable(begin, end, scratch.get(),
+                              [](const Keyed& key) { return key.Bytes(); });
     }
 
     // Orders each group of sorted samples that shares its bytes by the bytes
