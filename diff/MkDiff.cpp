@@ -35,14 +35,16 @@ int32_t CheckedLength(CBufferedFile& file, const std::string& path) {
     return static_cast<int32_t>(length);
 }
 
-// Reads the first `size` bytes of the file into `data` and checks them
+// Reads the first `size` bytes of the file into `buffer` and checks them
 // against the CRC-32 the folder scan recorded for it.
-void ReadWhole(CBufferedFile& file, int32_t size, uint32_t scannedCrc, const std::string& path,
-               std::vector<uint8_t>& data) {
-    data.resize(static_cast<size_t>(size));
+std::span<const uint8_t> ReadWhole(CBufferedFile& file, int32_t size, uint32_t scannedCrc,
+                                   const std::string& path, CReusedBuffer& buffer) {
+    const std::span<uint8_t> data(buffer.Take(static_cast<size_t>(size)),
+                                  static_cast<size_t>(size));
     file.SeekToBegin();
     CBigEndianStream(file).GetBytes(data.data(), data.size());
     CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
+    return data;
 }
 
 // A link's text, checked against the CRC-32 the folder scan recorded for it.
@@ -121,7 +123,8 @@ void CMkDiff::DiffLink(const std::string& oldPath, uint32_t oldCrc, const std::s
     // no part.
     const bool hasOld = oldData.size() >= static_cast<size_t>(kMinDiffSize);
     Announce(hasOld ? &oldPath : nullptr, newPath);
-    WriteFromMemory(hasOld ? &oldData : nullptr, newData,
+    const std::span<const uint8_t> oldBytes(oldData);
+    WriteFromMemory(hasOld ? &oldBytes : nullptr, newData,
                     hasOld ? static_cast<uint32_t>(oldData.size()) : 0, newPath);
     ReportDone(newPath, static_cast<int32_t>(newData.size()), start);
 }
@@ -159,17 +162,17 @@ void CMkDiff::DiffStreaming(const CVersion& oldVersion, const CVersion& newVersi
 
 void CMkDiff::DiffInMemory(const CVersion& oldVersion, const CVersion& newVersion,
                            uint32_t statedOldSize) {
+    std::span<const uint8_t> oldData;
     if (oldVersion.pFile)
-        ReadWhole(*oldVersion.pFile, oldVersion.nSize, oldVersion.dwScannedCrc, oldVersion.path,
-                  m_oldData);
-    ReadWhole(*newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc, newVersion.path,
-              m_newData);
-    WriteFromMemory(oldVersion.pFile ? &m_oldData : nullptr, m_newData, statedOldSize,
-                    newVersion.path);
+        oldData = ReadWhole(*oldVersion.pFile, oldVersion.nSize, oldVersion.dwScannedCrc,
+                            oldVersion.path, m_oldData);
+    const std::span<const uint8_t> newData = ReadWhole(
+        *newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc, newVersion.path, m_newData);
+    WriteFromMemory(oldVersion.pFile ? &oldData : nullptr, newData, statedOldSize, newVersion.path);
 }
 
-void CMkDiff::WriteFromMemory(const std::vector<uint8_t>* oldData,
-                              const std::vector<uint8_t>& newData, uint32_t statedOldSize,
+void CMkDiff::WriteFromMemory(const std::span<const uint8_t>* oldData,
+                              std::span<const uint8_t> newData, uint32_t statedOldSize,
                               const std::string& newPath) {
     const auto newSize = static_cast<int32_t>(newData.size());
     if (newSize < kMinDiffSize)
