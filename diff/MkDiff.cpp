@@ -4,10 +4,12 @@
 #include "common/Crc32.h"
 #include "common/DiskFile.h"
 #include "diff/DiffException.h"
+#include "diff/Parallel.h"
 #include "diff/SampleIndex.h"
 #include "format/DiffFormat.h"
 #include "platform/FileSystem.h"
 
+#include <exception>
 #include <optional>
 
 namespace {
@@ -20,6 +22,8 @@ constexpr int32_t kMinDiffSize = 6;
 constexpr int32_t kMaxUnstreamedSize = 32767;
 // ...against an old version of at least this length.
 constexpr int32_t kMinStreamedOldSize = 1024;
+// From this many bytes in a pair on, the two versions are read at once.
+constexpr int64_t kReadInParallel = 1 << 20;
 // Offsets and lengths in a data block are 32-bit and taken as signed.
 constexpr uint64_t kFileLimit = uint64_t{1} << 31;
 
@@ -163,11 +167,33 @@ void CMkDiff::DiffStreaming(const CVersion& oldVersion, const CVersion& newVersi
 void CMkDiff::DiffInMemory(const CVersion& oldVersion, const CVersion& newVersion,
                            uint32_t statedOldSize) {
     std::span<const uint8_t> oldData;
-    if (oldVersion.pFile)
-        oldData = ReadWhole(*oldVersion.pFile, oldVersion.nSize, oldVersion.dwScannedCrc,
-                            oldVersion.path, m_oldData);
-    const std::span<const uint8_t> newData = ReadWhole(
-        *newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc, newVersion.path, m_newData);
+    std::span<const uint8_t> newData;
+    // Each version read (and checked) on a thread of its own where that pays;
+    // a failure of the old one is reported first, as when read one by one.
+    std::exception_ptr failures[2];
+    const auto read = [&](size_t k) {
+        try {
+            if (k == 0)
+                oldData = ReadWhole(*oldVersion.pFile, oldVersion.nSize, oldVersion.dwScannedCrc,
+                                    oldVersion.path, m_oldData);
+            else
+                newData = ReadWhole(*newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc,
+                                    newVersion.path, m_newData);
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+    };
+    if (oldVersion.pFile && int64_t{oldVersion.nSize} + newVersion.nSize >= kReadInParallel) {
+        RunTasks(2, read);
+    } else {
+        if (oldVersion.pFile)
+            read(0);
+        if (!failures[0])
+            read(1);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
     WriteFromMemory(oldVersion.pFile ? &oldData : nullptr, newData, statedOldSize, newVersion.path);
 }
 
