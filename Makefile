@@ -48,7 +48,7 @@ fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_DIALOGS=OFF
 	cmake --build build-fuzz -j $(JOBS)
-	./scripts/run-fuzzers.sh build-fuzz/fuzz $${FUZZ_SECONDS:-30}
+	JOBS=$(JOBS) ./scripts/run-fuzzers.sh build-fuzz/fuzz $${FUZZ_SECONDS:-30}
 
 bench:
 	./scripts/install-deps.sh --bench

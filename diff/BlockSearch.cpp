@@ -3,6 +3,7 @@
 #include "diff/CommonBytes.h"
 #include "diff/Parallel.h"
 #include "diff/SampleIndex.h"
+#include "diff/StepProgress.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,10 +20,6 @@ constexpr int32_t kMinBlock = 6;
 // turns up.
 constexpr int32_t kHoldBack = 5;
 constexpr int32_t kSampleStep = CSampleIndex::kSampleStep;
-// Progress is reported this many times per file at most (at every position of
-// smaller files) by a walk on the calling thread: enough for any progress
-// bar, and cheap.
-constexpr int64_t kProgressSteps = 4096;
 // How often the calling thread reports while the pieces are walked.
 constexpr std::chrono::milliseconds kReportPeriod{25};
 // A piece's walk adds its positions to the common count this often.
@@ -72,12 +69,16 @@ public:
     // Probes the position; returns true when that completed a block, which
     // goes to `blocks`. The walk then stands fresh at the block's end.
     bool Step(Blocks& blocks) {
+        // Where it holds no match, the walk asks only for what the Reach
+        // allows: the search may stop early inside a long run, and must
+        // then give two walks that agree on the Reach the same match.
+        const int32_t lowerBound = HoldsMatch() ? m_nLowerBound : Reach();
         if (m_nBudget < 0) {
-            m_pIndex->FindLongest(m_i, m_nLowerBound, m_best);
+            m_pIndex->FindLongest(m_i, lowerBound, m_best);
         } else {
             CSampleIndex::Match found = m_best;
             CSampleIndex::Limit limit{m_pStop, m_nBudget};
-            m_pIndex->FindLongest(m_i, m_nLowerBound, found, &limit);
+            m_pIndex->FindLongest(m_i, lowerBound, found, &limit);
             m_bGaveUp = limit.nBudget < 0 || (m_pStop && m_pStop->load(std::memory_order_relaxed));
             if (m_bGaveUp)
                 return false;
@@ -112,36 +113,6 @@ private:
     int32_t m_i;
     int32_t m_nLowerBound;
     CSampleIndex::Match m_best{0, 0, kMinBlock - 1, CMkDiff::sourceOld};
-};
-
-// Reports progress on the calling thread: a step at a time, never backwards.
-class Progress {
-public:
-    Progress(const std::function<void(int64_t, int64_t)>& report, int64_t total)
-        : m_report(report), m_nTotal(total), m_nStep(std::max<int64_t>(1, total / kProgressSteps)) {
-    }
-
-    // Reports `done` when it has come a step further since the last report.
-    void At(int64_t done) {
-        if (done >= m_nNext)
-            Report(done);
-    }
-    // Reports at once, the same figure again when the work has not come
-    // further, so that a request to stop is heard.
-    void Now(int64_t done) { Report(std::max(done, m_nDone)); }
-
-private:
-    void Report(int64_t done) {
-        m_nDone = std::min(done, m_nTotal);
-        m_nNext = done + m_nStep;
-        m_report(m_nDone, m_nTotal);
-    }
-
-    const std::function<void(int64_t, int64_t)>& m_report;
-    int64_t m_nTotal;
-    int64_t m_nStep;
-    int64_t m_nNext = 0;
-    int64_t m_nDone = 0;
 };
 
 // A stretch of a piece's walk that held no match: from where it stood fresh
@@ -198,7 +169,7 @@ int32_t RepeatEnd(const uint8_t* data, int32_t size, int32_t at) {
 class PieceSearch {
 public:
     PieceSearch(const CSampleIndex& index, const uint8_t* newData, int32_t newSize,
-                const CBlockSearchPlan& plan, Progress& progress)
+                const CBlockSearchPlan& plan, CStepProgress& progress)
         : m_index(index), m_nLast(newSize - 2), m_nThreads(plan.nThreads),
           m_nProbeBudget(plan.nProbeBudget), m_progress(progress) {
         // The first piece's walk is the one from the start.
@@ -306,7 +277,7 @@ private:
     int32_t m_nLast;
     unsigned m_nThreads;
     int64_t m_nProbeBudget;
-    Progress& m_progress;
+    CStepProgress& m_progress;
     std::vector<int32_t> m_starts;
     std::vector<PieceWalk> m_walks;
     std::atomic<int64_t> m_nWalked{0};
@@ -315,7 +286,7 @@ private:
 
 // The walk from the start on the calling thread, reporting every position's
 // progress.
-Blocks WalkWhole(const CSampleIndex& index, int32_t newSize, Progress& progress) {
+Blocks WalkWhole(const CSampleIndex& index, int32_t newSize, CStepProgress& progress) {
     Blocks blocks;
     Walker walker(index, newSize - 2, 0);
     while (!walker.AtEnd()) {
@@ -343,7 +314,7 @@ Blocks SearchBlocks(const CSampleIndex& index, const uint8_t* newData, int32_t n
     const int32_t last = newSize - 2;
     if (last < 0)
         return {};
-    Progress reporter(progress, last);
+    CStepProgress reporter(progress, last);
     if (plan.nPiece > last)
         return WalkWhole(index, newSize, reporter);
     return PieceSearch(index, newData, newSize, plan, reporter).Run();

@@ -8,6 +8,7 @@
 
 #include "common/Crc32.h"
 #include "diff/AnchorTrie.h"
+#include "diff/StepProgress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,6 @@ constexpr int32_t kCompareChunk = 256;
 constexpr int32_t kMinBlock = 8;
 // An open anchor needs a match longer than this to count at the end.
 constexpr int32_t kMinOpenMatch = 9;
-constexpr int64_t kProgressSteps = 4096;
 constexpr size_t kCountChunk = 4096;
 constexpr size_t kScanChunk = 4096;
 // A bit per hashed key of every anchor: most windows are rejected by one
@@ -192,9 +192,10 @@ void CMkDiff::CAnchorScan::ChooseAnchors() {
 void CMkDiff::CAnchorScan::ScanForAnchors(CBigEndianStream& scanned, int32_t scannedSize,
                                           int64_t progressOffset) {
     const bool scanningNew = &scanned == &newStream;
-    const int64_t total = int64_t{nNewSize} + nOldSize;
-    const int64_t progressStep = std::max<int64_t>(1, total / kProgressSteps);
-    int64_t nextReport = 0;
+    const ProgressReport report = [this](int64_t done, int64_t total) {
+        diff.ReportProgress(done, total);
+    };
+    CStepProgress progress(report, int64_t{nNewSize} + nOldSize);
     CChunkReader reader(scanned.GetFile());
     uint64_t key = 0;
     uint8_t byte = 0;
@@ -204,11 +205,7 @@ void CMkDiff::CAnchorScan::ScanForAnchors(CBigEndianStream& scanned, int32_t sca
         key = (key << 8) | byte;
     }
     for (int32_t i = -1; trie.m_nCount != 0;) {
-        const int64_t done = i + (kWindow - 1) + progressOffset;
-        if (done >= nextReport) {
-            diff.ReportProgress(done, total);
-            nextReport = done + progressStep;
-        }
+        progress.At(i + (kWindow - 1) + progressOffset);
         if (!reader.Next(byte))
             return;
         key = (key << 8) | byte;

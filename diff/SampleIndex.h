@@ -54,6 +54,11 @@ public:
         // The slot after the last one in [first, to) holding an offset below
         // `limit`, or first.
         uint32_t EndBelow(uint32_t first, uint32_t to, int32_t limit) const;
+
+    private:
+        // From `at` towards `stop`, the first slot (forwards) or the end of
+        // the last one (backwards) holding an offset below `limit`.
+        uint32_t Below(uint32_t at, uint32_t stop, int32_t limit, bool forward) const;
     };
     // An empty index, to be built.
     CSampleIndex() = default;
@@ -79,6 +84,14 @@ public:
         int64_t nBudget; // below 0 once the search gave up
     };
     void FindLongest(int32_t a, int32_t lowerBound, Match& best, Limit* limit = nullptr) const;
+
+    // Inside a run that many copies share, the search stops looking for a
+    // longer match after this many steps plus the best's length (see
+    // SearchLarge) and keeps the best found by then; text, bundles and
+    // executables do not come near it. The same limit at the same position
+    // gives the same match.
+    static constexpr int32_t kOpenSteps = 16384;
+    void LimitOpenSteps(int32_t steps) { m_nOpenSteps = steps; }
 
 private:
     // The sampled offsets of one version, grouped by key: bucket k is
@@ -151,4 +164,5 @@ private:
 
     Table m_old;
     Table m_new;
+    int32_t m_nOpenSteps = kOpenSteps;
 };

@@ -86,45 +86,38 @@ private:
 };
 
 } // namespace
-// Steps over the largest aligned block that lies wholly at or beyond the
-// limit, or over one slot; a block that holds an offset below the limit
-// lies inside every larger one, so the climb stops at the first of them.
 uint32_t CSampleIndex::Order::NextBelow(uint32_t from, uint32_t last, int32_t limit) const {
-    uint32_t slot = from;
-    while (slot != last) {
-        uint32_t skip = 0;
-        for (size_t level = 0; level < minima.size(); ++level) {
-            const uint32_t shift = kLadderBits * static_cast<uint32_t>(level + 1);
-            const uint32_t size = 1u << shift;
-            if ((slot & (size - 1)) != 0 || last - slot < size ||
-                minima[level][slot >> shift] < limit)
-                break;
-            skip = size;
-        }
-        if (skip == 0 && slots[slot] < limit)
-            return slot;
-        slot += std::max(skip, 1u);
-    }
-    return slot;
+    return Below(from, last, limit, true);
 }
 
 uint32_t CSampleIndex::Order::EndBelow(uint32_t first, uint32_t to, int32_t limit) const {
-    uint32_t end = to;
-    while (end != first) {
+    return Below(to, first, limit, false);
+}
+
+// Steps over the largest aligned block that lies wholly at or beyond the
+// limit, or over one slot; a block that holds an offset below the limit
+// lies inside every larger one, so the climb stops at the first of them.
+// Backwards, `at` is the end of the slots still to look at.
+uint32_t CSampleIndex::Order::Below(uint32_t at, uint32_t stop, int32_t limit, bool forward) const {
+    while (at != stop) {
+        const uint32_t room = forward ? stop - at : at - stop;
         uint32_t skip = 0;
         for (size_t level = 0; level < minima.size(); ++level) {
             const uint32_t shift = kLadderBits * static_cast<uint32_t>(level + 1);
             const uint32_t size = 1u << shift;
-            if ((end & (size - 1)) != 0 || end - first < size ||
-                minima[level][(end >> shift) - 1] < limit)
+            if ((at & (size - 1)) != 0 || room < size)
+                break;
+            const uint32_t block = forward ? at >> shift : (at >> shift) - 1;
+            if (minima[level][block] < limit)
                 break;
             skip = size;
         }
-        if (skip == 0 && slots[end - 1] < limit)
-            return end;
-        end -= std::max(skip, 1u);
+        if (skip == 0 && slots[forward ? at : at - 1] < limit)
+            return at;
+        skip = std::max(skip, 1u);
+        at = forward ? at + skip : at - skip;
     }
-    return end;
+    return at;
 }
 
 void CSampleIndex::FindLongest(int32_t a, int32_t lowerBound, Match& best, Limit* limit) const {
@@ -222,6 +215,15 @@ void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, in
 // walks go on until the bound falls below the best, and side by side the
 // bucket is read in ascending order up to the best's offset, where the first
 // equal one wins. Whichever ends first ends the search.
+//
+// A frontier of kDepth is open: inside a periodic run that many copies share
+// (the zero runs of sparse tables), every candidate in a copy of the run
+// shares kDepth bytes on both sides, nothing bounds them, and the walks read
+// all of them at every position of each such run in the new version. So
+// the steps taken while a frontier is open are limited to the index's
+// bound plus the best's length, and the best found by then is kept: a best
+// that long soon becomes a block the walk passes over, so the limit costs a
+// few steps per byte of the version, whatever the input.
 void CSampleIndex::SearchLarge(Search& search, unsigned key, int32_t limit) const {
     const Table& table = search.table;
     const int32_t a = search.a;
@@ -242,8 +244,12 @@ void CSampleIndex::SearchLarge(Search& search, unsigned key, int32_t limit) cons
     // Both walks hold the same candidates: when one is done, all are seen.
     // A bucket of a long repeat can take a while: its limit ends it.
     const Limit* const given = search.pLimit;
+    int64_t openSteps = 0;
     const auto step = [&] {
         if (ahead.Frontier() < 0 || behind.Frontier() < 0)
+            return false;
+        if ((ahead.Frontier() >= kDepth || behind.Frontier() >= kDepth) &&
+            ++openSteps > m_nOpenSteps + search.best.nLength)
             return false;
         if (given &&
             (given->nBudget < 0 || (given->pStop && given->pStop->load(std::memory_order_relaxed))))

@@ -130,36 +130,21 @@ public:
     // then has changed nothing.
     bool RecoverInterruptedRun();
 
-    // One applied item. Paths are relative to the target folder, with the
-    // native separator.
-    class CUndoInfo {
-    public:
-        CUndoInfo(int nType, std::string strPath, int nAttributes = 0, uint64_t ftWrite = 0)
-            : m_nType(nType), m_strPath(std::move(strPath)), m_nAttributes(nAttributes),
-              m_ftWrite(ftWrite) {}
-
-        int m_nType = 0;       // the item kind (DiffFormat::ItemKind)
-        std::string m_strPath; // the item's path
-        // The kept copy of a replaced entry (m_bSetAside); for a deletion
-        // whose entry had to make room for a new one, where it is now.
-        std::string m_strPath2;
-        bool m_bSetAside = false; // this record's own entry was renamed to m_strPath2
-        // Added items: the topmost folder that the item created, if any.
-        bool m_bCreatedFolders = false;
-        std::string m_strFirstCreated;
-        int m_nAttributes = 0; // the item's attribute byte and time
-        uint64_t m_ftWrite = 0;
-        // Where the record stands in the journal (none before it is written).
-        size_t m_nJournal = kNotJournaled;
-        // The set-aside entry's permissions and identity before the run.
-        std::optional<uint32_t> m_permissions;
-        std::optional<uint64_t> m_entryId;
-
-        static constexpr size_t kNotJournaled = ~size_t(0);
-    };
-
 private:
     struct CItem : DiffItem {};
+
+    // One applied item: its journal record (what undoes or finishes it),
+    // and the record's number in the journal (none before it is written).
+    // Paths are relative to the target folder, with the native separator.
+    struct CUndoInfo : JournalRecord {
+        CUndoInfo(int nItemKind, std::string strItemPath, int nItemAttributes = 0,
+                  uint64_t ftItemWrite = 0);
+        CUndoInfo(const JournalRecord& record, size_t nNumber)
+            : JournalRecord(record), nJournal(nNumber) {}
+
+        static constexpr size_t kNotJournaled = ~size_t(0);
+        size_t nJournal = kNotJournaled;
+    };
 
     void Prescan();
     void ApplyItems();
@@ -255,7 +240,7 @@ private:
     // Writes the record of a change about to be made to the journal.
     void JournalIntent(CUndoInfo& info, bool bAtHead);
     // Adds the record to the journal's next batch; its number.
-    size_t JournalRecordOf(const CUndoInfo& info, bool bAtHead);
+    size_t JournalRecordOf(CUndoInfo& info, bool bAtHead);
     void StartJournal();
     // A removal that finds nothing there has nothing left to do when
     // finishing a run that died part-way.

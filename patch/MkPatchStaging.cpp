@@ -152,7 +152,7 @@ void CMkPatch::PublishStaged() {
         } catch (...) {
             // This file has undone its own step; those after it never began.
             for (size_t rest = n; rest < batch.size(); ++rest)
-                m_journal.Undone(batch[rest].info.m_nJournal);
+                m_journal.Undone(batch[rest].info.nJournal);
             m_journal.FlushQuietly();
             throw;
         }
@@ -167,20 +167,20 @@ void CMkPatch::PlanStaged(CStagedFile& staged) {
     CUndoInfo& info = staged.info;
     if (item.nKind == kChangedFile) {
         info = CUndoInfo(kChangedFile, item.strPath);
-        info.m_entryId = NoteKeptEntry(item.strPath, info.m_permissions);
-        info.m_bSetAside = true;
-        info.m_strPath2 = staged.strKept;
+        info.entryId = NoteKeptEntry(item.strPath, info.permissions);
+        info.bSetAside = true;
+        info.strPath2 = staged.strKept;
     } else {
         info = CUndoInfo(kAddedFile, item.strPath, item.nAttributes, item.ftWrite);
         TouchFolder(std::string(platform::ParentOf(item.strPath)));
     }
-    info.m_nJournal = JournalRecordOf(info, item.nKind == kAddedFile);
+    info.nJournal = JournalRecordOf(info, item.nKind == kAddedFile);
 }
 
 void CMkPatch::PlaceStaged(CStagedFile& staged) {
     const DiffItem& item = staged.item;
     if (item.nKind == kChangedFile) {
-        const std::optional<uint32_t>& permissions = staged.info.m_permissions;
+        const std::optional<uint32_t>& permissions = staged.info.permissions;
         MoveAside(item.strPath, staged.strKept, permissions);
         if (const platform::OsError error =
                 m_pFolder->LinkNameless(staged.file->Handle(), item.strPath)) {

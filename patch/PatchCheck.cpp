@@ -186,7 +186,9 @@ CheckReport CPatchCheck::Run(CBigEndianStream& body) {
     for (;;) {
         const ItemHeader header = ReadItemHeader(body);
         if (header.status == ItemHeader::end) {
-            ForeseeCommit();
+            // A run that fails rolls back and never reaches its commit.
+            if (m_report.WouldApply())
+                ForeseeCommit();
             return m_report;
         }
         if (header.status == ItemHeader::damaged)

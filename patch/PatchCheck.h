@@ -31,7 +31,8 @@ struct CheckReport {
 // would delete, change or re-time must be there with the content the diff
 // expects, and nothing may stand where it creates a folder. The content of
 // every added or changed file is rebuilt as the run would, and kept
-// nowhere. Folders the commit could not remove are warned of. The observer
+// nowhere. When no item fails, folders the commit could not remove are
+// warned of (a run that fails never commits). The observer
 // gets notifyChecking first, notifyApplyingItem for each item and
 // notifyBusy while a large file is read; false throws CUserException. A
 // damaged list or data block throws as for the engine. Not found out:

@@ -418,12 +418,11 @@ void CPatchJournal::Flush() {
 }
 
 void CPatchJournal::WriteBatch() {
-    std::vector<uint8_t> frame;
-    frame.reserve(m_pending.size() + 8);
-    PutBE(frame, m_pending.size(), 4);
-    frame.insert(frame.end(), m_pending.begin(), m_pending.end());
-    PutBE(frame, Crc32Of(m_pending), 4);
-    if (const platform::OsError error = m_file.Write(frame.data(), frame.size()))
+    m_frame.clear();
+    PutBE(m_frame, m_pending.size(), 4);
+    m_frame.insert(m_frame.end(), m_pending.begin(), m_pending.end());
+    PutBE(m_frame, Crc32Of(m_pending), 4);
+    if (const platform::OsError error = m_file.Write(m_frame.data(), m_frame.size()))
         throw MakeFileException(error, m_folder.FullPath(kJournalName));
     m_pending.clear();
     m_bUnsynced = true;

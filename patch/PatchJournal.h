@@ -34,16 +34,21 @@
 #include <string>
 #include <vector>
 
-// One undo record of the transaction as the journal keeps it.
+// One undo record of the transaction, as the run keeps it in memory and the
+// journal on disk.
 struct JournalRecord {
-    int nKind = 0;
-    bool bAtHead = false;
-    bool bSetAside = false;
+    int nKind = 0;          // the item kind, as a diff numbers them
+    bool bAtHead = false;   // an addition: first in the commit's order
+    bool bSetAside = false; // the record's own entry was renamed to strPath2
+    // Additions: strFirstCreated is the topmost folder that the item created.
     bool bCreatedFolders = false;
-    int nAttributes = 0;
+    int nAttributes = 0; // the item's attribute byte and time
     uint64_t ftWrite = 0;
     std::string strPath;
-    std::string strPath2; // the kept copy, or where a deleted entry is now
+    // The kept copy of a replaced entry (bSetAside); for a deletion whose
+    // entry had to make room for a new one, or lies in a folder that did,
+    // where it is now.
+    std::string strPath2;
     std::string strFirstCreated;
     // The set-aside entry's permission bits and identity before the run
     // touched it, to tell a kept copy from a name only reserved for it.
@@ -136,6 +141,7 @@ private:
     const platform::SafeFolder& m_folder;
     platform::NativeFile m_file;
     std::vector<uint8_t> m_pending;
+    std::vector<uint8_t> m_frame; // a batch as written, kept for its capacity
     size_t m_nRecords = 0;
     bool m_bUnsynced = false; // batches written since the last sync
 };

@@ -114,6 +114,21 @@ Bytes Records(size_t count, uint32_t base) {
     return out;
 }
 
+// Runs of 48 to 144 zeros, each followed by 8 random bytes: the records of a
+// sparse table, where every copy of a long run shares all the bytes a large
+// bucket is ordered by.
+Bytes SparseTable(std::mt19937& random, size_t size) {
+    Bytes out;
+    while (out.size() < size) {
+        static const size_t runs[] = {48, 64, 80, 112, 144};
+        out.insert(out.end(), runs[random() % std::size(runs)], 0);
+        for (int k = 0; k < 8; ++k)
+            out.push_back(static_cast<uint8_t>(random()));
+    }
+    out.resize(size);
+    return out;
+}
+
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& p : parts)
@@ -166,6 +181,7 @@ std::vector<Case> Cases() {
         {"RunTouchingLowerBound", Concat({Bytes(40, 0), mixed}), boundInRun},
         {"RunTouchingLowerBoundAdded", {}, Concat({boundInRun, boundInRun})},
         {"RelocationRecords", Records(400, 0x10000), Records(420, 0x10040)},
+        {"SparseTables", SparseTable(random, 9000), SparseTable(random, 9000)},
         {"LongPeriodRepeatAdded",
          {},
          Concat({mixed, Periodic(6000, std::string(mixed.begin(), mixed.begin() + 100)), mixed})},
@@ -205,6 +221,72 @@ TEST_P(BlockList, InPiecesOnThreadsIsThatOfOneWalk) {
             EXPECT_EQ(Describe(blocks), want) << "pieces of " << piece << ", budget " << budget;
         }
     }
+}
+
+// Every block is a copy: its bytes equal those of its source, which lies
+// before it in the new version; the blocks ascend and do not overlap.
+void ExpectCopies(const std::vector<CMkDiff::CEqBlock>& blocks, const Bytes& oldData,
+                  const Bytes& newData) {
+    int64_t end = 0;
+    for (const auto& b : blocks) {
+        const bool fromOld = b.nSource == CMkDiff::sourceOld;
+        const Bytes& source = fromOld ? oldData : newData;
+        ASSERT_GE(b.nNewOffset, end);
+        ASSERT_LE(int64_t{b.nNewOffset} + b.nLength, static_cast<int64_t>(newData.size()));
+        ASSERT_GE(b.nSourceOffset, 0);
+        ASSERT_LE(int64_t{b.nSourceOffset} + b.nLength, static_cast<int64_t>(source.size()));
+        if (!fromOld) {
+            ASSERT_LT(b.nSourceOffset, b.nNewOffset);
+        }
+        ASSERT_TRUE(std::equal(source.begin() + b.nSourceOffset,
+                               source.begin() + b.nSourceOffset + b.nLength,
+                               newData.begin() + b.nNewOffset))
+            << "block at " << b.nNewOffset;
+        end = int64_t{b.nNewOffset} + b.nLength;
+    }
+}
+
+// With the steps inside shared runs limited (to none at all, a few, some),
+// the search stops early at other positions than the plain search would
+// differ at; its blocks are still copies, and the pieces' walks and the
+// join still give exactly the list of one walk.
+TEST_P(BlockList, WithOpenStepsLimitedInPiecesIsThatOfOneWalk) {
+    const Bytes& oldData = GetParam().oldData;
+    const Bytes& newData = GetParam().newData;
+    const auto newSize = static_cast<int32_t>(newData.size());
+    CSampleIndex index(oldData.empty() ? nullptr : oldData.data(),
+                       static_cast<int32_t>(oldData.size()), newData.data(), newSize);
+    for (const int32_t steps : {0, 3, 40}) {
+        index.LimitOpenSteps(steps);
+        const auto whole = SearchBlocks(index, newData.data(), newSize, {newSize, 1, INT64_MAX},
+                                        [](int64_t, int64_t) {});
+        ExpectCopies(whole, oldData, newData);
+        const std::string want = Describe(whole);
+        for (const int64_t budget : {int64_t{0}, int64_t{300}, INT64_MAX}) {
+            for (const int32_t piece : {1, 5, 7, 31, 500}) {
+                const auto blocks = SearchBlocks(index, newData.data(), newSize, {piece, 3, budget},
+                                                 [](int64_t, int64_t) {});
+                EXPECT_EQ(Describe(blocks), want)
+                    << "open steps " << steps << ", pieces of " << piece << ", budget " << budget;
+            }
+        }
+    }
+}
+
+// The limit is reached in sparse tables (else the test above would not test
+// it), and there it costs some of the plain search's matches.
+TEST(BlockSearch, LimitedOpenStepsGiveOtherCopiesInSparseTables) {
+    std::mt19937 random(21);
+    const Bytes oldData = SparseTable(random, 20000);
+    const Bytes newData = SparseTable(random, 20000);
+    const auto newSize = static_cast<int32_t>(newData.size());
+    CSampleIndex index(oldData.data(), static_cast<int32_t>(oldData.size()), newData.data(),
+                       newSize);
+    index.LimitOpenSteps(0);
+    const auto limited = SearchBlocks(index, newData.data(), newSize, {newSize, 1, INT64_MAX},
+                                      [](int64_t, int64_t) {});
+    ExpectCopies(limited, oldData, newData);
+    EXPECT_NE(Describe(limited), Describe(PlainBlocks(oldData, newData)));
 }
 
 // Progress goes to the calling thread only, never backwards, and a report

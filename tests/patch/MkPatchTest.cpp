@@ -66,7 +66,9 @@ TEST_P(PatchEveryKind, AppliesEveryKindOfItem) {
         else
             phases.push_back(note.kind);
     }
-    EXPECT_EQ(phases, (std::vector<int>{notifyChecking, notifyCurrentFile, notifyCommitting}));
+    // The last question whether to go on comes before the commit point.
+    EXPECT_EQ(phases,
+              (std::vector<int>{notifyChecking, notifyCurrentFile, notifyBusy, notifyCommitting}));
     const std::vector<std::string> items = {"2 " + At("docs/gone.txt"), "1 " + At("empty"),
                                             "3 " + At("new"),           "3 " + At("new/sub"),
                                             "4 " + At("new/sub/n.txt"), "4 " + At("docs/b.txt"),
@@ -278,6 +280,21 @@ TEST_F(MkPatchTest, CancellingTheCheckChangesNothing) {
     EXPECT_EQ(Apply(FullDiff().End()), kCancelled);
     EXPECT_EQ(PictureOf(Target()), before);
     EXPECT_EQ(NoteKinds(), std::vector<int>{notifyChecking});
+}
+
+// The last item gives the user no more chance to stop the run, but the run
+// still waits for the disk before its commit point: a stop asked for then
+// must undo it, not commit it.
+TEST_F(MkPatchTest, CancellingWhileTheNewFilesAreSyncedRollsBack) {
+    MakeOldVersion();
+    const TreePicture before = PictureOf(Target());
+    bool bCancel = false;
+    m_answer = [&bCancel](const Note&) { return !bCancel; };
+    auto folder = Faulty();
+    folder->m_onSync = [&bCancel] { bCancel = true; };
+    EXPECT_EQ(Apply(FullDiff().End(), std::move(folder)), kCancelled);
+    EXPECT_EQ(PictureOf(Target()), before);
+    EXPECT_EQ(m_notes.back().kind, notifyRollingBack);
 }
 
 TEST_F(MkPatchTest, ApplyingTheSameDiffTwiceFailsAndChangesNothing) {

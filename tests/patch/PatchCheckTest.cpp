@@ -169,6 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
                          .FileInfo("fresh.txt", "second", 0)
                          .ChangedFile("fresh.txt", "not what was added", "x"),
                      {{true, patchCrcMismatch, "fresh.txt"}}},
+        // The run would roll back at the failure: its commit never comes.
+        MismatchCase{"AFailureLeavesOutTheWarningsOfTheCommit",
+                     [](const std::string& root) { WriteFile(root + "/keep.txt", "edited"); },
+                     DiffBody().DeletedFolder("docs").ChangedFile("keep.txt", "keep", "kept"),
+                     {{true, patchCrcMismatch, "keep.txt"}}},
         MismatchCase{"AFolderToUpdateThatIsMissing",
                      [](const std::string& root) { fs::remove(root + "/empty"); },
                      DiffBody().FolderInfo("empty", 0).FolderInfo("docs", 0),

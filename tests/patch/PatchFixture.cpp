@@ -74,6 +74,12 @@ platform::OsError FaultyFolder::CreateTempFileNamed(const std::string& relative)
                : SafeFolder::CreateTempFileNamed(relative);
 }
 
+platform::OsError FaultyFolder::SyncEntry(const std::string& relative) const {
+    if (m_onSync)
+        m_onSync();
+    return SafeFolder::SyncEntry(relative);
+}
+
 platform::OsError FaultyFolder::CreateTempFile(const std::string& folder, const std::string& prefix,
                                                std::string& relative) const {
     return Fails(tempFile, folder) ? EACCES : SafeFolder::CreateTempFile(folder, prefix, relative);

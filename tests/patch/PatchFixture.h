@@ -77,6 +77,11 @@ public:
     platform::OsError CreateTempFileNamed(const std::string& relative) const override;
     platform::OsError CreateTempFile(const std::string& folder, const std::string& prefix,
                                      std::string& relative) const override;
+    platform::OsError SyncEntry(const std::string& relative) const override;
+
+    // Called whenever an entry is put on disk: what happens meanwhile, as a
+    // stop the user asks for while the run waits for the disk.
+    std::function<void()> m_onSync;
 
 private:
     // A path ending in '*' stands for every path that begins with the rest.
