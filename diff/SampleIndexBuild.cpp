@@ -1,4 +1,5 @@
 #include "diff/Parallel.h"
+#include "diff/RadixSort.h"
 #include "diff/SampleIndex.h"
 #include "diff/SampleIndexInternals.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <utility>
 
@@ -59,12 +61,17 @@ constexpr ptrdiff_t kParallelPiece = 1 << 15;
 // read: a bucket's offsets lie far apart in the data.
 constexpr ptrdiff_t kPrefixAhead = 16;
 
+// From this many samples on, sorting by the bytes' values beats comparing.
+constexpr ptrdiff_t kRadixSorted = 512;
+
 // A sample of a large bucket and eight of its bytes outwards, read as a
 // number: ordering these orders the samples by those bytes, then by offset.
 // Twelve bytes, not sixteen: several threads number groups of samples at
 // once.
 class Keyed {
 public:
+    // Scratch, written before it is read.
+    Keyed() = default;
     Keyed(uint64_t bytes, int32_t offset)
         : m_high(static_cast<uint32_t>(bytes >> 32)), m_low(static_cast<uint32_t>(bytes)),
           m_offset(offset) {}
@@ -290,8 +297,20 @@ private:
 
     static void Sort(Keyed* begin, Keyed* end) {
         // A run of one byte gives equal bytes in ascending order: sorted already.
-        if (!std::is_sorted(begin, end))
+        if (std::is_sorted(begin, end))
+            return;
+        // Samples come in ascending order of their offsets, so ordering them
+        // by their bytes alone, keeping that order, orders them by both.
+        const auto offsetOrder = [](const Keyed& x, const Keyed& y) {
+            return x.Offset() < y.Offset();
+        };
+        if (end - begin < kRadixSorted || !std::is_sorted(begin, end, offsetOrder)) {
             std::sort(begin, end);
+            return;
+        }
+        const auto scratch = std::make_unique_for_overwrite<Keyed[]>(end - begin);
+        radixsort::SortStable(begin, end, scratch.get(),
+                              [](const Keyed& key) { return key.Bytes(); });
     }
 
     // Orders each group of sorted samples that shares its bytes by the bytes
