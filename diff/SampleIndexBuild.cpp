@@ -1,16 +1,17 @@
 #include "diff/Parallel.h"
+#include "diff/RadixSort.h"
 #include "diff/SampleIndex.h"
 #include "diff/SampleIndexInternals.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <utility>
 
@@ -61,12 +62,17 @@ constexpr ptrdiff_t kParallelPiece = 1 << 15;
 // read: a bucket's offsets lie far apart in the data.
 constexpr ptrdiff_t kPrefixAhead = 16;
 
+// From this many samples on, sorting by the bytes' values beats comparing.
+constexpr ptrdiff_t kRadixSorted = 512;
+
 // A sample of a large bucket and eight of its bytes outwards, read as a
 // number: ordering these orders the samples by those bytes, then by offset.
 // Twelve bytes, not sixteen: several threads number groups of samples at
 // once.
 class Keyed {
 public:
+    // Scratch, written before it is read.
+    Keyed() = default;
     Keyed(uint64_t bytes, int32_t offset)
         : m_high(static_cast<uint32_t>(bytes >> 32)), m_low(static_cast<uint32_t>(bytes)),
           m_offset(offset) {}
@@ -100,7 +106,7 @@ static_assert(kDepth % 8 == 0, "a large bucket is ordered eight bytes at a time"
 // of a long run or of a table of records can hold most of a version) is first
 // split in place by the bytes its samples do not all share, so the scratch of
 // an ordering stays small however large a bucket is.
-constexpr ptrdiff_t kNumberedGroup = 1 << 16;
+constexpr ptrdiff_t kNumberedGroup = 1 << 17;
 
 // What ordering one bucket after another needs besides its slots.
 struct OrderScratch {
@@ -292,8 +298,20 @@ private:
 
     static void Sort(Keyed* begin, Keyed* end) {
         // A run of one byte gives equal bytes in ascending order: sorted already.
-        if (!std::is_sorted(begin, end))
+        if (std::is_sorted(begin, end))
+            return;
+        // Samples come in ascending order of their offsets, so ordering them
+        // by their bytes alone, keeping that order, orders them by both.
+        const auto offsetOrder = [](const Keyed& x, const Keyed& y) {
+            return x.Offset() < y.Offset();
+        };
+        if (end - begin < kRadixSorted || !std::is_sorted(begin, end, offsetOrder)) {
             std::sort(begin, end);
+            return;
+        }
+        const auto scratch = std::make_unique_for_overwrite<Keyed[]>(end - begin);
+        radixsort::SortStable(begin, end, scratch.get(),
+                              [](const Keyed& key) { return key.Bytes(); });
     }
 
     // Orders each group of sorted samples that shares its bytes by the bytes
@@ -368,10 +386,7 @@ constexpr uint32_t kOrderPiece = 1 << 16;
 // index costs to build on this one.
 constexpr int64_t kThreadedPair = 1 << 20;
 
-// How often the calling thread asks whether to go on while the pieces of a
-// large pair's index are built on other threads, and how many samples a
-// piece lays out between two looks at the answer.
-constexpr std::chrono::milliseconds kWatchPeriod{25};
+// How many samples a piece lays out between two looks at a request to stop.
 constexpr int32_t kStopCheck = 1 << 16;
 
 // Runs the pieces of one step of the build: on threads for a large pair,
@@ -421,11 +436,18 @@ CSampleIndex::CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_
 void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
                          int32_t newSize, const std::function<void()>& watch) {
     BuildSteps steps(int64_t{oldSize} + newSize >= kThreadedPair, watch);
-    steps.Run(2, [&](size_t k) {
-        if (k == 0)
-            LayOut(m_old, oldData, oldSize, steps.Stop());
+    m_old.pData = oldData;
+    m_old.nSize = oldSize;
+    m_new.pData = newData;
+    m_new.nSize = newSize;
+    // The filters beside the layout, before the orders fill their slots: a
+    // filter that is of no use is dropped by then, and never held with them.
+    Table* const tables[] = {&m_old, &m_new};
+    steps.Run(2 * std::size(tables), [&](size_t k) {
+        if (k < std::size(tables))
+            LayOut(*tables[k], steps.Stop());
         else
-            LayOut(m_new, newData, newSize, steps.Stop());
+            NoteGrams(*tables[k - std::size(tables)], steps.Stop());
     });
     std::vector<OrderTask> tasks;
     for (Table* table : {&m_old, &m_new}) {
@@ -446,18 +468,11 @@ void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t*
             }
         }
     }
-    // The largest first, so that none is left to run alone at the end; the
-    // filters before them, each one task as long as a version.
+    // The largest first, so that none is left to run alone at the end.
     std::stable_sort(tasks.begin(), tasks.end(), [](const OrderTask& x, const OrderTask& y) {
         return x.nSamples > y.nSamples;
     });
-    Table* const filtered[] = {&m_old, &m_new};
-    steps.Run(std::size(filtered) + tasks.size(), [&](size_t k) {
-        if (k < std::size(filtered))
-            NoteGrams(*filtered[k], steps.Stop());
-        else
-            OrderLargeBuckets(tasks[k - std::size(filtered)], steps.Stop());
-    });
+    steps.Run(tasks.size(), [&](size_t k) { OrderLargeBuckets(tasks[k], steps.Stop()); });
     Order* const orders[] = {&m_old.ahead, &m_old.behind, &m_new.ahead, &m_new.behind};
     steps.Run(std::size(orders), [&](size_t k) { orders[k]->BuildMinima(); });
 }
@@ -470,10 +485,9 @@ uint32_t CSampleIndex::BucketSize(const Table& table, unsigned key) {
 // two bytes on each side of each key, and notes the large buckets and their
 // place in `ahead` and `behind`. A table of a smaller pair before is reused
 // without clearing: every entry read later is written here.
-void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size,
-                          const std::atomic<bool>& stop) {
-    table.pData = data;
-    table.nSize = size;
+void CSampleIndex::LayOut(Table& table, const std::atomic<bool>& stop) {
+    const uint8_t* const data = table.pData;
+    const int32_t size = table.nSize;
     table.largeKeys.clear();
     if (size == 0) {
         table.starts.clear();
@@ -491,12 +505,20 @@ void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size,
         ++table.starts[KeyAt(data + SampleOffset(n))];
     }
     table.largeStart.resize(kBuckets);
+    ResizeForOverwrite(table.sidesStart, kBuckets);
     uint32_t total = 0;
     uint32_t largeTotal = 0;
+    uint32_t sidesTotal = 0;
     for (unsigned key = 0; key < kBuckets; ++key) {
         const uint32_t count = table.starts[key];
         total += count;
         table.starts[key] = total;
+        if (count <= kReadThroughBucket) {
+            sidesTotal += count;
+            table.sidesStart[key] = sidesTotal;
+        } else {
+            table.sidesStart[key] = kNoSides;
+        }
         if (count > kSmallBucket) {
             table.largeKeys.push_back(key);
             table.largeStart[key] = largeTotal;
@@ -505,14 +527,16 @@ void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size,
     }
     table.starts[kBuckets] = total;
     ResizeForOverwrite(table.offsets, total);
-    ResizeForOverwrite(table.sides, total);
+    ResizeForOverwrite(table.sides, sidesTotal);
     for (int32_t n = samples; n-- > 0;) {
         if (n % kStopCheck == 0 && stop.load(std::memory_order_relaxed))
             return;
         const int32_t offset = SampleOffset(n);
-        const uint32_t slot = --table.starts[KeyAt(data + offset)];
-        table.offsets[slot] = offset;
-        table.sides[slot] = uint32_t{BehindAt(data, offset)} << 16 | AheadAt(data, size, offset);
+        const unsigned key = KeyAt(data + offset);
+        table.offsets[--table.starts[key]] = offset;
+        if (table.sidesStart[key] != kNoSides)
+            table.sides[--table.sidesStart[key]] =
+                uint32_t{BehindAt(data, offset)} << 16 | AheadAt(data, size, offset);
     }
     ResizeForOverwrite(table.ahead.slots, largeTotal);
     ResizeForOverwrite(table.behind.slots, largeTotal);
@@ -522,17 +546,20 @@ namespace {
 // How far ahead the filter's words are fetched while it is filled: the
 // strings of a version land all over it.
 constexpr int32_t kGramsAhead = 16 * kSampleStep;
+// How often the filling of a filter asks whether it can still be of use, and
+// whether to stop.
+constexpr int32_t kUsefulCheck = 4096 * kSampleStep;
 } // namespace
 
 void CSampleIndex::NoteGrams(Table& table, const std::atomic<bool>& stop) {
     const int32_t size = table.nSize;
     table.grams.Reset(2 * int64_t{size / kSampleStep});
-    int32_t sinceCheck = 0;
     for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep) {
-        if (++sinceCheck == kStopCheck) {
+        if (offset % kUsefulCheck == kFirstSample) {
             if (stop.load(std::memory_order_relaxed))
                 return;
-            sinceCheck = 0;
+            if (!table.grams.CanBeUseful())
+                return table.grams.Drop();
         }
         if (offset + kGramsAhead + 3 < size) {
             table.grams.Prefetch(table.pData + offset + kGramsAhead, false);
@@ -542,6 +569,8 @@ void CSampleIndex::NoteGrams(Table& table, const std::atomic<bool>& stop) {
             table.grams.Add(table.pData + offset, CGramFilter::kindAhead);
         table.grams.Add(table.pData + offset - 2, CGramFilter::kindBehind);
     }
+    if (!table.grams.Useful())
+        table.grams.Drop();
 }
 
 // Orders the task's large buckets by the bytes on its side.
