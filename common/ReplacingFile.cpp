@@ -10,7 +10,8 @@
 
 namespace {
 
-// Visible, so that what a killed run leaves behind can be found and removed.
+// The name a file has between being complete and taking its final name, and
+// all the time where the file system cannot write a file without a name.
 constexpr const char* kTemporaryPrefix = "~ZV";
 
 } // namespace
@@ -22,10 +23,12 @@ CReplacingFile::CReplacingFile(std::string finalPath, uint32_t bufferSize)
         info.kind == platform::EntryKind::folder)
         throw MakeFileException(EISDIR, m_strFinal);
     platform::NativeFile file;
-    if (const platform::OsError error = platform::CreateTemporaryFile(
+    if (const platform::OsError error = platform::CreateOutputFile(
             platform::FolderOf(m_strFinal), kTemporaryPrefix, file, m_strTemporary))
         throw MakeFileException(error, m_strFinal);
-    auto disk = std::make_unique<CDiskFile>(std::move(file), m_strTemporary);
+    // A file without a name fails under the name it is written for.
+    auto disk = std::make_unique<CDiskFile>(std::move(file),
+                                            m_strTemporary.empty() ? m_strFinal : m_strTemporary);
     m_pDisk = disk.get();
     m_pFile =
         std::make_unique<CBufferedFile>(std::move(disk), CBufferedFile::modeReadWrite, bufferSize);
@@ -41,6 +44,8 @@ void CReplacingFile::Commit() {
     try {
         m_pFile->Flush();
         m_pDisk->SyncData();
+        if (m_strTemporary.empty())
+            NameOnDisk();
         m_pFile->Close();
         if (const platform::OsError error = platform::ReplaceFile(m_strTemporary, m_strFinal))
             throw MakeFileException(error, m_strFinal);
@@ -50,8 +55,15 @@ void CReplacingFile::Commit() {
     }
 }
 
+void CReplacingFile::NameOnDisk() {
+    if (const platform::OsError error = platform::NameTemporaryFile(
+            m_pDisk->Handle(), platform::FolderOf(m_strFinal), kTemporaryPrefix, m_strTemporary))
+        throw MakeFileException(error, m_strFinal);
+}
+
 void CReplacingFile::Discard() noexcept {
-    platform::DeleteFileAt(m_strTemporary);
+    if (!m_strTemporary.empty())
+        platform::DeleteFileAt(m_strTemporary);
     // Whatever is still buffered goes to a file that has no name any more.
     m_pFile.reset();
 }

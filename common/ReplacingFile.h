@@ -1,9 +1,11 @@
 #pragma once
 // An output file that takes the place of its final name only once it is
-// complete: it is written under a temporary name in the same folder, and
-// Commit puts it on disk and renames it over the final name. Until then a
-// file of that name stays as it was, whatever happens to the run. The owner
-// ends every use with Commit or Discard: nothing is removed behind its back.
+// complete: it is written without a name in the same folder (or, where the
+// file system cannot do that, under a temporary name), and Commit puts it on
+// disk, names it and renames it over the final name. Until then a file of
+// that name stays as it was, and a run that dies leaves nothing beside it.
+// The owner ends every use with Commit or Discard: nothing is removed behind
+// its back.
 
 #include "common/File.h"
 
@@ -26,6 +28,7 @@ public:
 
     // The file to write; not to be used after Commit or Discard.
     CFile& File();
+    // Empty while the file has no name.
     const std::string& TemporaryPath() const { return m_strTemporary; }
     const std::string& FinalPath() const { return m_strFinal; }
 
@@ -38,6 +41,8 @@ public:
     void Discard() noexcept;
 
 private:
+    void NameOnDisk();
+
     std::string m_strFinal;
     std::string m_strTemporary;
     CDiskFile* m_pDisk = nullptr; // owned by m_pFile

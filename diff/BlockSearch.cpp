@@ -237,9 +237,14 @@ private:
 
     // Follows the first piece's walk; where a walk stopped, goes on from
     // there position by position until it stands where a later piece's walk
-    // stood in the same way, and follows that one.
-    Blocks Join() const {
+    // stood in the same way, and follows that one. The walks left behind are
+    // let go on the way, so the blocks are not held twice over.
+    Blocks Join() {
         Blocks blocks;
+        size_t found = 0;
+        for (const PieceWalk& walk : m_walks)
+            found += walk.blocks.size();
+        blocks.reserve(found);
         size_t k = 0;
         size_t from = 0;
         int64_t steps = 0;
@@ -261,8 +266,9 @@ private:
                     const size_t owner = PieceOf(walker.Position());
                     const Stretch* stretch = owner > k ? m_walks[owner].Meets(walker) : nullptr;
                     if (stretch) {
-                        k = owner;
                         from = stretch->nBlocks;
+                        for (; k < owner; ++k)
+                            m_walks[k] = PieceWalk();
                         break;
                     }
                 }

@@ -4,10 +4,12 @@
 #include "common/Crc32.h"
 #include "common/DiskFile.h"
 #include "diff/DiffException.h"
+#include "diff/Parallel.h"
 #include "diff/SampleIndex.h"
 #include "format/DiffFormat.h"
 #include "platform/FileSystem.h"
 
+#include <exception>
 #include <optional>
 
 namespace {
@@ -20,6 +22,8 @@ constexpr int32_t kMinDiffSize = 6;
 constexpr int32_t kMaxUnstreamedSize = 32767;
 // ...against an old version of at least this length.
 constexpr int32_t kMinStreamedOldSize = 1024;
+// From this many bytes in a pair on, the two versions are read at once.
+constexpr int64_t kReadInParallel = 1 << 20;
 // Offsets and lengths in a data block are 32-bit and taken as signed.
 constexpr uint64_t kFileLimit = uint64_t{1} << 31;
 
@@ -35,14 +39,16 @@ int32_t CheckedLength(CBufferedFile& file, const std::string& path) {
     return static_cast<int32_t>(length);
 }
 
-// Reads the first `size` bytes of the file into `data` and checks them
+// Reads the first `size` bytes of the file into `buffer` and checks them
 // against the CRC-32 the folder scan recorded for it.
-void ReadWhole(CBufferedFile& file, int32_t size, uint32_t scannedCrc, const std::string& path,
-               std::vector<uint8_t>& data) {
-    data.resize(static_cast<size_t>(size));
+std::span<const uint8_t> ReadWhole(CBufferedFile& file, int32_t size, uint32_t scannedCrc,
+                                   const std::string& path, CReusedBuffer& buffer) {
+    const std::span<uint8_t> data(buffer.Take(static_cast<size_t>(size)),
+                                  static_cast<size_t>(size));
     file.SeekToBegin();
     CBigEndianStream(file).GetBytes(data.data(), data.size());
     CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
+    return data;
 }
 
 // A link's text, checked against the CRC-32 the folder scan recorded for it.
@@ -121,7 +127,8 @@ void CMkDiff::DiffLink(const std::string& oldPath, uint32_t oldCrc, const std::s
     // no part.
     const bool hasOld = oldData.size() >= static_cast<size_t>(kMinDiffSize);
     Announce(hasOld ? &oldPath : nullptr, newPath);
-    WriteFromMemory(hasOld ? &oldData : nullptr, newData,
+    const std::span<const uint8_t> oldBytes(oldData);
+    WriteFromMemory(hasOld ? &oldBytes : nullptr, newData,
                     hasOld ? static_cast<uint32_t>(oldData.size()) : 0, newPath);
     ReportDone(newPath, static_cast<int32_t>(newData.size()), start);
 }
@@ -159,17 +166,39 @@ void CMkDiff::DiffStreaming(const CVersion& oldVersion, const CVersion& newVersi
 
 void CMkDiff::DiffInMemory(const CVersion& oldVersion, const CVersion& newVersion,
                            uint32_t statedOldSize) {
-    if (oldVersion.pFile)
-        ReadWhole(*oldVersion.pFile, oldVersion.nSize, oldVersion.dwScannedCrc, oldVersion.path,
-                  m_oldData);
-    ReadWhole(*newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc, newVersion.path,
-              m_newData);
-    WriteFromMemory(oldVersion.pFile ? &m_oldData : nullptr, m_newData, statedOldSize,
-                    newVersion.path);
+    std::span<const uint8_t> oldData;
+    std::span<const uint8_t> newData;
+    // Each version read (and checked) on a thread of its own where that pays;
+    // a failure of the old one is reported first, as when read one by one.
+    std::exception_ptr failures[2];
+    const auto read = [&](size_t k) {
+        try {
+            if (k == 0)
+                oldData = ReadWhole(*oldVersion.pFile, oldVersion.nSize, oldVersion.dwScannedCrc,
+                                    oldVersion.path, m_oldData);
+            else
+                newData = ReadWhole(*newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc,
+                                    newVersion.path, m_newData);
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+    };
+    if (oldVersion.pFile && int64_t{oldVersion.nSize} + newVersion.nSize >= kReadInParallel) {
+        RunTasks(2, read);
+    } else {
+        if (oldVersion.pFile)
+            read(0);
+        if (!failures[0])
+            read(1);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    WriteFromMemory(oldVersion.pFile ? &oldData : nullptr, newData, statedOldSize, newVersion.path);
 }
 
-void CMkDiff::WriteFromMemory(const std::vector<uint8_t>* oldData,
-                              const std::vector<uint8_t>& newData, uint32_t statedOldSize,
+void CMkDiff::WriteFromMemory(const std::span<const uint8_t>* oldData,
+                              std::span<const uint8_t> newData, uint32_t statedOldSize,
                               const std::string& newPath) {
     const auto newSize = static_cast<int32_t>(newData.size());
     if (newSize < kMinDiffSize)

@@ -11,9 +11,11 @@
 
 #include "common/BigEndianStream.h"
 #include "common/FolderTree.h"
+#include "common/ReusedBuffer.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -152,12 +154,12 @@ private:
     void DiffStreaming(const CVersion& oldVersion, const CVersion& newVersion,
                        uint32_t statedOldSize);
     void WriteDataBlock(const CBlockSource& source, const std::string& newPath);
-    void WriteShortBlock(const std::vector<uint8_t>& newData, const std::string& newPath);
+    void WriteShortBlock(std::span<const uint8_t> newData, const std::string& newPath);
     void WriteLiteralRun(const CBlockSource& source, int32_t start, int32_t count, bool wordForm);
     void WriteCopies(const CEqBlock& block, bool wordForm, bool wideOffsets);
 
     // Both versions in memory; no old data when the old version takes no part.
-    void WriteFromMemory(const std::vector<uint8_t>* oldData, const std::vector<uint8_t>& newData,
+    void WriteFromMemory(const std::span<const uint8_t>* oldData, std::span<const uint8_t> newData,
                          uint32_t statedOldSize, const std::string& newPath);
     void Announce(const std::string* oldPath, const std::string& newPath) const;
     void ReportDone(const std::string& newPath, int32_t newSize, uint64_t start) const;
@@ -172,7 +174,7 @@ private:
     uint32_t m_recordCounts[8] = {};
     // The memory of the last file's versions and index, reused for the next
     // file: allocating it anew faults every page in again.
-    std::vector<uint8_t> m_oldData;
-    std::vector<uint8_t> m_newData;
+    CReusedBuffer m_oldData;
+    CReusedBuffer m_newData;
     mutable std::unique_ptr<CSampleIndex> m_pIndex;
 };

@@ -1,13 +1,17 @@
 #include "diff/Parallel.h"
+#include "diff/RadixSort.h"
 #include "diff/SampleIndex.h"
 #include "diff/SampleIndexInternals.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <numeric>
 #include <utility>
 
 using namespace sampleindex;
@@ -57,12 +61,17 @@ constexpr ptrdiff_t kParallelPiece = 1 << 15;
 // read: a bucket's offsets lie far apart in the data.
 constexpr ptrdiff_t kPrefixAhead = 16;
 
+// From this many samples on, sorting by the bytes' values beats comparing.
+constexpr ptrdiff_t kRadixSorted = 512;
+
 // A sample of a large bucket and eight of its bytes outwards, read as a
 // number: ordering these orders the samples by those bytes, then by offset.
-// Twelve bytes, not sixteen: a bucket of millions of samples is numbered
-// whole at once on each of several threads.
+// Twelve bytes, not sixteen: several threads number groups of samples at
+// once.
 class Keyed {
 public:
+    // Scratch, written before it is read.
+    Keyed() = default;
     Keyed(uint64_t bytes, int32_t offset)
         : m_high(static_cast<uint32_t>(bytes >> 32)), m_low(static_cast<uint32_t>(bytes)),
           m_offset(offset) {}
@@ -92,9 +101,26 @@ static_assert(kDepth % 8 == 0, "a large bucket is ordered eight bytes at a time"
 // long run (of zeros, say) nearly every sample shares the first one's bytes:
 // those stay in the bucket's slots, in order, and only the others are
 // numbered.
+// At most this many samples are numbered at once: a larger group (a bucket
+// of a long run or of a table of records can hold most of a version) is first
+// split in place by the bytes its samples do not all share, so the scratch of
+// an ordering stays small however large a bucket is.
+constexpr ptrdiff_t kNumberedGroup = 1 << 16;
+
+// What ordering one bucket after another needs besides its slots.
+struct OrderScratch {
+    std::vector<Keyed> keys;
+    std::vector<uint8_t> digits; // one byte of each sample of a group being split
+};
+
 class BucketOrder {
 public:
     explicit BucketOrder(const Side& side) : m_side(side) {}
+
+    // Orders a large bucket's slots[begin, end), its offsets in ascending order.
+    void OrderBucket(int32_t* begin, int32_t* end, OrderScratch& scratch) const {
+        Split(begin, end, 0, scratch);
+    }
 
     // Orders slots[begin, end), offsets in ascending order that share their
     // first `skip` bytes outwards; `keys` is scratch.
@@ -147,6 +173,109 @@ public:
     }
 
 private:
+    // Orders slots[begin, end), in any order, that share their first `skip`
+    // bytes outwards, every one having that many.
+    void Split(int32_t* begin, int32_t* end, int32_t skip, OrderScratch& scratch) const {
+        while (true) {
+            if (end - begin <= kNumberedGroup) {
+                if (!std::is_sorted(begin, end))
+                    std::sort(begin, end);
+                // Numbered eight bytes at a time from the start, as far as
+                // they go; the bytes before `skip` are shared.
+                Order(begin, end, skip - skip % 8, scratch.keys);
+                return;
+            }
+            if (skip >= kDepth) {
+                std::sort(begin, end);
+                return;
+            }
+            // A sample whose bytes end here (one at most) is a prefix of
+            // every other one.
+            begin = std::partition(begin, end, [&](int32_t j) { return m_side.Room(j) == skip; });
+            const int32_t shared = SharedFrom(begin, end, skip);
+            if (shared == 0)
+                return SplitByByte(begin, end, skip, scratch);
+            skip += shared;
+        }
+    }
+
+    // How many bytes from `skip` on all samples of [begin, end) share, up to
+    // kDepth in all (each having more than `skip`).
+    int32_t SharedFrom(const int32_t* begin, const int32_t* end, int32_t skip) const {
+        const int32_t first = *begin;
+        int32_t shared = std::min(m_side.Room(first), kDepth) - skip;
+        for (const int32_t* slot = begin + 1; slot != end && shared > 0; ++slot) {
+            if (end - slot > kPrefixAhead)
+                Fetch(slot[kPrefixAhead], skip);
+            shared = std::min(shared, m_side.Room(*slot) - skip);
+            shared = m_side.Common(Outwards(first, skip), m_side, Outwards(*slot, skip), shared);
+        }
+        return shared;
+    }
+
+    // The offset whose key's bytes outwards start `skip` bytes further out.
+    int32_t Outwards(int32_t j, int32_t skip) const {
+        return m_side.bForward ? j + skip : j - skip;
+    }
+
+    // Puts the samples of [begin, end), which differ in their byte `skip`
+    // bytes outwards, in the order of that byte, in place, and orders each
+    // group that shares it.
+    void SplitByByte(int32_t* begin, int32_t* end, int32_t skip, OrderScratch& scratch) const {
+        const auto count = static_cast<size_t>(end - begin);
+        std::vector<uint8_t>& digits = scratch.digits;
+        digits.resize(count);
+        std::array<size_t, 257> bounds{};
+        for (size_t k = 0; k < count; ++k) {
+            if (count - k > kPrefixAhead)
+                Fetch(begin[k + kPrefixAhead], skip);
+            digits[k] = m_side.At(begin[k], skip);
+            ++bounds[digits[k] + 1u];
+        }
+        std::partial_sum(bounds.begin(), bounds.end(), bounds.begin());
+        // Each sample is swapped into the next free slot of its group until
+        // the slot being filled holds one of its own.
+        std::array<size_t, 256> next;
+        std::copy(bounds.begin(), bounds.end() - 1, next.begin());
+        for (unsigned digit = 0; digit < 256; ++digit) {
+            while (next[digit] < bounds[digit + 1]) {
+                const size_t k = next[digit];
+                const uint8_t own = digits[k];
+                if (own == digit) {
+                    ++next[digit];
+                    continue;
+                }
+                const size_t to = next[own]++;
+                std::swap(begin[k], begin[to]);
+                std::swap(digits[k], digits[to]);
+            }
+        }
+        // The largest group first, with this scratch (the digits are of no
+        // more use): inside a long run one group holds nearly every sample
+        // at each of many bytes, and fresh scratch for each would add up.
+        std::vector<unsigned> groups;
+        for (unsigned digit = 0; digit < 256; ++digit)
+            if (bounds[digit + 1] - bounds[digit] > 1)
+                groups.push_back(digit);
+        const auto size = [&](unsigned digit) { return bounds[digit + 1] - bounds[digit]; };
+        std::stable_sort(groups.begin(), groups.end(),
+                         [&](unsigned x, unsigned y) { return size(x) > size(y); });
+        const auto group = [&](size_t n, OrderScratch& own) {
+            Split(begin + bounds[groups[n]], begin + bounds[groups[n] + 1], skip + 1, own);
+        };
+        if (end - begin < 2 * kParallelPiece) {
+            for (size_t n = 0; n < groups.size(); ++n)
+                group(n, scratch);
+            return;
+        }
+        RunTasks(groups.size(), [&](size_t n) {
+            if (n == 0)
+                return group(n, scratch);
+            OrderScratch own;
+            group(n, own);
+        });
+    }
+
     void Fetch(int32_t j, int32_t skip) const {
         PrefetchLine(m_side.bForward ? m_side.pData + j + 2 + skip : m_side.pData + j - skip - 8);
     }
@@ -168,8 +297,20 @@ private:
 
     static void Sort(Keyed* begin, Keyed* end) {
         // A run of one byte gives equal bytes in ascending order: sorted already.
-        if (!std::is_sorted(begin, end))
+        if (std::is_sorted(begin, end))
+            return;
+        // Samples come in ascending order of their offsets, so ordering them
+        // by their bytes alone, keeping that order, orders them by both.
+        const auto offsetOrder = [](const Keyed& x, const Keyed& y) {
+            return x.Offset() < y.Offset();
+        };
+        if (end - begin < kRadixSorted || !std::is_sorted(begin, end, offsetOrder)) {
             std::sort(begin, end);
+            return;
+        }
+        const auto scratch = std::make_unique_for_overwrite<Keyed[]>(end - begin);
+        radixsort::SortStable(begin, end, scratch.get(),
+                              [](const Keyed& key) { return key.Bytes(); });
     }
 
     // Orders each group of sorted samples that shares its bytes by the bytes
@@ -388,14 +529,14 @@ void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
     CSampleIndex::Slots<int32_t>& order = task.bForward ? table.ahead.slots : table.behind.slots;
     const BucketOrder bucketOrder(side);
     // Taken at once: grown step by step, every larger copy faulted in anew.
-    std::vector<Keyed> keys;
-    keys.reserve(task.nLargest);
+    OrderScratch scratch;
+    scratch.keys.reserve(std::min<size_t>(task.nLargest, kNumberedGroup));
     for (size_t n = task.nFirstLarge; n < task.nLastLarge; ++n) {
         const unsigned key = table.largeKeys[n];
         const auto first = table.offsets.begin() + table.starts[key];
         int32_t* const slots = order.data() + table.largeStart[key];
         int32_t* const end = std::copy(first, first + BucketSize(table, key), slots);
-        bucketOrder.Order(slots, end, 0, keys);
+        bucketOrder.OrderBucket(slots, end, scratch);
     }
 }
 

@@ -57,7 +57,7 @@ void PutHeader(CBigEndianStream& output, bool wordForm, uint32_t header) {
 
 } // namespace
 
-void CMkDiff::WriteShortBlock(const std::vector<uint8_t>& newData, const std::string& newPath) {
+void CMkDiff::WriteShortBlock(std::span<const uint8_t> newData, const std::string& newPath) {
     const auto size = static_cast<uint32_t>(newData.size());
     CheckBodyRoom(2 * sizeof(uint32_t) + (size ? 1 + size : 0), newPath);
     m_pOutput->PutDword(size ? size + 5 : DiffFormat::kEmptyBlockLength);

@@ -68,10 +68,13 @@ public:
 
     OsError Open(const std::string& path, OpenMode mode, unsigned options = openDefault);
     // Opens a new file that has no name in `folder`, for reading and writing
-    // by its owner: nothing shows in the folder, and its space goes back to
-    // the file system when it closes. Fails where the file system cannot
-    // make such files.
-    OsError OpenNameless(const std::string& folder);
+    // by its owner (or, without `ownerOnly`, with the permissions of any new
+    // file): nothing shows in the folder, and its space goes back to the
+    // file system when it closes unless LinkNameless names it. Fails where
+    // the file system cannot make such files.
+    OsError OpenNameless(const std::string& folder, bool ownerOnly = true);
+    // Gives a file of OpenNameless the name `path`, which must be free.
+    OsError LinkNameless(const std::string& path) const;
     bool IsOpen() const { return m_fd >= 0; }
 
     // Reads until `count` bytes are in or the file ends; `done` tells how

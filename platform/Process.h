@@ -26,6 +26,13 @@ std::string GetTemporaryFolder();
 // executable by this process or not a program.
 OsError ReplaceProcess(const std::string& path, std::span<const std::string> arguments);
 
+// Makes every large block the process frees go back to the system at once.
+// By default the C library keeps blocks up to the size of the largest one
+// freed so far for reuse, and a run that takes buffers of a few megabytes
+// for one file after another (on several threads) then holds the pieces of
+// all of them at once.
+void ReturnLargeBlocksOnFree();
+
 // Total physical memory in bytes.
 uint64_t GetPhysicalMemory();
 

@@ -15,6 +15,13 @@ OsError CreateTemporaryFile(const std::string& folder, const std::string& prefix
         path);
 }
 
+OsError NameTemporaryFile(const NativeFile& file, const std::string& folder,
+                          const std::string& prefix, std::string& path) {
+    return CreateUniquelyNamed(
+        JoinPath(folder, prefix),
+        [&file](const std::string& candidate) { return file.LinkNameless(candidate); }, path);
+}
+
 OsError OpenScratchFile(const std::string& folder, const std::string& prefix, NativeFile& file) {
     if (file.OpenNameless(folder) == 0)
         return 0;

@@ -4,6 +4,7 @@
 #include "common/ReplacingFile.h"
 #include "diff/CompareTrees.h"
 #include "platform/FileSystem.h"
+#include "platform/Process.h"
 #include "shell/PrintableName.h"
 #include "shell/SystemReason.h"
 #include "zorvelw/DiffRun.h"
@@ -188,6 +189,7 @@ int MakeExecutable(DiffRun& run) {
 } // namespace
 
 void RunDiff(DiffRun& run, const SfxModule& sfx) {
+    platform::ReturnLargeBlocksOnFree();
     std::unique_ptr<CFile> module;
     int code = diffDone;
     if (run.bSfx)

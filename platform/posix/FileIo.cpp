@@ -122,16 +122,24 @@ OsError NativeFile::Open(const std::string& path, OpenMode mode, unsigned option
     return 0;
 }
 
-OsError NativeFile::OpenNameless(const std::string& folder) {
+OsError NativeFile::OpenNameless(const std::string& folder, bool ownerOnly) {
     Close();
     posix::Descriptor opened;
     do
-        opened = posix::Descriptor(open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        opened = posix::Descriptor(
+            open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, ownerOnly ? 0600 : 0666));
     while (!opened.IsOpen() && errno == EINTR);
     if (!opened.IsOpen())
         return errno;
     m_fd = opened.Release();
     return 0;
+}
+
+// Named through its entry in /proc, which needs no privilege.
+OsError NativeFile::LinkNameless(const std::string& path) const {
+    const std::string entry = "/proc/self/fd/" + std::to_string(m_fd);
+    return linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                           : errno;
 }
 
 OsError NativeFile::Read(void* buffer, size_t count, size_t& done) {

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <ctime>
 #include <limits.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string_view>
 #include <unistd.h>
 #include <vector>
@@ -51,6 +54,14 @@ uint64_t RandomSeed() {
     static std::atomic<uint64_t> calls{0};
     return (static_cast<uint64_t>(now.tv_sec) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
            (static_cast<uint64_t>(getpid()) << 16) ^ ++calls;
+}
+
+void ReturnLargeBlocksOnFree() {
+#if defined(__GLIBC__)
+    // The library's own starting limit; setting it keeps it from growing.
+    constexpr int kLargeBlock = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+#endif
 }
 
 uint64_t GetPhysicalMemory() {

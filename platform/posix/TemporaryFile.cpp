@@ -10,6 +10,15 @@
 
 namespace platform {
 
+OsError CreateOutputFile(const std::string& folder, const std::string& prefix, NativeFile& file,
+                         std::string& path) {
+    path.clear();
+    // Without /proc a nameless file could never be named.
+    if (access("/proc/self/fd", F_OK) == 0 && file.OpenNameless(folder, false) == 0)
+        return 0;
+    return CreateTemporaryFile(folder, prefix, file, path);
+}
+
 OsError ReplaceFile(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
         return errno;

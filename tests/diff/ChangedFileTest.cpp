@@ -18,6 +18,8 @@ constexpr int32_t kStreamEverything = 1;
 // Above the largest new version the engine holds in memory when streaming.
 constexpr size_t kStreamedSize = 40000;
 constexpr size_t kInMemorySize = 3000;
+// Both versions of a pair this large are read at once, on two threads.
+constexpr size_t kReadTogetherSize = 600000;
 
 enum class Touched { oldVersion, newVersion };
 enum class Edit { flipByte, append };
@@ -82,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                                Touched::oldVersion, Edit::flipByte},
                     ChangeCase{"InMemoryAdded", kNoLimit, kInMemorySize, true, Touched::newVersion,
                                Edit::flipByte},
+                    ChangeCase{"ReadTogetherNewFlipped", kNoLimit, kReadTogetherSize, false,
+                               Touched::newVersion, Edit::flipByte},
+                    ChangeCase{"ReadTogetherOldGrown", kNoLimit, kReadTogetherSize, false,
+                               Touched::oldVersion, Edit::append},
                     ChangeCase{"StreamingNewFlipped", kStreamEverything, kStreamedSize, false,
                                Touched::newVersion, Edit::flipByte},
                     ChangeCase{"StreamingNewGrown", kStreamEverything, kStreamedSize, false,

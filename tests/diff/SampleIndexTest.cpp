@@ -160,15 +160,39 @@ Bytes Indented(std::mt19937& random, size_t size) {
     return out;
 }
 
-TEST(SampleIndexHugeBucket, GivesTheMatchOfAPlainScanAtSpreadPositions) {
+// Zeros with a byte of a few values now and then, zeros at both ends: most
+// samples share the key 0 0 and many bytes beside it, and those near the ends
+// lack some of the bytes the bucket is ordered by.
+Bytes SparseZeros(std::mt19937& random, size_t size) {
+    Bytes out(size, 0);
+    for (size_t at = 200; at + 200 < size; at += 1 + random() % 60)
+        out[at] = static_cast<uint8_t>(1 + random() % 4);
+    return out;
+}
+
+// Buckets far larger than the index numbers at once, which it splits by the
+// bytes their samples do not share first.
+std::vector<Case> HugeBucketCases() {
     std::mt19937 random(3);
-    const Bytes oldData = Indented(random, 1000000);
-    const Bytes newData = Edited(random, oldData, 300000);
+    const Bytes text = Indented(random, 1000000);
+    const Bytes zeros = SparseZeros(random, 700000);
+    return {
+        {"IndentedText", text, Edited(random, text, 300000)},
+        {"SparseZeros", zeros, Edited(random, zeros, 200000)},
+        {"RelocationRecords", Relocations(random, 30000, 0), Relocations(random, 10000, 0x1040)},
+    };
+}
+
+class SampleIndexHugeBucket : public testing::TestWithParam<Case> {};
+
+TEST_P(SampleIndexHugeBucket, GivesTheMatchOfAPlainScanAtSpreadPositions) {
+    const Bytes& oldData = GetParam().oldData;
+    const Bytes& newData = GetParam().newData;
     CSampleIndex index;
     index.Build(oldData.data(), static_cast<int32_t>(oldData.size()), newData.data(),
                 static_cast<int32_t>(newData.size()));
     const auto last = static_cast<int32_t>(newData.size()) - 2;
-    for (int32_t a = 0; a <= last; a += 499) {
+    for (int32_t a = 0; a <= last; a += a < 100 || last - a < 100 ? 7 : 499) {
         for (const int32_t lowerBound : {-1, a - 9}) {
             const CSampleIndex::Match start{0, 0, 5, CMkDiff::sourceOld};
             CSampleIndex::Match found = start;
@@ -180,6 +204,8 @@ TEST(SampleIndexHugeBucket, GivesTheMatchOfAPlainScanAtSpreadPositions) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SampleIndexHugeBucket, testing::ValuesIn(HugeBucketCases()));
 
 // The next offset below a limit, found through the block minima, against a
 // look at every slot: limits that skip nothing, whole blocks, whole levels.

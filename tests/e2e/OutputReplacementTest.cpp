@@ -80,6 +80,28 @@ protected:
         return run;
     }
 
+    // Starts the program over an older output, sends `signals` while it
+    // reads a large file of the new version, and checks that the older
+    // output and the rest of the folder are as they were.
+    RunOutcome StopWhileReading(const OutputCase& c, const std::vector<int>& signals) const {
+        const fs::path large = work / "new/large.bin";
+        std::ofstream(large).close();
+        fs::resize_file(large, 1ull << 30); // sparse: long to read, nothing on disk
+        Write(work / c.output, "older output");
+        const std::vector<std::string> before = Entries(work);
+        StartedProgram program(Run(c));
+        EXPECT_TRUE(WaitUntilReading(program, large)) << c.program;
+        for (const int each : signals) {
+            program.Signal(each);
+            // Apart, as they come: two pending ones would merge into one.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const RunOutcome outcome = program.Wait();
+        EXPECT_EQ(Read(work / c.output), "older output") << c.program;
+        EXPECT_EQ(Entries(work), before) << c.program << " signal " << signals.front();
+        return outcome;
+    }
+
     testsupport::TempFolder temp;
     fs::path work = temp.Path() / "work";
 };
@@ -103,29 +125,21 @@ TEST_F(OutputReplacementTest, AFailedWriteLeavesTheOlderFileAsItWas) {
 // Ctrl+C, a closed terminal or `kill` while the folders are read. A closed
 // terminal hangs up twice: once from the kernel, once from its shell.
 TEST_F(OutputReplacementTest, AStoppedRunLeavesTheOlderFileAsItWas) {
-    const fs::path large = work / "new/large.bin";
-    std::ofstream(large).close();
-    fs::resize_file(large, 1ull << 30); // sparse: long to read, nothing on disk
     const std::vector<int> kStops[] = {{SIGINT}, {SIGHUP}, {SIGTERM}, {SIGHUP, SIGHUP}};
     for (const OutputCase& c : kCases) {
         for (const std::vector<int>& signals : kStops) {
-            const int signal = signals.front();
-            Write(work / c.output, "older output");
-            const std::vector<std::string> before = Entries(work);
-            StartedProgram program(Run(c));
-            ASSERT_TRUE(WaitUntilReading(program, large)) << c.program << " signal " << signal;
-            for (const int each : signals) {
-                program.Signal(each);
-                // Apart, as they come: two pending ones would merge into one.
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            const RunOutcome outcome = program.Wait();
-            EXPECT_EQ(outcome.status, c.stoppedStatus) << c.program << " signal " << signal;
+            const RunOutcome outcome = StopWhileReading(c, signals);
+            EXPECT_EQ(outcome.status, c.stoppedStatus) << c.program << " signal " << signals[0];
             EXPECT_NE(outcome.err.find("canceled by user"), std::string::npos) << outcome.err;
-            EXPECT_EQ(Read(work / c.output), "older output") << c.program;
-            EXPECT_EQ(Entries(work), before) << c.program << " signal " << signal;
         }
     }
+}
+
+// A killed program cleans nothing up: the output it was writing must not
+// have had a name yet.
+TEST_F(OutputReplacementTest, AKilledRunLeavesNothingBehind) {
+    for (const OutputCase& c : kCases)
+        StopWhileReading(c, {SIGKILL});
 }
 
 } // namespace
