@@ -100,9 +100,11 @@ public:
 
 private:
     // The sampled offsets of one version, grouped by key: bucket k is
-    // [starts[k], starts[k + 1]) of `offsets`, in ascending order, with the
-    // two bytes before and after each key at the same index of `sides` (high
-    // and low half); a small bucket is read whole. A large bucket is also
+    // [starts[k], starts[k + 1]) of `offsets`, in ascending order; a small
+    // bucket is read whole. The two bytes before and after each key (high and
+    // low half) are in `sides` from sidesStart[k] on, in the same order,
+    // for the buckets that are read straight through (kNoSides for the
+    // others, which are searched through their orders alone). A large bucket is also
     // laid out from largeStart[k] in `ahead`, ordered by the bytes after the
     // key, and in `behind`, ordered by the bytes before it (read backwards),
     // then by offset, so the candidates that share enough bytes on one side
@@ -114,6 +116,7 @@ private:
         std::vector<uint32_t> starts;
         Slots<int32_t> offsets;
         Slots<uint32_t> sides;
+        Slots<uint32_t> sidesStart;
         std::vector<uint32_t> largeStart;
         std::vector<unsigned> largeKeys;
         Order ahead;
@@ -147,7 +150,7 @@ private:
 
     struct OrderTask;
 
-    static void LayOut(Table& table, const uint8_t* data, int32_t size);
+    static void LayOut(Table& table);
     static uint32_t BucketSize(const Table& table, unsigned key);
     static void OrderLargeBuckets(const OrderTask& task);
     static void NoteGrams(Table& table);

@@ -19,10 +19,6 @@ constexpr int32_t kGramAhead = 12;
 constexpr int32_t kTableAhead = 8;
 constexpr int32_t kBucketAhead = 4;
 
-// Up to this many samples a large bucket is read through before it is
-// searched, to see whether any candidate can win at all.
-constexpr uint32_t kReadThroughBucket = 1024;
-
 // The candidates of a large bucket in the order of their bytes on one side,
 // visited outwards from where the probe sorts: the bytes each shares with the
 // probe on that side never grow from one visit to the next. Offsets at or
@@ -158,12 +154,16 @@ void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
     const uint8_t* const target = m_new.pData;
     if (a + kGramAhead + 3 < m_new.nSize && table.grams.Useful())
         table.grams.Prefetch(target + a + kGramAhead, IsOwnSample(table, a + kGramAhead));
-    if (a + kTableAhead + 1 < m_new.nSize && MayMatch(table, a + kTableAhead, -1))
-        PrefetchLine(&table.starts[KeyAt(target + a + kTableAhead)]);
+    if (a + kTableAhead + 1 < m_new.nSize && MayMatch(table, a + kTableAhead, -1)) {
+        const unsigned key = KeyAt(target + a + kTableAhead);
+        PrefetchLine(&table.starts[key]);
+        PrefetchLine(&table.sidesStart[key]);
+    }
     if (a + kBucketAhead + 1 < m_new.nSize && MayMatch(table, a + kBucketAhead, -1)) {
-        const uint32_t slot = table.starts[KeyAt(target + a + kBucketAhead)];
-        PrefetchLine(table.offsets.data() + slot);
-        PrefetchLine(table.sides.data() + slot);
+        const unsigned key = KeyAt(target + a + kBucketAhead);
+        PrefetchLine(table.offsets.data() + table.starts[key]);
+        if (table.sidesStart[key] != kNoSides)
+            PrefetchLine(table.sides.data() + table.sidesStart[key]);
     }
 }
 
@@ -186,7 +186,8 @@ void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, in
     const uint32_t ahead = a + 3 < m_new.nSize ? AheadAt(target, m_new.nSize, a) : 0x10000;
     const uint32_t behind = a - 2 > lowerBound ? BehindAt(target, a) : 0x10000;
     const auto shares = [&](uint32_t slot) {
-        return (table.sides[slot] & 0xFFFF) == ahead || table.sides[slot] >> 16 == behind;
+        const uint32_t sides = table.sides[table.sidesStart[key] + (slot - first)];
+        return (sides & 0xFFFF) == ahead || sides >> 16 == behind;
     };
     if (last - first <= kSmallBucket) {
         for (uint32_t slot = first; slot != last && table.offsets[slot] < limit; ++slot)
