@@ -18,12 +18,12 @@ using DiffFormat::kChangedFile;
 using DiffFormat::kDeletedFile;
 using DiffFormat::kDeletedFolder;
 
-// Up to this many entries are put on disk one by one at the commit point,
-// beyond it the whole file system at once. One entry costs a flush of the
-// disk's cache (0.3 to 0.5 ms measured here); the file system's sync also
-// writes out what other programs have left unwritten on it. Measured on a
-// shared machine: 50 to 390 entries one by one took 0.74x to 0.84x the time
-// of the file system's sync, 1,530 entries 1.46x.
+// Up to this many entries are put on disk each at the commit point (many at
+// once), beyond it the whole file system at once. One entry synced alone
+// costs a flush of the disk's cache (0.3 to 0.5 ms measured here); the file
+// system's sync also writes out what other programs have left unwritten on
+// it. Measured on a shared machine: 50 to 390 entries one by one took 0.74x
+// to 0.84x the time of the file system's sync, 1,530 entries 1.46x.
 constexpr size_t kMostEntriesSyncedEach = 512;
 
 } // namespace
@@ -32,18 +32,14 @@ constexpr size_t kMostEntriesSyncedEach = 512;
 // it changed, on disk; false when they are too many or one of them cannot
 // be (a link), which leaves it to the sync of the whole file system.
 bool CMkPatch::SyncChangedEntries() const {
-    std::vector<const std::string*> entries;
+    std::vector<std::string> entries;
     for (const CUndoInfo* info : m_appliedOrder) {
         if (info->nKind == kAddedFile || info->nKind == kChangedFile)
-            entries.push_back(&info->strPath);
+            entries.push_back(info->strPath);
     }
     for (const auto& touched : m_touchedFolders)
-        entries.push_back(&touched.first);
-    if (entries.size() > kMostEntriesSyncedEach)
-        return false;
-    return std::all_of(entries.begin(), entries.end(), [this](const std::string* path) {
-        return m_pFolder->SyncEntry(*path) == 0;
-    });
+        entries.push_back(touched.first);
+    return entries.size() <= kMostEntriesSyncedEach && m_pFolder->SyncEntries(entries) == 0;
 }
 
 void CMkPatch::Commit() {

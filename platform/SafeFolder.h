@@ -89,6 +89,11 @@ public:
     // Puts the entry (a file or a folder, never a link) on disk: its data
     // and its own metadata, for a folder the entries in it.
     virtual OsError SyncEntry(const std::string& relative) const;
+    // Puts every entry on disk as SyncEntry does, many at once: the file
+    // system then writes them out together, where one after the other each
+    // waited for a flush of the disk of its own. Stops at the first entry
+    // that cannot be opened; tells the first failure.
+    virtual OsError SyncEntries(const std::vector<std::string>& relatives) const;
     virtual OsError CreateFolder(const std::string& relative) const;
     // Removes an empty folder.
     virtual OsError RemoveFolder(const std::string& relative) const;

@@ -11,6 +11,8 @@
 #include "platform/posix/ModeMapping.h"
 #include "platform/posix/TimeConversion.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -18,6 +20,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -266,14 +270,73 @@ OsError SafeFolder::LinkNameless(const NativeFile& file, const std::string& rela
     });
 }
 
+namespace {
+
+// Entries open at once for their sync: enough that the file system writes
+// them out together, few enough that no limit on open files is near.
+constexpr size_t kSyncedTogether = 64;
+// Each sync waits for the disk, not for a processor.
+constexpr size_t kSyncThreads = 8;
+
+Descriptor OpenToSync(const EntryPlace& location) {
+    return Descriptor(openat(FolderFd(location), location.name.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+// Syncs every descriptor, several on threads of their own (as many as can
+// be had); the first failure.
+OsError SyncAll(const std::vector<Descriptor>& opened) {
+    std::atomic<size_t> next{0};
+    std::atomic<OsError> failure{0};
+    const auto work = [&] {
+        for (size_t n; (n = next++) < opened.size();) {
+            OsError none = 0;
+            if (fsync(opened[n].Get()) != 0)
+                failure.compare_exchange_strong(none, errno);
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        while (helpers.size() + 1 < std::min(kSyncThreads, opened.size()))
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads do the same work.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return failure;
+}
+
+} // namespace
+
 OsError SafeFolder::SyncEntry(const std::string& relative) const {
     return AtLocation(relative, [](const EntryPlace& location) {
-        Descriptor opened(openat(FolderFd(location), location.name.c_str(),
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const Descriptor opened = OpenToSync(location);
         if (!opened.IsOpen())
             return errno;
         return Result(fsync(opened.Get()));
     });
+}
+
+OsError SafeFolder::SyncEntries(const std::vector<std::string>& relatives) const {
+    for (size_t start = 0; start < relatives.size(); start += kSyncedTogether) {
+        std::vector<Descriptor> opened;
+        for (size_t n = start; n < std::min(relatives.size(), start + kSyncedTogether); ++n) {
+            const OsError error = AtLocation(relatives[n], [&opened](const EntryPlace& location) {
+                Descriptor entry = OpenToSync(location);
+                if (!entry.IsOpen())
+                    return errno;
+                opened.push_back(std::move(entry));
+                return 0;
+            });
+            if (error != 0)
+                return error;
+        }
+        if (const OsError error = SyncAll(opened))
+            return error;
+    }
+    return 0;
 }
 
 OsError SafeFolder::CreateFolder(const std::string& relative) const {

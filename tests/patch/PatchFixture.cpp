@@ -80,6 +80,12 @@ platform::OsError FaultyFolder::SyncEntry(const std::string& relative) const {
     return SafeFolder::SyncEntry(relative);
 }
 
+platform::OsError FaultyFolder::SyncEntries(const std::vector<std::string>& relatives) const {
+    if (m_onSync)
+        m_onSync();
+    return SafeFolder::SyncEntries(relatives);
+}
+
 platform::OsError FaultyFolder::CreateTempFile(const std::string& folder, const std::string& prefix,
                                                std::string& relative) const {
     return Fails(tempFile, folder) ? EACCES : SafeFolder::CreateTempFile(folder, prefix, relative);

@@ -78,6 +78,7 @@ public:
     platform::OsError CreateTempFile(const std::string& folder, const std::string& prefix,
                                      std::string& relative) const override;
     platform::OsError SyncEntry(const std::string& relative) const override;
+    platform::OsError SyncEntries(const std::vector<std::string>& relatives) const override;
 
     // Called whenever an entry is put on disk: what happens meanwhile, as a
     // stop the user asks for while the run waits for the disk.

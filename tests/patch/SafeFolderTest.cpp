@@ -121,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 true},
         Attempt{"SyncALink", [](const SafeFolder& f) { return f.SyncEntry("flink"); }, true},
+        Attempt{"SyncALinkAmongOthers",
+                [](const SafeFolder& f) {
+                    return f.SyncEntries({"real", "flink", ""});
+                },
+                true},
         Attempt{"SyncInALinkedFolder",
                 [](const SafeFolder& f) { return f.SyncEntry("link/secret.txt"); }, true},
         Attempt{"DeleteALinkedFile", [](const SafeFolder& f) { return f.DeleteFile("flink"); },
@@ -151,6 +156,26 @@ TEST_F(SafeFolderTest, FilesAndFoldersAreSynced) {
         EXPECT_EQ(m_folder.SyncEntry(path), 0) << path;
     EXPECT_EQ(platform::ClassifyError(m_folder.SyncEntry("real/missing")),
               platform::ErrorKind::notFound);
+}
+
+// Many at once, in more than one group of open entries: all of them, or the
+// failure of the one that is not there, wherever it stands.
+TEST_F(SafeFolderTest, ManyEntriesAreSyncedTogether) {
+    std::vector<std::string> paths{"", "real"};
+    for (int n = 0; n < 150; ++n) {
+        const std::string name = "real/f" + std::to_string(n);
+        WriteFile(fs::path(m_scratch / "target") / name, name);
+        paths.push_back(name);
+    }
+    EXPECT_EQ(m_folder.SyncEntries(paths), 0);
+    EXPECT_EQ(m_folder.SyncEntries({}), 0);
+    for (const size_t at : {size_t(0), size_t(100), paths.size()}) {
+        std::vector<std::string> withMissing = paths;
+        withMissing.insert(withMissing.begin() + static_cast<std::ptrdiff_t>(at), "real/missing");
+        EXPECT_EQ(platform::ClassifyError(m_folder.SyncEntries(withMissing)),
+                  platform::ErrorKind::notFound)
+            << "missing at " << at;
+    }
 }
 
 TEST_F(SafeFolderTest, ALinkIsDescribedAsItself) {
