@@ -143,7 +143,7 @@ TEST(SampleIndexRebuilt, GivesTheMatchesOfEachPairAlone) {
     }
 }
 
-// Lines indented by up to 32 spaces: a bucket of over 100,000 samples, most of
+// Lines indented by up to 32 spaces: a bucket of over 200,000 samples, most of
 // them in runs of spaces that share every byte the bucket is ordered by with
 // some and not with others; and a pair of this size is indexed on threads.
 Bytes Indented(std::mt19937& random, size_t size) {
@@ -174,12 +174,12 @@ Bytes SparseZeros(std::mt19937& random, size_t size) {
 // bytes their samples do not share first.
 std::vector<Case> HugeBucketCases() {
     std::mt19937 random(3);
-    const Bytes text = Indented(random, 1000000);
-    const Bytes zeros = SparseZeros(random, 700000);
+    const Bytes text = Indented(random, 2000000);
+    const Bytes zeros = SparseZeros(random, 1200000);
     return {
         {"IndentedText", text, Edited(random, text, 300000)},
         {"SparseZeros", zeros, Edited(random, zeros, 200000)},
-        {"RelocationRecords", Relocations(random, 30000, 0), Relocations(random, 10000, 0x1040)},
+        {"RelocationRecords", Relocations(random, 60000, 0), Relocations(random, 10000, 0x1040)},
     };
 }
 
@@ -192,7 +192,7 @@ TEST_P(SampleIndexHugeBucket, GivesTheMatchOfAPlainScanAtSpreadPositions) {
     index.Build(oldData.data(), static_cast<int32_t>(oldData.size()), newData.data(),
                 static_cast<int32_t>(newData.size()));
     const auto last = static_cast<int32_t>(newData.size()) - 2;
-    for (int32_t a = 0; a <= last; a += a < 100 || last - a < 100 ? 7 : 499) {
+    for (int32_t a = 0; a <= last; a += a < 100 || last - a < 100 ? 7 : 997) {
         for (const int32_t lowerBound : {-1, a - 9}) {
             const CSampleIndex::Match start{0, 0, 5, CMkDiff::sourceOld};
             CSampleIndex::Match found = start;
