@@ -91,12 +91,17 @@ public:
     void FindLongest(int32_t a, int32_t lowerBound, Match& best, Limit* limit = nullptr) const;
 
     // Inside a run that many copies share, the search stops looking for a
-    // longer match after this many steps plus the best's length (see
-    // SearchLarge) and keeps the best found by then; text, bundles and
-    // executables do not come near it. The same limit at the same position
-    // gives the same match.
-    static constexpr int32_t kOpenSteps = 16384;
-    void LimitOpenSteps(int32_t steps) { m_nOpenSteps = steps; }
+    // longer match after `nTotal` steps plus the best's length, or after
+    // `nStale` steps that did not change the best (see SearchLarge), and
+    // keeps the best found by then; text, bundles and executables do not
+    // come near either. The same limits at the same position give the same
+    // match.
+    struct OpenSteps {
+        int32_t nTotal;
+        int32_t nStale;
+    };
+    static constexpr OpenSteps kOpenSteps{16384, 4096};
+    void LimitOpenSteps(OpenSteps steps) { m_openSteps = steps; }
 
 private:
     // The sampled offsets of one version, grouped by key: bucket k is
@@ -174,5 +179,5 @@ private:
 
     Table m_old;
     Table m_new;
-    int32_t m_nOpenSteps = kOpenSteps;
+    OpenSteps m_openSteps = kOpenSteps;
 };

@@ -221,10 +221,11 @@ void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, in
 // (the zero runs of sparse tables), every candidate in a copy of the run
 // shares kDepth bytes on both sides, nothing bounds them, and the walks read
 // all of them at every position of each such run in the new version. So
-// the steps taken while a frontier is open are limited to the index's
-// bound plus the best's length, and the best found by then is kept: a best
-// that long soon becomes a block the walk passes over, so the limit costs a
-// few steps per byte of the version, whatever the input.
+// the steps taken while a frontier is open are limited, in all and since
+// the best last changed, and the best found by then is kept. The limit in
+// all grows with the best's length: a best that long soon becomes a block
+// the walk passes over, so the steps cost a bounded number per byte of the
+// version, whatever the input.
 void CSampleIndex::SearchLarge(Search& search, unsigned key, int32_t limit) const {
     const Table& table = search.table;
     const int32_t a = search.a;
@@ -246,18 +247,21 @@ void CSampleIndex::SearchLarge(Search& search, unsigned key, int32_t limit) cons
     // A bucket of a long repeat can take a while: its limit ends it.
     const Limit* const given = search.pLimit;
     int64_t openSteps = 0;
+    int64_t betterAt = 0;
     const auto step = [&] {
         if (ahead.Frontier() < 0 || behind.Frontier() < 0)
             return false;
         if ((ahead.Frontier() >= kDepth || behind.Frontier() >= kDepth) &&
-            ++openSteps > m_nOpenSteps + search.best.nLength)
+            (++openSteps > m_openSteps.nTotal + search.best.nLength ||
+             openSteps - betterAt > m_openSteps.nStale))
             return false;
         if (given &&
             (given->nBudget < 0 || (given->pStop && given->pStop->load(std::memory_order_relaxed))))
             return false;
-        TryCandidate(search, ahead.Next());
-        if (behind.Frontier() >= 0)
-            TryCandidate(search, behind.Next());
+        if (TryCandidate(search, ahead.Next()))
+            betterAt = openSteps;
+        if (behind.Frontier() >= 0 && TryCandidate(search, behind.Next()))
+            betterAt = openSteps;
         return true;
     };
     while (bound() > search.best.nLength)
