@@ -63,8 +63,9 @@ std::optional<uint64_t> FindDiffData(CFile& file, uint64_t length) {
 }
 
 // The checks after the pattern was found at `start`; fills `info` as far as
-// it gets, and sets its offset only when the data is usable.
-void CheckDiffData(CFile& file, uint64_t start, SelfExtractInfo& info) {
+// it gets, and sets its offset only when the data is usable. The registry
+// value the diff names is looked up only for the program's own data.
+void CheckDiffData(CFile& file, uint64_t start, bool bOwnData, SelfExtractInfo& info) {
     DiffFormat::DiffHeader header = DiffFormat::ReadDiffHeader(file, start);
     info.strTitle = std::move(header.title);
     switch (header.problem) {
@@ -83,7 +84,7 @@ void CheckDiffData(CFile& file, uint64_t start, SelfExtractInfo& info) {
         return; // plain mode, without a word
     }
     info.nSfxOffset = header.bodyLengthPos;
-    if (header.registryPath) {
+    if (bOwnData && header.registryPath) {
         try {
             info.targetFolder = LookupRegistryFolder(*header.registryPath);
         } catch (...) {
@@ -92,20 +93,30 @@ void CheckDiffData(CFile& file, uint64_t start, SelfExtractInfo& info) {
     }
 }
 
-} // namespace
-
-SelfExtractInfo DetectSelfExtracting(const std::string& selfPath) {
+SelfExtractInfo Detect(const std::string& path, bool bOwnData) {
     SelfExtractInfo info;
-    info.strSelfPath = selfPath;
+    info.strSelfPath = path;
     try {
-        CBufferedFile file(selfPath, CBufferedFile::modeRead, kSelfBufferSize);
+        CBufferedFile file(path, CBufferedFile::modeRead, kSelfBufferSize);
         const uint64_t length = file.GetLength();
         if (length < kMinimumLength)
             return info;
-        if (const auto start = FindDiffData(file, length))
-            CheckDiffData(file, *start, info);
+        const auto start = FindDiffData(file, length);
+        // Data at the very start is a plain diff file, read as such.
+        if (start && (bOwnData || *start > 0))
+            CheckDiffData(file, *start, bOwnData, info);
     } catch (...) {
         // any failure to read leaves plain mode
     }
     return info;
+}
+
+} // namespace
+
+SelfExtractInfo DetectSelfExtracting(const std::string& selfPath) {
+    return Detect(selfPath, true);
+}
+
+SelfExtractInfo DetectSelfExtractingDiff(const std::string& diffPath) {
+    return Detect(diffPath, false);
 }
