@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -68,8 +69,12 @@ public:
     // Indexes another pair in the memory of the last one, which a run reuses
     // from file to file so that its pages are not faulted in again for every
     // file. Both buffers must outlive the index (or the next Build);
-    // `oldData` may be null (size 0).
-    void Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData, int32_t newSize);
+    // `oldData` may be null (size 0). While a large pair is indexed, `watch`
+    // (when given) is called on the calling thread now and then; when it
+    // throws, the build ends soon, passes the exception on and leaves an
+    // index that must be built again before it is searched.
+    void Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData, int32_t newSize,
+               const std::function<void()>& watch = {});
 
     // Looks for a match longer than `best` that covers position `a` of the new
     // version (a + 1 < new size) and starts after `lowerBound`: first in the
@@ -150,10 +155,12 @@ private:
 
     struct OrderTask;
 
-    static void LayOut(Table& table);
+    // The steps of a build; each ends early, its work undone, once `stop`
+    // is set.
+    static void LayOut(Table& table, const std::atomic<bool>& stop);
     static uint32_t BucketSize(const Table& table, unsigned key);
-    static void OrderLargeBuckets(const OrderTask& task);
-    static void NoteGrams(Table& table);
+    static void OrderLargeBuckets(const OrderTask& task, const std::atomic<bool>& stop);
+    static void NoteGrams(Table& table, const std::atomic<bool>& stop);
     // False when no candidate of the table can give position a a match of
     // 6 bytes or more.
     bool MayMatch(const Table& table, int32_t a, int32_t lowerBound) const;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,41 @@ TEST(SampleIndexRebuilt, GivesTheMatchesOfEachPairAlone) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         ExpectSameMatches(index, c.oldData, c.newData);
+    }
+}
+
+// A request to stop while a large pair is indexed ends the build, before
+// any step of it or between two; the next build in the same memory gives the
+// index it would have given anyway.
+TEST(SampleIndexRebuilt, AfterABuildThatWasStopped) {
+    std::mt19937 random(4);
+    const Bytes oldData = Random(random, size_t{1} << 20, 256);
+    Bytes newData = oldData;
+    for (size_t k = 0; k < newData.size(); k += 1000)
+        newData[k] ^= 0x5A;
+    const auto oldSize = static_cast<int32_t>(oldData.size());
+    const auto newSize = static_cast<int32_t>(newData.size());
+    const CSampleIndex fresh(oldData.data(), oldSize, newData.data(), newSize);
+    for (const int stopAt : {1, 2, 3}) {
+        CSampleIndex index;
+        int watched = 0;
+        const auto watch = [&] {
+            if (++watched == stopAt)
+                throw std::runtime_error("stop");
+        };
+        EXPECT_THROW(index.Build(oldData.data(), oldSize, newData.data(), newSize, watch),
+                     std::runtime_error)
+            << "stopped at look " << stopAt;
+        EXPECT_EQ(watched, stopAt) << "no step goes on once asked to stop";
+        index.Build(oldData.data(), oldSize, newData.data(), newSize);
+        for (int32_t a = 0; a + 1 < newSize; a += 9973) {
+            CSampleIndex::Match found{0, 0, 5, CMkDiff::sourceOld};
+            CSampleIndex::Match want = found;
+            index.FindLongest(a, -1, found);
+            fresh.FindLongest(a, -1, want);
+            ASSERT_EQ(Describe(found), Describe(want))
+                << "at " << a << ", stopped at look " << stopAt;
+        }
     }
 }
 
