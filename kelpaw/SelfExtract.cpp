@@ -7,8 +7,8 @@
 #include "kelpaw/RegistryFolder.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,8 +34,10 @@ constexpr uint64_t kMinimumLength = 20;
 // the end of the file. The file is searched in chunks; a chunk keeps the
 // tail of the one before, so a pattern across their border is found.
 std::optional<uint64_t> FindDiffData(CFile& file, uint64_t length) {
-    const std::boyer_moore_horspool_searcher searcher(std::begin(DiffFormat::kMagic),
-                                                      std::end(DiffFormat::kMagic));
+    // The library's find looks for the first byte with memchr: on a program
+    // of megabytes several times faster than a searcher whose table of
+    // skips is a hash map.
+    const std::string_view magic(DiffFormat::kMagic, DiffFormat::kMagicSize);
     const uint64_t limit = length - kPatternSize;
     std::vector<char> window;
     uint64_t windowStart = 0;
@@ -49,11 +51,12 @@ std::optional<uint64_t> FindDiffData(CFile& file, uint64_t length) {
         if (file.Read(window.data() + keep, count) != count)
             return std::nullopt;
         position += count;
-        for (auto found = std::search(window.begin(), window.end(), searcher);
-             static_cast<size_t>(window.end() - found) >= kPatternSize;
-             found = std::search(found + 1, window.end(), searcher)) {
-            if (HasVersionAfterMagic(&*found))
-                return windowStart + static_cast<uint64_t>(found - window.begin());
+        const std::string_view text(window.data(), window.size());
+        for (size_t found = text.find(magic);
+             found != std::string_view::npos && text.size() - found >= kPatternSize;
+             found = text.find(magic, found + 1)) {
+            if (HasVersionAfterMagic(text.data() + found))
+                return windowStart + found;
         }
     }
     return std::nullopt;

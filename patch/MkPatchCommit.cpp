@@ -51,38 +51,51 @@ void CMkPatch::Commit() {
     Notify(notifyCommitting);
     // Deletions first, so that a folder made read-only by a state change
     // cannot keep a kept copy or a deleted entry in it.
-    for (const auto& info : m_UndoList)
-        CommitDeletion(*info);
+    CommitDeletions();
     for (const auto& info : m_UndoList)
         CommitState(*info);
     CommitStateRecords();
 }
 
-void CMkPatch::CommitDeletion(const CUndoInfo& info) {
-    const std::string& strNow = info.strPath2.empty() ? info.strPath : info.strPath2;
-    platform::OsError error = 0;
-    switch (info.nKind) {
-    case kDeletedFolder:
-        m_pFolder->ClearReadOnly(strNow);
-        error = m_pFolder->RemoveFolder(strNow);
-        if (error != 0 && !AlreadyGone(error))
-            Warn(warnFolderNotRemoved, strNow);
-        return;
-    case kAddedFile:
-        if (!info.bSetAside)
-            return;
-        [[fallthrough]];
-    case kDeletedFile:
-    case kChangedFile:
-        m_pFolder->ClearReadOnly(strNow);
-        error = m_pFolder->DeleteFile(strNow);
-        if (error != 0 && !AlreadyGone(error))
-            Warn(warnFileNotDeleted, strNow);
-        platform::StopPoint("commit-step");
-        return;
-    default:
-        return;
+// The files (deleted ones, kept copies) go many at once, each waiting for
+// the file system to free its blocks; a folder goes once every file before
+// it in the list is gone, so that it can be empty. Warnings keep the order
+// of the list.
+void CMkPatch::CommitDeletions() {
+    std::vector<std::string> files;
+    const auto deleteFiles = [this, &files] {
+        std::vector<platform::OsError> errors;
+        m_pFolder->DeleteFiles(files, errors);
+        for (size_t n = 0; n < files.size(); ++n) {
+            if (errors[n] != 0 && !AlreadyGone(errors[n]))
+                Warn(warnFileNotDeleted, files[n]);
+            platform::StopPoint("commit-step");
+        }
+        files.clear();
+    };
+    for (const auto& info : m_UndoList) {
+        const std::string& strNow = info->strPath2.empty() ? info->strPath : info->strPath2;
+        switch (info->nKind) {
+        case kDeletedFolder:
+            deleteFiles();
+            m_pFolder->ClearReadOnly(strNow);
+            if (const platform::OsError error = m_pFolder->RemoveFolder(strNow);
+                error != 0 && !AlreadyGone(error))
+                Warn(warnFolderNotRemoved, strNow);
+            break;
+        case kAddedFile:
+        case kDeletedFile:
+        case kChangedFile:
+            if (info->nKind != kAddedFile || info->bSetAside) {
+                m_pFolder->ClearReadOnly(strNow);
+                files.push_back(strNow);
+            }
+            break;
+        default:
+            break;
+        }
     }
+    deleteFiles();
 }
 
 void CMkPatch::CommitState(const CUndoInfo& info) {

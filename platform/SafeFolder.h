@@ -99,6 +99,11 @@ public:
     virtual OsError RemoveFolder(const std::string& relative) const;
     // Deletes a file, or a link itself.
     virtual OsError DeleteFile(const std::string& relative) const;
+    // Deletes every file as DeleteFile does, many at once: each deletion
+    // waits for the file system to free what the file held, and it works on
+    // many together faster. `errors` gets the outcome of each, in order.
+    virtual void DeleteFiles(const std::vector<std::string>& relatives,
+                             std::vector<OsError>& errors) const;
     // Moves an entry; fails with an alreadyExists error when `to` is taken.
     virtual OsError Rename(const std::string& from, const std::string& to) const;
     // The permission bits exactly, so that they can be put back later.

@@ -178,6 +178,33 @@ TEST_F(SafeFolderTest, ManyEntriesAreSyncedTogether) {
     }
 }
 
+// Many at once, in more than one group: each outcome in its place, a link
+// deleted itself, a folder and what is not there refused, nothing outside
+// the target touched.
+TEST_F(SafeFolderTest, ManyFilesAreDeletedTogether) {
+    std::vector<std::string> paths;
+    for (int n = 0; n < 150; ++n) {
+        const std::string name = "real/f" + std::to_string(n);
+        WriteFile(fs::path(m_scratch / "target") / name, name);
+        paths.push_back(name);
+    }
+    const std::vector<std::string> refused{"real/missing", "real", "", "link/secret.txt"};
+    paths.insert(paths.begin() + 70, refused.begin(), refused.end());
+    paths.push_back("flink");
+    std::vector<platform::OsError> errors;
+    m_folder.DeleteFiles(paths, errors);
+    ASSERT_EQ(errors.size(), paths.size());
+    for (size_t n = 0; n < paths.size(); ++n) {
+        const bool bRefused = std::find(refused.begin(), refused.end(), paths[n]) != refused.end();
+        EXPECT_EQ(errors[n] != 0, bRefused) << paths[n];
+    }
+    std::vector<std::string> left;
+    ASSERT_EQ(m_folder.ListNames("real", left), 0);
+    EXPECT_TRUE(left.empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_scratch / "target/flink")));
+    EXPECT_EQ(ReadFile(m_scratch / "outside/secret.txt"), "secret");
+}
+
 TEST_F(SafeFolderTest, ALinkIsDescribedAsItself) {
     platform::FileInfo info;
     ASSERT_EQ(m_folder.Query("flink", info), 0);
