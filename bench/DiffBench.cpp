@@ -209,10 +209,29 @@ BENCHMARK(BM_FindBlocksInMemoryWithCallback)->Unit(benchmark::kMillisecond);
 // every position searched); a file of zeros changed 11 bytes before its end
 // (one bucket holds every sample, and every candidate matches far); the same
 // with a repeat of 100 random bytes instead of zeros, a period longer than
-// the runs the search measures once.
+// the runs the search measures once; sparse tables (zero runs of 48 to 144
+// bytes, each followed by 8 random bytes, other values in each version),
+// where the copies of a run all tie and the search limits its steps.
+Bytes SparseTable(std::mt19937& random, size_t size) {
+    static const size_t runs[] = {48, 64, 80, 112, 144};
+    Bytes out;
+    while (out.size() < size) {
+        out.insert(out.end(), runs[random() % std::size(runs)], 0);
+        for (int k = 0; k < 8; ++k)
+            out.push_back(static_cast<uint8_t>(random()));
+    }
+    out.resize(size);
+    return out;
+}
+
 Pair WorstPair(size_t size, int64_t kind) {
     std::mt19937 random(1);
     Pair pair;
+    if (kind == 3) {
+        pair.oldContent = SparseTable(random, size);
+        pair.newContent = SparseTable(random, size);
+        return pair;
+    }
     if (kind == 0) {
         pair.newContent.resize(size);
         for (auto& byte : pair.newContent)
@@ -246,7 +265,7 @@ void BM_FindBlocksInMemoryWorst(benchmark::State& state) {
     Report(state, pair, blocks.size());
 }
 // MiB, kind: 0 random bytes added, 1 zeros changed near the end, 2 a
-// repeat of 100 bytes changed near the end
+// repeat of 100 bytes changed near the end, 3 sparse tables
 BENCHMARK(BM_FindBlocksInMemoryWorst)
     ->Args({4, 0})
     ->Args({16, 0})
@@ -257,6 +276,8 @@ BENCHMARK(BM_FindBlocksInMemoryWorst)
     ->Args({4, 2})
     ->Args({16, 2})
     ->Args({64, 2})
+    ->Args({1, 3})
+    ->Args({4, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -24,6 +24,7 @@ CLHAExtractFile::CLHAExtractFile(CFile& source, LHAPROGRESSPROC pfnProgress, voi
 void CLHAExtractFile::Expand(CFile& source) {
     const uint32_t word = lha::ReadWord(source);
     const uint32_t n = word & lha::kMaxLength;
+    m_data.Expect(n);
     if (word & lha::kStoredFlag)
         Copy(source, n);
     else

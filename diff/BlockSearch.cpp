@@ -20,8 +20,6 @@ constexpr int32_t kMinBlock = 6;
 // turns up.
 constexpr int32_t kHoldBack = 5;
 constexpr int32_t kSampleStep = CSampleIndex::kSampleStep;
-// How often the calling thread reports while the pieces are walked.
-constexpr std::chrono::milliseconds kReportPeriod{25};
 // A piece's walk adds its positions to the common count this often.
 constexpr int32_t kCountStep = 4096;
 
@@ -189,7 +187,7 @@ public:
         m_progress.Now(0);
         RunWatched(
             m_walks.size(), m_nThreads, [&](size_t k) { WalkPiece(k); },
-            [&] { m_progress.Now(m_nWalked.load(std::memory_order_relaxed)); }, kReportPeriod,
+            [&] { m_progress.Now(m_nWalked.load(std::memory_order_relaxed)); }, kWatchPeriod,
             m_bStop);
         return Join();
     }

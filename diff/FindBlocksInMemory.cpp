@@ -9,7 +9,8 @@ std::vector<CMkDiff::CEqBlock> CMkDiff::FindBlocksInMemory(const uint8_t* oldDat
                                                            int32_t newSize) const {
     if (!m_pIndex)
         m_pIndex = std::make_unique<CSampleIndex>();
-    m_pIndex->Build(oldData, oldData ? oldSize : 0, newData, newSize);
+    m_pIndex->Build(oldData, oldData ? oldSize : 0, newData, newSize,
+                    [this, newSize] { ReportNotBegun(newSize); });
     return SearchBlocks(*m_pIndex, newData, newSize, DefaultBlockSearchPlan(newSize),
                         [this](int64_t done, int64_t total) { ReportProgress(done, total); });
 }

@@ -19,10 +19,16 @@ uint64_t Mix(uint64_t value) {
 
 void CGramFilter::Reset(int64_t count) {
     const auto words = static_cast<size_t>((count * kBitsPerString + 63) / 64);
+    m_nPlanned = count;
     m_nAdded = 0;
     m_nRepeated = 0;
     m_once.assign(words > 0 ? words : 1, 0);
     m_again.assign(words / kOnceToAgain > 0 ? words / kOnceToAgain : 1, 0);
+}
+
+void CGramFilter::Drop() {
+    std::vector<uint64_t>().swap(m_once);
+    std::vector<uint64_t>().swap(m_again);
 }
 
 // One word per string, four bits in it: one cache line to read, and few

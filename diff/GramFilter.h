@@ -28,9 +28,15 @@ public:
         return Has(m_again, Locate(p, kind, m_again));
     }
     // False when so many of the strings given were given before that the
-    // filter would answer "maybe" nearly always (a long run, text): it is
-    // then not worth asking.
-    bool Useful() const { return m_nRepeated * 2 <= m_nAdded; }
+    // filter would answer "maybe" nearly always (a long run, text), or when
+    // it was dropped: it is then not worth asking, and MayHold, MayRepeat
+    // and Prefetch are asked only while it is useful.
+    bool Useful() const { return !m_once.empty() && m_nRepeated * 2 <= m_nAdded; }
+    // False once so many strings were given before that the filter cannot be
+    // useful even if all the others of the `count` it was reset for are new.
+    bool CanBeUseful() const { return m_nRepeated * 2 <= m_nPlanned; }
+    // Gives the memory of a filter that is not useful back.
+    void Drop();
     // Asks the cache for what MayHold(p, kind) of either kind will read,
     // and MayRepeat if `again`.
     void Prefetch(const uint8_t* p, bool again) const;
@@ -45,6 +51,7 @@ private:
         return (words[place.nWord] & place.nMask) == place.nMask;
     }
 
+    int64_t m_nPlanned = 0;
     int64_t m_nAdded = 0;
     int64_t m_nRepeated = 0; // found "maybe" when given
     std::vector<uint64_t> m_once;

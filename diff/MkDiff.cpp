@@ -9,6 +9,8 @@
 #include "format/DiffFormat.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <optional>
 
@@ -24,6 +26,9 @@ constexpr int32_t kMaxUnstreamedSize = 32767;
 constexpr int32_t kMinStreamedOldSize = 1024;
 // From this many bytes in a pair on, the two versions are read at once.
 constexpr int64_t kReadInParallel = 1 << 20;
+// A version is read in pieces of this size, short enough on any disk that a
+// request to stop is heard between them at once.
+constexpr size_t kReadPiece = size_t{16} << 20;
 // Offsets and lengths in a data block are 32-bit and taken as signed.
 constexpr uint64_t kFileLimit = uint64_t{1} << 31;
 
@@ -39,14 +44,21 @@ int32_t CheckedLength(CBufferedFile& file, const std::string& path) {
     return static_cast<int32_t>(length);
 }
 
-// Reads the first `size` bytes of the file into `buffer` and checks them
-// against the CRC-32 the folder scan recorded for it.
+// Reads the first `size` bytes of the file into `buffer`, in pieces between
+// which it gives up once `stop` is set, and checks them against the CRC-32
+// the folder scan recorded for it.
 std::span<const uint8_t> ReadWhole(CBufferedFile& file, int32_t size, uint32_t scannedCrc,
-                                   const std::string& path, CReusedBuffer& buffer) {
+                                   const std::string& path, CReusedBuffer& buffer,
+                                   const std::atomic<bool>& stop) {
     const std::span<uint8_t> data(buffer.Take(static_cast<size_t>(size)),
                                   static_cast<size_t>(size));
     file.SeekToBegin();
-    CBigEndianStream(file).GetBytes(data.data(), data.size());
+    CBigEndianStream stream(file);
+    for (size_t done = 0; done < data.size(); done += kReadPiece) {
+        if (stop.load(std::memory_order_relaxed))
+            return {};
+        stream.GetBytes(data.data() + done, std::min(kReadPiece, data.size() - done));
+    }
     CheckUnchanged(Crc32Of(data.data(), data.size()), scannedCrc, path);
     return data;
 }
@@ -79,6 +91,11 @@ void CMkDiff::ReportProgress(int64_t done, int64_t total) const {
     progress.nDone = done;
     progress.nTotal = total;
     Report(progress);
+}
+
+void CMkDiff::ReportNotBegun(int32_t newSize) const {
+    // As the search counts its positions.
+    ReportProgress(0, int64_t{newSize} - 2);
 }
 
 void CMkDiff::DiffFile(const std::string& oldPath, uint32_t oldCrc, const std::string& newPath,
@@ -171,20 +188,25 @@ void CMkDiff::DiffInMemory(const CVersion& oldVersion, const CVersion& newVersio
     // Each version read (and checked) on a thread of its own where that pays;
     // a failure of the old one is reported first, as when read one by one.
     std::exception_ptr failures[2];
+    std::atomic<bool> stop{false};
     const auto read = [&](size_t k) {
         try {
             if (k == 0)
                 oldData = ReadWhole(*oldVersion.pFile, oldVersion.nSize, oldVersion.dwScannedCrc,
-                                    oldVersion.path, m_oldData);
+                                    oldVersion.path, m_oldData, stop);
             else
                 newData = ReadWhole(*newVersion.pFile, newVersion.nSize, newVersion.dwScannedCrc,
-                                    newVersion.path, m_newData);
+                                    newVersion.path, m_newData, stop);
         } catch (...) {
             failures[k] = std::current_exception();
         }
     };
     if (oldVersion.pFile && int64_t{oldVersion.nSize} + newVersion.nSize >= kReadInParallel) {
-        RunTasks(2, read);
+        // A large pair takes a while to read: the calling thread hears a
+        // request to stop meanwhile.
+        const auto askToGoOn = [this, &newVersion] { ReportNotBegun(newVersion.nSize); };
+        askToGoOn();
+        RunWatched(2, 2, read, askToGoOn, kWatchPeriod, stop);
     } else {
         if (oldVersion.pFile)
             read(0);

@@ -166,6 +166,10 @@ private:
 
     void Report(const CDiffProgress& progress) const;
     void ReportProgress(int64_t done, int64_t total) const;
+    // Reports that the search in a new version of `newSize` bytes has not
+    // begun yet, so that a request to stop is heard while a large pair is
+    // read and indexed.
+    void ReportNotBegun(int32_t newSize) const;
 
     CBigEndianStream* m_pOutput;
     int32_t m_nCriticalSize;

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <functional>
 
+// How often a thread that waits for tasks on others asks whether to go on:
+// a request to stop is heard at once, and the asking costs next to nothing.
+inline constexpr std::chrono::milliseconds kWatchPeriod{25};
+
 // How many threads a split may use.
 unsigned SearchThreads();
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -68,8 +69,12 @@ public:
     // Indexes another pair in the memory of the last one, which a run reuses
     // from file to file so that its pages are not faulted in again for every
     // file. Both buffers must outlive the index (or the next Build);
-    // `oldData` may be null (size 0).
-    void Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData, int32_t newSize);
+    // `oldData` may be null (size 0). While a large pair is indexed, `watch`
+    // (when given) is called on the calling thread now and then; when it
+    // throws, the build ends soon, passes the exception on and leaves an
+    // index that must be built again before it is searched.
+    void Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData, int32_t newSize,
+               const std::function<void()>& watch = {});
 
     // Looks for a match longer than `best` that covers position `a` of the new
     // version (a + 1 < new size) and starts after `lowerBound`: first in the
@@ -86,18 +91,25 @@ public:
     void FindLongest(int32_t a, int32_t lowerBound, Match& best, Limit* limit = nullptr) const;
 
     // Inside a run that many copies share, the search stops looking for a
-    // longer match after this many steps plus the best's length (see
-    // SearchLarge) and keeps the best found by then; text, bundles and
-    // executables do not come near it. The same limit at the same position
-    // gives the same match.
-    static constexpr int32_t kOpenSteps = 16384;
-    void LimitOpenSteps(int32_t steps) { m_nOpenSteps = steps; }
+    // longer match after `nTotal` steps plus the best's length, or after
+    // `nStale` steps that did not change the best (see SearchLarge), and
+    // keeps the best found by then; text, bundles and executables do not
+    // come near either. The same limits at the same position give the same
+    // match.
+    struct OpenSteps {
+        int32_t nTotal;
+        int32_t nStale;
+    };
+    static constexpr OpenSteps kOpenSteps{16384, 4096};
+    void LimitOpenSteps(OpenSteps steps) { m_openSteps = steps; }
 
 private:
     // The sampled offsets of one version, grouped by key: bucket k is
-    // [starts[k], starts[k + 1]) of `offsets`, in ascending order, with the
-    // two bytes before and after each key at the same index of `sides` (high
-    // and low half); a small bucket is read whole. A large bucket is also
+    // [starts[k], starts[k + 1]) of `offsets`, in ascending order; a small
+    // bucket is read whole. The two bytes before and after each key (high and
+    // low half) are in `sides` from sidesStart[k] on, in the same order,
+    // for the buckets that are read straight through (kNoSides for the
+    // others, which are searched through their orders alone). A large bucket is also
     // laid out from largeStart[k] in `ahead`, ordered by the bytes after the
     // key, and in `behind`, ordered by the bytes before it (read backwards),
     // then by offset, so the candidates that share enough bytes on one side
@@ -109,6 +121,7 @@ private:
         std::vector<uint32_t> starts;
         Slots<int32_t> offsets;
         Slots<uint32_t> sides;
+        Slots<uint32_t> sidesStart;
         std::vector<uint32_t> largeStart;
         std::vector<unsigned> largeKeys;
         Order ahead;
@@ -142,10 +155,12 @@ private:
 
     struct OrderTask;
 
-    static void LayOut(Table& table, const uint8_t* data, int32_t size);
+    // The steps of a build; each ends early, its work undone, once `stop`
+    // is set.
+    static void LayOut(Table& table, const std::atomic<bool>& stop);
     static uint32_t BucketSize(const Table& table, unsigned key);
-    static void OrderLargeBuckets(const OrderTask& task);
-    static void NoteGrams(Table& table);
+    static void OrderLargeBuckets(const OrderTask& task, const std::atomic<bool>& stop);
+    static void NoteGrams(Table& table, const std::atomic<bool>& stop);
     // False when no candidate of the table can give position a a match of
     // 6 bytes or more.
     bool MayMatch(const Table& table, int32_t a, int32_t lowerBound) const;
@@ -164,5 +179,5 @@ private:
 
     Table m_old;
     Table m_new;
-    int32_t m_nOpenSteps = kOpenSteps;
+    OpenSteps m_openSteps = kOpenSteps;
 };

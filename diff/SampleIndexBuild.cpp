@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -105,7 +106,7 @@ static_assert(kDepth % 8 == 0, "a large bucket is ordered eight bytes at a time"
 // of a long run or of a table of records can hold most of a version) is first
 // split in place by the bytes its samples do not all share, so the scratch of
 // an ordering stays small however large a bucket is.
-constexpr ptrdiff_t kNumberedGroup = 1 << 16;
+constexpr ptrdiff_t kNumberedGroup = 1 << 17;
 
 // What ordering one bucket after another needs besides its slots.
 struct OrderScratch {
@@ -385,14 +386,38 @@ constexpr uint32_t kOrderPiece = 1 << 16;
 // index costs to build on this one.
 constexpr int64_t kThreadedPair = 1 << 20;
 
-void RunPieces(size_t count, bool threaded, const std::function<void(size_t)>& piece) {
-    if (threaded) {
-        RunTasks(count, piece);
-        return;
+// How many samples a piece lays out between two looks at a request to stop.
+constexpr int32_t kStopCheck = 1 << 16;
+
+// Runs the pieces of one step of the build: on threads for a large pair,
+// while the calling thread watches when it is asked to (before the step and
+// now and then during it); else one after the other. A watch that throws
+// keeps the pieces not begun from starting.
+class BuildSteps {
+public:
+    BuildSteps(bool threaded, const std::function<void()>& watch)
+        : m_bThreaded(threaded), m_watch(watch) {}
+
+    void Run(size_t count, const std::function<void(size_t)>& piece) {
+        if (!m_bThreaded) {
+            for (size_t k = 0; k < count; ++k)
+                piece(k);
+        } else if (!m_watch) {
+            RunTasks(count, piece);
+        } else {
+            m_watch();
+            RunWatched(count, SearchThreads(), piece, m_watch, kWatchPeriod, m_bStop);
+        }
     }
-    for (size_t k = 0; k < count; ++k)
-        piece(k);
-}
+
+    // Set once the watch has thrown: the pieces running then end early.
+    const std::atomic<bool>& Stop() const { return m_bStop; }
+
+private:
+    bool m_bThreaded;
+    const std::function<void()>& m_watch;
+    std::atomic<bool> m_bStop{false};
+};
 
 // A buffer whose every element is written before it is read: a larger one
 // is not made by copying the old contents over.
@@ -409,13 +434,20 @@ CSampleIndex::CSampleIndex(const uint8_t* oldData, int32_t oldSize, const uint8_
 }
 
 void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t* newData,
-                         int32_t newSize) {
-    const bool threaded = int64_t{oldSize} + newSize >= kThreadedPair;
-    RunPieces(2, threaded, [&](size_t k) {
-        if (k == 0)
-            LayOut(m_old, oldData, oldSize);
+                         int32_t newSize, const std::function<void()>& watch) {
+    BuildSteps steps(int64_t{oldSize} + newSize >= kThreadedPair, watch);
+    m_old.pData = oldData;
+    m_old.nSize = oldSize;
+    m_new.pData = newData;
+    m_new.nSize = newSize;
+    // The filters beside the layout, before the orders fill their slots: a
+    // filter that is of no use is dropped by then, and never held with them.
+    Table* const tables[] = {&m_old, &m_new};
+    steps.Run(2 * std::size(tables), [&](size_t k) {
+        if (k < std::size(tables))
+            LayOut(*tables[k], steps.Stop());
         else
-            LayOut(m_new, newData, newSize);
+            NoteGrams(*tables[k - std::size(tables)], steps.Stop());
     });
     std::vector<OrderTask> tasks;
     for (Table* table : {&m_old, &m_new}) {
@@ -436,20 +468,13 @@ void CSampleIndex::Build(const uint8_t* oldData, int32_t oldSize, const uint8_t*
             }
         }
     }
-    // The largest first, so that none is left to run alone at the end; the
-    // filters before them, each one task as long as a version.
+    // The largest first, so that none is left to run alone at the end.
     std::stable_sort(tasks.begin(), tasks.end(), [](const OrderTask& x, const OrderTask& y) {
         return x.nSamples > y.nSamples;
     });
-    Table* const filtered[] = {&m_old, &m_new};
-    RunPieces(std::size(filtered) + tasks.size(), threaded, [&](size_t k) {
-        if (k < std::size(filtered))
-            NoteGrams(*filtered[k]);
-        else
-            OrderLargeBuckets(tasks[k - std::size(filtered)]);
-    });
+    steps.Run(tasks.size(), [&](size_t k) { OrderLargeBuckets(tasks[k], steps.Stop()); });
     Order* const orders[] = {&m_old.ahead, &m_old.behind, &m_new.ahead, &m_new.behind};
-    RunPieces(std::size(orders), threaded, [&](size_t k) { orders[k]->BuildMinima(); });
+    steps.Run(std::size(orders), [&](size_t k) { orders[k]->BuildMinima(); });
 }
 
 uint32_t CSampleIndex::BucketSize(const Table& table, unsigned key) {
@@ -460,9 +485,9 @@ uint32_t CSampleIndex::BucketSize(const Table& table, unsigned key) {
 // two bytes on each side of each key, and notes the large buckets and their
 // place in `ahead` and `behind`. A table of a smaller pair before is reused
 // without clearing: every entry read later is written here.
-void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
-    table.pData = data;
-    table.nSize = size;
+void CSampleIndex::LayOut(Table& table, const std::atomic<bool>& stop) {
+    const uint8_t* const data = table.pData;
+    const int32_t size = table.nSize;
     table.largeKeys.clear();
     if (size == 0) {
         table.starts.clear();
@@ -474,15 +499,26 @@ void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
     // from the last one back, then count each bucket down to its start.
     table.starts.assign(kBuckets + 1, 0);
     const int32_t samples = SampleCount(size);
-    for (int32_t n = 0; n < samples; ++n)
+    for (int32_t n = 0; n < samples; ++n) {
+        if (n % kStopCheck == 0 && stop.load(std::memory_order_relaxed))
+            return;
         ++table.starts[KeyAt(data + SampleOffset(n))];
+    }
     table.largeStart.resize(kBuckets);
+    ResizeForOverwrite(table.sidesStart, kBuckets);
     uint32_t total = 0;
     uint32_t largeTotal = 0;
+    uint32_t sidesTotal = 0;
     for (unsigned key = 0; key < kBuckets; ++key) {
         const uint32_t count = table.starts[key];
         total += count;
         table.starts[key] = total;
+        if (count <= kReadThroughBucket) {
+            sidesTotal += count;
+            table.sidesStart[key] = sidesTotal;
+        } else {
+            table.sidesStart[key] = kNoSides;
+        }
         if (count > kSmallBucket) {
             table.largeKeys.push_back(key);
             table.largeStart[key] = largeTotal;
@@ -491,12 +527,16 @@ void CSampleIndex::LayOut(Table& table, const uint8_t* data, int32_t size) {
     }
     table.starts[kBuckets] = total;
     ResizeForOverwrite(table.offsets, total);
-    ResizeForOverwrite(table.sides, total);
+    ResizeForOverwrite(table.sides, sidesTotal);
     for (int32_t n = samples; n-- > 0;) {
+        if (n % kStopCheck == 0 && stop.load(std::memory_order_relaxed))
+            return;
         const int32_t offset = SampleOffset(n);
-        const uint32_t slot = --table.starts[KeyAt(data + offset)];
-        table.offsets[slot] = offset;
-        table.sides[slot] = uint32_t{BehindAt(data, offset)} << 16 | AheadAt(data, size, offset);
+        const unsigned key = KeyAt(data + offset);
+        table.offsets[--table.starts[key]] = offset;
+        if (table.sidesStart[key] != kNoSides)
+            table.sides[--table.sidesStart[key]] =
+                uint32_t{BehindAt(data, offset)} << 16 | AheadAt(data, size, offset);
     }
     ResizeForOverwrite(table.ahead.slots, largeTotal);
     ResizeForOverwrite(table.behind.slots, largeTotal);
@@ -506,12 +546,21 @@ namespace {
 // How far ahead the filter's words are fetched while it is filled: the
 // strings of a version land all over it.
 constexpr int32_t kGramsAhead = 16 * kSampleStep;
+// How often the filling of a filter asks whether it can still be of use, and
+// whether to stop.
+constexpr int32_t kUsefulCheck = 4096 * kSampleStep;
 } // namespace
 
-void CSampleIndex::NoteGrams(Table& table) {
+void CSampleIndex::NoteGrams(Table& table, const std::atomic<bool>& stop) {
     const int32_t size = table.nSize;
     table.grams.Reset(2 * int64_t{size / kSampleStep});
     for (int32_t offset = kFirstSample; offset + 1 < size; offset += kSampleStep) {
+        if (offset % kUsefulCheck == kFirstSample) {
+            if (stop.load(std::memory_order_relaxed))
+                return;
+            if (!table.grams.CanBeUseful())
+                return table.grams.Drop();
+        }
         if (offset + kGramsAhead + 3 < size) {
             table.grams.Prefetch(table.pData + offset + kGramsAhead, false);
             table.grams.Prefetch(table.pData + offset + kGramsAhead - 2, false);
@@ -520,10 +569,12 @@ void CSampleIndex::NoteGrams(Table& table) {
             table.grams.Add(table.pData + offset, CGramFilter::kindAhead);
         table.grams.Add(table.pData + offset - 2, CGramFilter::kindBehind);
     }
+    if (!table.grams.Useful())
+        table.grams.Drop();
 }
 
 // Orders the task's large buckets by the bytes on its side.
-void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
+void CSampleIndex::OrderLargeBuckets(const OrderTask& task, const std::atomic<bool>& stop) {
     Table& table = *task.pTable;
     const Side side{table.pData, table.nSize, task.bForward};
     CSampleIndex::Slots<int32_t>& order = task.bForward ? table.ahead.slots : table.behind.slots;
@@ -532,6 +583,8 @@ void CSampleIndex::OrderLargeBuckets(const OrderTask& task) {
     OrderScratch scratch;
     scratch.keys.reserve(std::min<size_t>(task.nLargest, kNumberedGroup));
     for (size_t n = task.nFirstLarge; n < task.nLastLarge; ++n) {
+        if (stop.load(std::memory_order_relaxed))
+            return;
         const unsigned key = table.largeKeys[n];
         const auto first = table.offsets.begin() + table.starts[key];
         int32_t* const slots = order.data() + table.largeStart[key];

@@ -34,6 +34,13 @@ inline void PrefetchLine(const void* address) {
 // whole; larger ones are ordered by the bytes beside the key.
 inline constexpr uint32_t kSmallBucket = 64;
 
+// Up to this many samples a large bucket is read through before it is
+// searched, to see whether any candidate can win at all.
+inline constexpr uint32_t kReadThroughBucket = 1024;
+
+// The sidesStart of a bucket that is never read through.
+inline constexpr uint32_t kNoSides = UINT32_MAX;
+
 // How many bytes on each side of the key order a large bucket.
 inline constexpr int32_t kDepth = 32;
 

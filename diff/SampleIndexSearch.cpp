@@ -19,10 +19,6 @@ constexpr int32_t kGramAhead = 12;
 constexpr int32_t kTableAhead = 8;
 constexpr int32_t kBucketAhead = 4;
 
-// Up to this many samples a large bucket is read through before it is
-// searched, to see whether any candidate can win at all.
-constexpr uint32_t kReadThroughBucket = 1024;
-
 // The candidates of a large bucket in the order of their bytes on one side,
 // visited outwards from where the probe sorts: the bytes each shares with the
 // probe on that side never grow from one visit to the next. Offsets at or
@@ -158,12 +154,16 @@ void CSampleIndex::Prefetch(const Table& table, int32_t a) const {
     const uint8_t* const target = m_new.pData;
     if (a + kGramAhead + 3 < m_new.nSize && table.grams.Useful())
         table.grams.Prefetch(target + a + kGramAhead, IsOwnSample(table, a + kGramAhead));
-    if (a + kTableAhead + 1 < m_new.nSize && MayMatch(table, a + kTableAhead, -1))
-        PrefetchLine(&table.starts[KeyAt(target + a + kTableAhead)]);
+    if (a + kTableAhead + 1 < m_new.nSize && MayMatch(table, a + kTableAhead, -1)) {
+        const unsigned key = KeyAt(target + a + kTableAhead);
+        PrefetchLine(&table.starts[key]);
+        PrefetchLine(&table.sidesStart[key]);
+    }
     if (a + kBucketAhead + 1 < m_new.nSize && MayMatch(table, a + kBucketAhead, -1)) {
-        const uint32_t slot = table.starts[KeyAt(target + a + kBucketAhead)];
-        PrefetchLine(table.offsets.data() + slot);
-        PrefetchLine(table.sides.data() + slot);
+        const unsigned key = KeyAt(target + a + kBucketAhead);
+        PrefetchLine(table.offsets.data() + table.starts[key]);
+        if (table.sidesStart[key] != kNoSides)
+            PrefetchLine(table.sides.data() + table.sidesStart[key]);
     }
 }
 
@@ -186,7 +186,8 @@ void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, in
     const uint32_t ahead = a + 3 < m_new.nSize ? AheadAt(target, m_new.nSize, a) : 0x10000;
     const uint32_t behind = a - 2 > lowerBound ? BehindAt(target, a) : 0x10000;
     const auto shares = [&](uint32_t slot) {
-        return (table.sides[slot] & 0xFFFF) == ahead || table.sides[slot] >> 16 == behind;
+        const uint32_t sides = table.sides[table.sidesStart[key] + (slot - first)];
+        return (sides & 0xFFFF) == ahead || sides >> 16 == behind;
     };
     if (last - first <= kSmallBucket) {
         for (uint32_t slot = first; slot != last && table.offsets[slot] < limit; ++slot)
@@ -220,10 +221,11 @@ void CSampleIndex::SearchBucket(const Table& table, int32_t limit, int32_t a, in
 // (the zero runs of sparse tables), every candidate in a copy of the run
 // shares kDepth bytes on both sides, nothing bounds them, and the walks read
 // all of them at every position of each such run in the new version. So
-// the steps taken while a frontier is open are limited to the index's
-// bound plus the best's length, and the best found by then is kept: a best
-// that long soon becomes a block the walk passes over, so the limit costs a
-// few steps per byte of the version, whatever the input.
+// the steps taken while a frontier is open are limited, in all and since
+// the best last changed, and the best found by then is kept. The limit in
+// all grows with the best's length: a best that long soon becomes a block
+// the walk passes over, so the steps cost a bounded number per byte of the
+// version, whatever the input.
 void CSampleIndex::SearchLarge(Search& search, unsigned key, int32_t limit) const {
     const Table& table = search.table;
     const int32_t a = search.a;
@@ -245,18 +247,21 @@ void CSampleIndex::SearchLarge(Search& search, unsigned key, int32_t limit) cons
     // A bucket of a long repeat can take a while: its limit ends it.
     const Limit* const given = search.pLimit;
     int64_t openSteps = 0;
+    int64_t betterAt = 0;
     const auto step = [&] {
         if (ahead.Frontier() < 0 || behind.Frontier() < 0)
             return false;
         if ((ahead.Frontier() >= kDepth || behind.Frontier() >= kDepth) &&
-            ++openSteps > m_nOpenSteps + search.best.nLength)
+            (++openSteps > m_openSteps.nTotal + search.best.nLength ||
+             openSteps - betterAt > m_openSteps.nStale))
             return false;
         if (given &&
             (given->nBudget < 0 || (given->pStop && given->pStop->load(std::memory_order_relaxed))))
             return false;
-        TryCandidate(search, ahead.Next());
-        if (behind.Frontier() >= 0)
-            TryCandidate(search, behind.Next());
+        if (TryCandidate(search, ahead.Next()))
+            betterAt = openSteps;
+        if (behind.Frontier() >= 0 && TryCandidate(search, behind.Next()))
+            betterAt = openSteps;
         return true;
     };
     while (bound() > search.best.nLength)

@@ -96,12 +96,15 @@ int RunKelpaWConsole(std::span<const std::string> argv, const std::string& selfP
     if (const auto status = ParseConsoleCommandLine(commandLine, argv, About(), io))
         return *status;
 
-    const SelfExtractInfo self = DetectSelfExtracting(selfPath);
+    SelfExtractInfo self = DetectSelfExtracting(selfPath);
+    const bool selfExtracting = self.nSfxOffset != 0;
+    if (!selfExtracting && self.nDamageMessage == 0)
+        self = DetectSelfExtractingDiff(
+            GivenPathOr(commandLine.m_strDiffFile, DefaultDiffFile(currentFolder), currentFolder));
     if (self.nDamageMessage != 0) {
         io.err << KelpaWStrings().Load(self.nDamageMessage) << EndLine;
         return kExitDamagedSfx;
     }
-    const bool selfExtracting = self.nSfxOffset != 0;
     if (selfExtracting) {
         try {
             commandLine.TakeOperandAsTarget();

@@ -7,8 +7,8 @@
 #include "kelpaw/RegistryFolder.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,8 +34,10 @@ constexpr uint64_t kMinimumLength = 20;
 // the end of the file. The file is searched in chunks; a chunk keeps the
 // tail of the one before, so a pattern across their border is found.
 std::optional<uint64_t> FindDiffData(CFile& file, uint64_t length) {
-    const std::boyer_moore_horspool_searcher searcher(std::begin(DiffFormat::kMagic),
-                                                      std::end(DiffFormat::kMagic));
+    // The library's find looks for the first byte with memchr: on a program
+    // of megabytes several times faster than a searcher whose table of
+    // skips is a hash map.
+    const std::string_view magic(DiffFormat::kMagic, DiffFormat::kMagicSize);
     const uint64_t limit = length - kPatternSize;
     std::vector<char> window;
     uint64_t windowStart = 0;
@@ -49,19 +51,21 @@ std::optional<uint64_t> FindDiffData(CFile& file, uint64_t length) {
         if (file.Read(window.data() + keep, count) != count)
             return std::nullopt;
         position += count;
-        for (auto found = std::search(window.begin(), window.end(), searcher);
-             static_cast<size_t>(window.end() - found) >= kPatternSize;
-             found = std::search(found + 1, window.end(), searcher)) {
-            if (HasVersionAfterMagic(&*found))
-                return windowStart + static_cast<uint64_t>(found - window.begin());
+        const std::string_view text(window.data(), window.size());
+        for (size_t found = text.find(magic);
+             found != std::string_view::npos && text.size() - found >= kPatternSize;
+             found = text.find(magic, found + 1)) {
+            if (HasVersionAfterMagic(text.data() + found))
+                return windowStart + found;
         }
     }
     return std::nullopt;
 }
 
 // The checks after the pattern was found at `start`; fills `info` as far as
-// it gets, and sets its offset only when the data is usable.
-void CheckDiffData(CFile& file, uint64_t start, SelfExtractInfo& info) {
+// it gets, and sets its offset only when the data is usable. The registry
+// value the diff names is looked up only for the program's own data.
+void CheckDiffData(CFile& file, uint64_t start, bool bOwnData, SelfExtractInfo& info) {
     DiffFormat::DiffHeader header = DiffFormat::ReadDiffHeader(file, start);
     info.strTitle = std::move(header.title);
     switch (header.problem) {
@@ -80,7 +84,7 @@ void CheckDiffData(CFile& file, uint64_t start, SelfExtractInfo& info) {
         return; // plain mode, without a word
     }
     info.nSfxOffset = header.bodyLengthPos;
-    if (header.registryPath) {
+    if (bOwnData && header.registryPath) {
         try {
             info.targetFolder = LookupRegistryFolder(*header.registryPath);
         } catch (...) {
@@ -89,20 +93,30 @@ void CheckDiffData(CFile& file, uint64_t start, SelfExtractInfo& info) {
     }
 }
 
-} // namespace
-
-SelfExtractInfo DetectSelfExtracting(const std::string& selfPath) {
+SelfExtractInfo Detect(const std::string& path, bool bOwnData) {
     SelfExtractInfo info;
-    info.strSelfPath = selfPath;
+    info.strSelfPath = path;
     try {
-        CBufferedFile file(selfPath, CBufferedFile::modeRead, kSelfBufferSize);
+        CBufferedFile file(path, CBufferedFile::modeRead, kSelfBufferSize);
         const uint64_t length = file.GetLength();
         if (length < kMinimumLength)
             return info;
-        if (const auto start = FindDiffData(file, length))
-            CheckDiffData(file, *start, info);
+        const auto start = FindDiffData(file, length);
+        // Data at the very start is a plain diff file, read as such.
+        if (start && (bOwnData || *start > 0))
+            CheckDiffData(file, *start, bOwnData, info);
     } catch (...) {
         // any failure to read leaves plain mode
     }
     return info;
+}
+
+} // namespace
+
+SelfExtractInfo DetectSelfExtracting(const std::string& selfPath) {
+    return Detect(selfPath, true);
+}
+
+SelfExtractInfo DetectSelfExtractingDiff(const std::string& diffPath) {
+    return Detect(diffPath, false);
 }

@@ -27,3 +27,9 @@ struct SelfExtractInfo {
 // Reads the executable at `selfPath` (the running program's own file) and
 // looks for the diff data appended to it.
 SelfExtractInfo DetectSelfExtracting(const std::string& selfPath);
+
+// The same for the diff file of a plain run, so that a self-extracting diff
+// can be listed, checked or applied without running it: the command line
+// names its target, so the registry value it may name is not looked up, and
+// a file that begins with the diff data is a plain diff (plain mode).
+SelfExtractInfo DetectSelfExtractingDiff(const std::string& diffPath);

@@ -222,7 +222,7 @@ private:
                               std::string& strFailed);
 
     bool SyncChangedEntries() const;
-    void CommitDeletion(const CUndoInfo& info);
+    void CommitDeletions();
     void CommitState(const CUndoInfo& info);
     void CommitStateRecords();
     void RollbackRecord(const CUndoInfo& info);

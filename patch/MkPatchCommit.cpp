@@ -18,12 +18,12 @@ using DiffFormat::kChangedFile;
 using DiffFormat::kDeletedFile;
 using DiffFormat::kDeletedFolder;
 
-// Up to this many entries are put on disk one by one at the commit point,
-// beyond it the whole file system at once. One entry costs a flush of the
-// disk's cache (0.3 to 0.5 ms measured here); the file system's sync also
-// writes out what other programs have left unwritten on it. Measured on a
-// shared machine: 50 to 390 entries one by one took 0.74x to 0.84x the time
-// of the file system's sync, 1,530 entries 1.46x.
+// Up to this many entries are put on disk each at the commit point (many at
+// once), beyond it the whole file system at once. One entry synced alone
+// costs a flush of the disk's cache (0.3 to 0.5 ms measured here); the file
+// system's sync also writes out what other programs have left unwritten on
+// it. Measured on a shared machine: 50 to 390 entries one by one took 0.74x
+// to 0.84x the time of the file system's sync, 1,530 entries 1.46x.
 constexpr size_t kMostEntriesSyncedEach = 512;
 
 } // namespace
@@ -32,18 +32,14 @@ constexpr size_t kMostEntriesSyncedEach = 512;
 // it changed, on disk; false when they are too many or one of them cannot
 // be (a link), which leaves it to the sync of the whole file system.
 bool CMkPatch::SyncChangedEntries() const {
-    std::vector<const std::string*> entries;
+    std::vector<std::string> entries;
     for (const CUndoInfo* info : m_appliedOrder) {
         if (info->nKind == kAddedFile || info->nKind == kChangedFile)
-            entries.push_back(&info->strPath);
+            entries.push_back(info->strPath);
     }
     for (const auto& touched : m_touchedFolders)
-        entries.push_back(&touched.first);
-    if (entries.size() > kMostEntriesSyncedEach)
-        return false;
-    return std::all_of(entries.begin(), entries.end(), [this](const std::string* path) {
-        return m_pFolder->SyncEntry(*path) == 0;
-    });
+        entries.push_back(touched.first);
+    return entries.size() <= kMostEntriesSyncedEach && m_pFolder->SyncEntries(entries) == 0;
 }
 
 void CMkPatch::Commit() {
@@ -55,38 +51,51 @@ void CMkPatch::Commit() {
     Notify(notifyCommitting);
     // Deletions first, so that a folder made read-only by a state change
     // cannot keep a kept copy or a deleted entry in it.
-    for (const auto& info : m_UndoList)
-        CommitDeletion(*info);
+    CommitDeletions();
     for (const auto& info : m_UndoList)
         CommitState(*info);
     CommitStateRecords();
 }
 
-void CMkPatch::CommitDeletion(const CUndoInfo& info) {
-    const std::string& strNow = info.strPath2.empty() ? info.strPath : info.strPath2;
-    platform::OsError error = 0;
-    switch (info.nKind) {
-    case kDeletedFolder:
-        m_pFolder->ClearReadOnly(strNow);
-        error = m_pFolder->RemoveFolder(strNow);
-        if (error != 0 && !AlreadyGone(error))
-            Warn(warnFolderNotRemoved, strNow);
-        return;
-    case kAddedFile:
-        if (!info.bSetAside)
-            return;
-        [[fallthrough]];
-    case kDeletedFile:
-    case kChangedFile:
-        m_pFolder->ClearReadOnly(strNow);
-        error = m_pFolder->DeleteFile(strNow);
-        if (error != 0 && !AlreadyGone(error))
-            Warn(warnFileNotDeleted, strNow);
-        platform::StopPoint("commit-step");
-        return;
-    default:
-        return;
+// The files (deleted ones, kept copies) go many at once, each waiting for
+// the file system to free its blocks; a folder goes once every file before
+// it in the list is gone, so that it can be empty. Warnings keep the order
+// of the list.
+void CMkPatch::CommitDeletions() {
+    std::vector<std::string> files;
+    const auto deleteFiles = [this, &files] {
+        std::vector<platform::OsError> errors;
+        m_pFolder->DeleteFiles(files, errors);
+        for (size_t n = 0; n < files.size(); ++n) {
+            if (errors[n] != 0 && !AlreadyGone(errors[n]))
+                Warn(warnFileNotDeleted, files[n]);
+            platform::StopPoint("commit-step");
+        }
+        files.clear();
+    };
+    for (const auto& info : m_UndoList) {
+        const std::string& strNow = info->strPath2.empty() ? info->strPath : info->strPath2;
+        switch (info->nKind) {
+        case kDeletedFolder:
+            deleteFiles();
+            m_pFolder->ClearReadOnly(strNow);
+            if (const platform::OsError error = m_pFolder->RemoveFolder(strNow);
+                error != 0 && !AlreadyGone(error))
+                Warn(warnFolderNotRemoved, strNow);
+            break;
+        case kAddedFile:
+        case kDeletedFile:
+        case kChangedFile:
+            if (info->nKind != kAddedFile || info->bSetAside) {
+                m_pFolder->ClearReadOnly(strNow);
+                files.push_back(strNow);
+            }
+            break;
+        default:
+            break;
+        }
     }
+    deleteFiles();
 }
 
 void CMkPatch::CommitState(const CUndoInfo& info) {

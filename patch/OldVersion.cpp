@@ -101,6 +101,8 @@ public:
         return m_view.Copy(offset, out, available) ? available : 0;
     }
 
+    void Prefetch(uint64_t offset, size_t count) const override { m_view.Prefetch(offset, count); }
+
 private:
     platform::FileView m_view;
 };

@@ -24,6 +24,9 @@ public:
     // cut the file short): what is not delivered makes the rebuilt content
     // wrong, which its checksum rejects.
     virtual size_t Read(uint64_t offset, uint8_t* out, size_t count) = 0;
+    // Tells that a Read of these bytes comes soon; a version held in memory
+    // starts loading them.
+    virtual void Prefetch(uint64_t /*offset*/, size_t /*count*/) const {}
 };
 
 // Opens the file `relative` of the folder as an old version. A large one is

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -25,6 +26,16 @@ constexpr uint32_t kPieceSize = 4096;
 // Output between two questions whether to stop: small enough that a stop
 // comes within a fraction of a second, large enough to cost nothing.
 constexpr uint64_t kStopCheckInterval = 256 * 1024;
+
+// Commands are read this many at a time before they are carried out, so
+// that the bytes they copy are asked for early: on data whose copies come
+// from all over a large old version (a table whose entries all moved), each
+// copy otherwise waits for memory far longer than it takes.
+constexpr size_t kBatchSize = 32;
+
+// The literal bytes of a batch are kept in a room this large; a literal that
+// does not fit ends the batch and is read when its turn comes.
+constexpr size_t kBatchLiteralRoom = 16 * 1024;
 
 // Carries out the commands of one data block.
 class CRebuilder {
@@ -47,9 +58,22 @@ public:
         return oldLength <= 5 || m_nRemaining <= 10;
     }
 
+    // A failure to read the block (its end, the body's end) comes after the
+    // commands read before it are carried out, as when they were carried
+    // out one by one: a damaged command among them fails first.
     void Run() {
-        while (m_nRemaining > 0)
-            RunCommand();
+        while (m_nRemaining > 0) {
+            std::exception_ptr failure;
+            try {
+                ReadBatch();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            for (size_t n = 0; n < m_nCommands; ++n)
+                CarryOut(m_commands[n]);
+            if (failure)
+                std::rethrow_exception(failure);
+        }
     }
 
     // Completes the output.
@@ -58,6 +82,16 @@ public:
     }
 
 private:
+    enum class Kind : uint8_t { literal, streamedLiteral, oldCopy, repeat };
+
+    struct Command {
+        Kind kind;
+        uint32_t count;
+        // The source: in the old version, in the output, or (a literal) in
+        // the batch's room.
+        uint64_t offset;
+    };
+
     uint32_t ReadOffset() {
         const size_t size =
             m_bWideOffsets ? DiffFormat::kWideOffsetSize : DiffFormat::kNarrowOffsetSize;
@@ -65,17 +99,64 @@ private:
         return m_block.Number(size);
     }
 
-    void RunCommand() {
+    // Reads commands until the batch is full, a literal does not fit its
+    // room, or the block ends; starts loading what they copy.
+    void ReadBatch() {
+        m_nCommands = 0;
+        m_nLiteralFill = 0;
+        while (m_nRemaining > 0 && m_nCommands < kBatchSize) {
+            const Command command = ReadCommand();
+            m_commands[m_nCommands++] = command;
+            if (command.kind == Kind::streamedLiteral)
+                return;
+        }
+    }
+
+    Command ReadCommand() {
         const DiffFormat::CommandEncoding& encoding =
             m_bWordHeaders ? DiffFormat::kWordCommands : DiffFormat::kByteCommands;
         m_nRemaining -= static_cast<int64_t>(encoding.headerSize);
-        const auto header = static_cast<uint16_t>(m_block.Number(encoding.headerSize));
-        if (header & encoding.oldCopyFlag)
-            CopyFromOld(header & encoding.maxOldCopy);
-        else if (header & encoding.selfCopyFlag)
-            RepeatOutput(header & encoding.maxSelfCopy);
-        else
-            Literal(header & encoding.maxLiteral);
+        const uint32_t header = m_block.Number(encoding.headerSize);
+        if (header & encoding.oldCopyFlag) {
+            const Command command{Kind::oldCopy, header & encoding.maxOldCopy, ReadOffset()};
+            if (m_pOld != nullptr)
+                m_pOld->Prefetch(command.offset, command.count);
+            return command;
+        }
+        if (header & encoding.selfCopyFlag) {
+            const Command command{Kind::repeat, header & encoding.maxSelfCopy, ReadOffset()};
+            m_output.Prefetch(command.offset, command.count);
+            return command;
+        }
+        const uint32_t count = header & encoding.maxLiteral;
+        m_nRemaining -= count;
+        if (count > kBatchLiteralRoom - m_nLiteralFill)
+            return {Kind::streamedLiteral, count, 0};
+        const Command command{Kind::literal, count, m_nLiteralFill};
+        for (uint32_t left = count; left > 0;) {
+            const std::span<const uint8_t> bytes = m_block.Bytes(left);
+            std::memcpy(m_literals + m_nLiteralFill, bytes.data(), bytes.size());
+            m_nLiteralFill += bytes.size();
+            left -= static_cast<uint32_t>(bytes.size());
+        }
+        return command;
+    }
+
+    void CarryOut(const Command& command) {
+        switch (command.kind) {
+        case Kind::literal:
+            Emit(m_literals + command.offset, command.count);
+            return;
+        case Kind::streamedLiteral:
+            StreamLiteral(command.count);
+            return;
+        case Kind::oldCopy:
+            CopyFromOld(command.offset, command.count);
+            return;
+        case Kind::repeat:
+            RepeatOutput(command.offset, command.count);
+            return;
+        }
     }
 
     void Produced(size_t count) {
@@ -91,8 +172,8 @@ private:
         Produced(count);
     }
 
-    void Literal(uint32_t count) {
-        m_nRemaining -= count;
+    // Read from the block now: it is the batch's last command.
+    void StreamLiteral(uint32_t count) {
         while (count > 0) {
             const std::span<const uint8_t> bytes = m_block.Bytes(count);
             Emit(bytes.data(), bytes.size());
@@ -103,8 +184,7 @@ private:
     // Straight into the output. What the old version does not deliver (past
     // its end, or no old version at all) is left out; the final checksum
     // rejects the result.
-    void CopyFromOld(uint32_t count) {
-        const uint32_t offset = ReadOffset();
+    void CopyFromOld(uint64_t offset, uint32_t count) {
         if (m_pOld == nullptr)
             return;
         uint64_t source = offset;
@@ -121,8 +201,7 @@ private:
     // Works as a byte-by-byte copy from `offset` to the end, so that it may
     // run into the bytes it produces. Through a buffer of its own: the
     // output's room may be where the oldest bytes it keeps in memory are.
-    void RepeatOutput(uint32_t count) {
-        const uint64_t offset = ReadOffset();
+    void RepeatOutput(uint64_t offset, uint32_t count) {
         if (offset >= m_output.Written())
             throw CMkPatchException(patchDamaged);
         const uint64_t distance = m_output.Written() - offset;
@@ -166,6 +245,10 @@ private:
     bool m_bWordHeaders = false;
     const StopCheck& m_checkStop;
     uint64_t m_nSinceStopCheck = 0;
+    Command m_commands[kBatchSize];
+    size_t m_nCommands = 0;
+    uint8_t m_literals[kBatchLiteralRoom];
+    size_t m_nLiteralFill = 0;
     uint8_t m_buffer[kPieceSize];
 };
 

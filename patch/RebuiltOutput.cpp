@@ -75,6 +75,13 @@ void CRebuiltOutput::ReadBack(uint64_t offset, uint8_t* out, size_t count) {
         ReadFromFile(offset, out, count);
 }
 
+void CRebuiltOutput::Prefetch(uint64_t offset, size_t count) const {
+    // The history is small and recent: it is near at hand anyway. What the
+    // view does not show yet is seen when it grows.
+    if (offset < m_nWritten && !InHistory(offset) && offset + count <= m_nPassed)
+        m_view.Prefetch(offset, count);
+}
+
 bool CRebuiltOutput::ReadThroughView(uint64_t offset, uint8_t* out, size_t count) {
     if (m_pHandle == nullptr || m_bViewFailed)
         return false;

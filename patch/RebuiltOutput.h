@@ -33,6 +33,9 @@ public:
     // `out`. Throws CFileException (end of file) when the file no longer
     // holds them.
     void ReadBack(uint64_t offset, uint8_t* out, size_t count);
+    // Tells that a ReadBack of these bytes comes soon: where they are in
+    // memory, the processor starts loading them.
+    void Prefetch(uint64_t offset, size_t count) const;
     // Writes what the file still lacks; returns the CRC-32 of everything
     // written.
     uint32_t Finish();

@@ -35,6 +35,11 @@ public:
     // some bytes of an earlier copy (it was shortened under the view):
     // what `out` then holds is undefined.
     bool Copy(uint64_t offset, void* out, size_t count);
+    // Asks the processor to start loading the bytes from `offset` that a
+    // Copy will want soon; a copy from a cold place in a large file waits
+    // for memory far longer than it takes. Only a hint: it cannot fail or
+    // fault, wherever it points.
+    void Prefetch(uint64_t offset, size_t count) const;
 
 private:
     void Unmap();

@@ -89,11 +89,21 @@ public:
     // Puts the entry (a file or a folder, never a link) on disk: its data
     // and its own metadata, for a folder the entries in it.
     virtual OsError SyncEntry(const std::string& relative) const;
+    // Puts every entry on disk as SyncEntry does, many at once: the file
+    // system then writes them out together, where one after the other each
+    // waited for a flush of the disk of its own. Stops at the first entry
+    // that cannot be opened; tells the first failure.
+    virtual OsError SyncEntries(const std::vector<std::string>& relatives) const;
     virtual OsError CreateFolder(const std::string& relative) const;
     // Removes an empty folder.
     virtual OsError RemoveFolder(const std::string& relative) const;
     // Deletes a file, or a link itself.
     virtual OsError DeleteFile(const std::string& relative) const;
+    // Deletes every file as DeleteFile does, many at once: each deletion
+    // waits for the file system to free what the file held, and it works on
+    // many together faster. `errors` gets the outcome of each, in order.
+    virtual void DeleteFiles(const std::vector<std::string>& relatives,
+                             std::vector<OsError>& errors) const;
     // Moves an entry; fails with an alreadyExists error when `to` is taken.
     virtual OsError Rename(const std::string& from, const std::string& to) const;
     // The permission bits exactly, so that they can be put back later.

@@ -15,7 +15,7 @@
 # neither is possible.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ make python3 qt6-base-dev musl-tools)
+build_packages=(cmake ninja-build g++ make python3 qt6-base-dev qt6-translations-l10n musl-tools)
 test_packages=(libgtest-dev libgmock-dev dpkg-dev groff-base desktop-file-utils fonts-dejavu-core)
 fuzz_packages=(clang @clang-runtime)
 bench_packages=(libbenchmark-dev zlib1g-dev rhash bsdiff)

@@ -154,9 +154,13 @@ void CProgressLine::Show(const ProgressReport& report) {
         m_phaseStart = now;
         m_bStarted = true;
     }
-    // A line that other output erased is drawn again at once.
+    // A line that other output erased is drawn again at once, and so is
+    // the next item: a long piece of work may report nothing for a while,
+    // and the line must not name the item before it meanwhile.
+    const bool newStatus = report.status != m_strStatus;
+    m_strStatus = report.status;
     const bool finished = report.total != 0 && report.done >= report.total;
-    if (m_bShown && !newPhase && !finished && now - m_lastDraw < kRedrawInterval)
+    if (m_bShown && !newPhase && !newStatus && !finished && now - m_lastDraw < kRedrawInterval)
         return;
     const std::chrono::duration<double> elapsed = now - m_phaseStart;
     const int width = m_columns();

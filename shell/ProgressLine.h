@@ -53,8 +53,8 @@ public:
     CProgressLine(CConsoleOut& terminal, bool enabled, std::function<int()> columns,
                   std::function<Clock::time_point()> now = Clock::now);
 
-    // Redraws at most ten times a second; a new label or finished work is
-    // drawn at once. A new label, or a figure lower than the one before,
+    // Redraws at most ten times a second; a new label, a new status or
+    // finished work is drawn at once. A new label, or a figure lower than the one before,
     // starts a new estimate of the time left.
     void Show(const ProgressReport& report);
     // Erases the line, if it shows anything, so that the next output starts
@@ -69,6 +69,7 @@ private:
     std::function<int()> m_columns;
     std::function<Clock::time_point()> m_now;
     std::string m_strLabel;
+    std::string m_strStatus;
     Clock::time_point m_phaseStart;
     Clock::time_point m_lastDraw;
     uint64_t m_nLastDone = 0;

@@ -37,6 +37,15 @@ void CRunNotices::AddDotEntry(std::string_view path) {
     m_dotEntries.push_back(DotEntryLine(path));
 }
 
+std::string CRunNotices::FullText() const {
+    std::string text;
+    for (const auto* lines : {&m_links, &m_dotEntries}) {
+        for (const std::string& line : *lines)
+            text += line + '\n';
+    }
+    return text;
+}
+
 std::string CRunNotices::BoxText() const {
     std::string box = ShortList(m_links, IDS_MORE_LINKS_LEAVE);
     if (!m_links.empty() && !m_dotEntries.empty())

@@ -3,7 +3,8 @@
 // diff is complete: links of the new version that point out of it (they
 // ship as they are) and entries left out because their names begin with a
 // full stop. The console prints each at once; the dialog keeps them and
-// shows them in one box once the diff is written.
+// shows them in one box once the diff is written, or, when it is to close at
+// once after a success, writes them to the standard error.
 
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ public:
     // first few lines with a count of the rest, so that a tree of many such
     // entries still gives a box that fits the screen.
     std::string BoxText() const;
+    // Every line, each with its line end: what a terminal or a log gets.
+    std::string FullText() const;
 
 private:
     std::vector<std::string> m_links;

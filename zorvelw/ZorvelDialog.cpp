@@ -30,8 +30,8 @@ PathKind KindOf(const std::string& path) {
 
 CZorvelWDlg::CZorvelWDlg(IZorvelDialogView& view, IDiffRunObserver& observer,
                          const std::string& currentFolder, uint64_t physicalMemory,
-                         ThreadProc threadProc)
-    : m_view(view), m_observer(observer), m_threadProc(threadProc),
+                         ThreadProc threadProc, CConsoleOut& noticeLog)
+    : m_view(view), m_observer(observer), m_threadProc(threadProc), m_noticeLog(noticeLog),
       m_nPhysicalMemory(physicalMemory), m_strCurrentFolder(currentFolder),
       m_fields(DefaultZorvelFields(currentFolder)) {}
 
@@ -222,6 +222,9 @@ void CZorvelWDlg::OnRunDone(int code) {
         m_view.MessageBox(text, BoxIcon::warning);
     } else if (code == diffDone) {
         if (m_cmdLine.m_bExit) {
+            // A box would hold a run that nobody watches; the notices are
+            // not lost either.
+            m_noticeLog << m_notices.FullText() << Flush;
             m_view.EndDialog(IDOK);
         } else {
             if (!m_notices.IsEmpty())

@@ -6,6 +6,7 @@
 // forwards its clicks here and passes the run's reports on, each on the
 // dialog's thread.
 
+#include "shell/ConsoleStream.h"
 #include "shell/DialogControls.h"
 #include "zorvelw/DiffRun.h"
 #include "zorvelw/RunNotices.h"
@@ -30,10 +31,11 @@ public:
 
     // `observer` gets the run's reports on the worker thread and hands each
     // to the matching handler below on the dialog's thread. The fields start
-    // with the presets of `currentFolder`.
+    // with the presets of `currentFolder`. `noticeLog` gets the run's notices
+    // when the dialog closes after a success without showing them.
     CZorvelWDlg(IZorvelDialogView& view, IDiffRunObserver& observer,
                 const std::string& currentFolder, uint64_t physicalMemory,
-                ThreadProc threadProc = DiffThreadProc);
+                ThreadProc threadProc = DiffThreadProc, CConsoleOut& noticeLog = StandardError());
 
     // The command line (argv with the program name first): a refused one or
     // help shows its box and ends the dialog (false); else the options fill
@@ -77,6 +79,7 @@ private:
     IZorvelDialogView& m_view;
     IDiffRunObserver& m_observer;
     ThreadProc m_threadProc;
+    CConsoleOut& m_noticeLog;
     uint64_t m_nPhysicalMemory;
     // What a relative path typed in a field is taken against.
     std::string m_strCurrentFolder;

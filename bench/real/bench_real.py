@@ -50,12 +50,15 @@ WORST_SETS = {
     "random-64": ("random", 64),
     "zeros-16": ("zeros", 16),
     "zeros-64": ("zeros", 64),
-    # Still quadratic (over 300 s); not among the sets run by default.
+    # Copies of short zero runs that all tie: the search limits its steps
+    # per position there, and the bytes differ from the exhaustive search's.
     "sparse-1": ("sparse", 1),
+    "sparse-4": ("sparse", 4),
+    "sparse-16": ("sparse", 16),
 }
 ALL_SETS = list(NPM_SETS) + list(GEN_SETS) + list(RELOC_SETS) + list(WORST_SETS)
-# Sets that show a known fault and run only when named.
-SLOW_SETS = ("sparse-1",)
+# Sets that take many minutes and run only when named.
+SLOW_SETS = ("sparse-16",)
 # npm packs every file with this time (1985-10-26 08:15 UTC) but stores no
 # folders, so the folders get it too instead of the time they were unpacked:
 # the diffs of the releases are then the same bytes on every machine.

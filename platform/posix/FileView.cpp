@@ -1,5 +1,6 @@
 #include "platform/FileView.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csetjmp>
@@ -114,6 +115,15 @@ bool FileView::Copy(uint64_t offset, void* out, size_t count) {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     t_pGuard = nullptr;
     return true;
+}
+
+void FileView::Prefetch(uint64_t offset, size_t count) const {
+    if (offset >= m_nLength || count == 0)
+        return;
+    const uint8_t* first = m_pData + offset;
+    __builtin_prefetch(first);
+    // The last byte's line too: a copy of a few dozen bytes often spans two.
+    __builtin_prefetch(first + std::min<uint64_t>(count, m_nLength - offset) - 1);
 }
 
 } // namespace platform

@@ -11,6 +11,8 @@
 #include "platform/posix/ModeMapping.h"
 #include "platform/posix/TimeConversion.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -18,6 +20,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -266,14 +270,114 @@ OsError SafeFolder::LinkNameless(const NativeFile& file, const std::string& rela
     });
 }
 
+namespace {
+
+// Entries open at once for their sync or deletion: enough that the file
+// system works on them together, few enough that no limit on open files is
+// near.
+constexpr size_t kSyncedTogether = 64;
+// Each sync waits for the disk, each deletion for the file system to free
+// what the file held, not for a processor.
+constexpr size_t kSyncThreads = 8;
+
+Descriptor OpenToSync(const EntryPlace& location) {
+    return Descriptor(openat(FolderFd(location), location.name.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+// Calls step(n) for every n below count, several on threads of their own
+// (as many as can be had).
+template <typename Step> void OnThreads(size_t count, const Step& step) {
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t n; (n = next++) < count;)
+            step(n);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        while (helpers.size() + 1 < std::min(kSyncThreads, count))
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads do the same work.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Syncs every descriptor; the first failure.
+OsError SyncAll(const std::vector<Descriptor>& opened) {
+    std::atomic<OsError> failure{0};
+    OnThreads(opened.size(), [&](size_t n) {
+        OsError none = 0;
+        if (fsync(opened[n].Get()) != 0)
+            failure.compare_exchange_strong(none, errno);
+    });
+    return failure;
+}
+
+// A file to delete: a folder of its own (the cache may close its copy
+// meanwhile) and the name in it.
+struct FileToDelete {
+    Descriptor folder;
+    std::string name;
+    size_t index; // in the caller's list
+};
+
+} // namespace
+
 OsError SafeFolder::SyncEntry(const std::string& relative) const {
     return AtLocation(relative, [](const EntryPlace& location) {
-        Descriptor opened(openat(FolderFd(location), location.name.c_str(),
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const Descriptor opened = OpenToSync(location);
         if (!opened.IsOpen())
             return errno;
         return Result(fsync(opened.Get()));
     });
+}
+
+OsError SafeFolder::SyncEntries(const std::vector<std::string>& relatives) const {
+    for (size_t start = 0; start < relatives.size(); start += kSyncedTogether) {
+        std::vector<Descriptor> opened;
+        for (size_t n = start; n < std::min(relatives.size(), start + kSyncedTogether); ++n) {
+            const OsError error = AtLocation(relatives[n], [&opened](const EntryPlace& location) {
+                Descriptor entry = OpenToSync(location);
+                if (!entry.IsOpen())
+                    return errno;
+                opened.push_back(std::move(entry));
+                return 0;
+            });
+            if (error != 0)
+                return error;
+        }
+        if (const OsError error = SyncAll(opened))
+            return error;
+    }
+    return 0;
+}
+
+void SafeFolder::DeleteFiles(const std::vector<std::string>& relatives,
+                             std::vector<OsError>& errors) const {
+    errors.assign(relatives.size(), 0);
+    for (size_t start = 0; start < relatives.size(); start += kSyncedTogether) {
+        std::vector<FileToDelete> files;
+        for (size_t n = start; n < std::min(relatives.size(), start + kSyncedTogether); ++n) {
+            if (relatives[n].empty()) {
+                errors[n] = EISDIR;
+                continue;
+            }
+            errors[n] = ChangeAt(relatives[n], [&files, n](const EntryPlace& location) {
+                Descriptor folder(fcntl(FolderFd(location), F_DUPFD_CLOEXEC, 0));
+                if (!folder.IsOpen())
+                    return errno;
+                files.push_back({std::move(folder), location.name, n});
+                return 0;
+            });
+        }
+        OnThreads(files.size(), [&](size_t n) {
+            const FileToDelete& file = files[n];
+            errors[file.index] = Result(unlinkat(file.folder.Get(), file.name.c_str(), 0));
+        });
+    }
 }
 
 OsError SafeFolder::CreateFolder(const std::string& relative) const {

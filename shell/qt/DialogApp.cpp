@@ -4,6 +4,7 @@
 #include "shell/FrameStrings.h"
 #include "shell/qt/HelpWindow.h"
 #include "shell/qt/QtText.h"
+#include "shell/qt/QtTranslation.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -48,6 +49,9 @@ int RunDialogOrConsole(int& argc, char** argv, const DialogProgram& program) {
     }
     QApplication::setApplicationName(ToQt(program.identity.name));
     QApplication::setWindowIcon(ProgramIcon(program.icon));
+    const std::unique_ptr<QTranslator> qtTexts = QtTextsTranslator(UserLanguage());
+    if (qtTexts)
+        QApplication::installTranslator(qtTexts.get());
     const int status = program.runDialog();
     CloseHelpWindow();
     return status;

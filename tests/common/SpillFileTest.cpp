@@ -67,6 +67,43 @@ TEST(SpillFileTest, SeeksAndShortReadsBehaveTheSameAfterSpilling) {
     EXPECT_TRUE(std::equal(tail, tail + 5, data.begin() + 35));
 }
 
+// A told length decides where the content goes before anything is written:
+// the scratch at once beyond the budget, else memory (one piece for a large
+// content). Whatever the place, the content reads back whole, seeks in memory
+// land as on the blocks, and a write past the told length fails instead of running
+// over the memory.
+TEST(SpillFileTest, AToldLengthPlacesTheContentAndBoundsTheWrites) {
+    constexpr size_t kLarge = size_t(5) << 20;
+    const struct {
+        size_t length;
+        uint64_t budget;
+        bool bounded; // one byte more than told fails
+        bool spilled;
+    } cases[] = {
+        {kLarge, UINT64_MAX, true, false}, // one piece of memory
+        {kLarge, kLarge - 1, false, true}, // beyond the budget: the scratch at once
+        {1000, UINT64_MAX, false, false},  // small: the blocks, as if nothing was told
+        {0, UINT64_MAX, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length << ", budget " << c.budget);
+        Bytes scratchContent;
+        CSpillFile file(c.budget, [&] { return std::make_unique<RecordingFile>(&scratchContent); });
+        file.Expect(c.length);
+        EXPECT_EQ(file.IsSpilled(), c.spilled);
+        const Bytes data = RandomBytes(c.length, 7);
+        WriteInPieces(file, data, 100000);
+        EXPECT_EQ(ReadAll(file), data);
+        if (!c.spilled) {
+            EXPECT_EQ(file.Seek(10, CFile::end), c.length);
+        }
+        if (c.bounded) {
+            EXPECT_THROW(file.Write(data.data(), 1), CFileException);
+            EXPECT_EQ(file.GetLength(), c.length);
+        }
+    }
+}
+
 // A scratch that cannot take the content (a full disk) fails the write; the
 // failure keeps its cause.
 TEST(SpillFileTest, AScratchThatCannotBeOpenedOrWrittenFailsTheWrite) {

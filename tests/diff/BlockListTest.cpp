@@ -246,17 +246,18 @@ void ExpectCopies(const std::vector<CMkDiff::CEqBlock>& blocks, const Bytes& old
     }
 }
 
-// With the steps inside shared runs limited (to none at all, a few, some),
-// the search stops early at other positions than the plain search would
-// differ at; its blocks are still copies, and the pieces' walks and the
-// join still give exactly the list of one walk.
+// With the steps inside shared runs limited (to none at all, a few, some, in
+// all or since the best last changed), the search stops early and its
+// blocks may differ from the plain search's; they are still copies, and the
+// pieces' walks and the join still give exactly the list of one walk.
 TEST_P(BlockList, WithOpenStepsLimitedInPiecesIsThatOfOneWalk) {
     const Bytes& oldData = GetParam().oldData;
     const Bytes& newData = GetParam().newData;
     const auto newSize = static_cast<int32_t>(newData.size());
     CSampleIndex index(oldData.empty() ? nullptr : oldData.data(),
                        static_cast<int32_t>(oldData.size()), newData.data(), newSize);
-    for (const int32_t steps : {0, 3, 40}) {
+    for (const CSampleIndex::OpenSteps steps :
+         {CSampleIndex::OpenSteps{0, 0}, {3, 3}, {40, 2}, {40, 60}}) {
         index.LimitOpenSteps(steps);
         const auto whole = SearchBlocks(index, newData.data(), newSize, {newSize, 1, INT64_MAX},
                                         [](int64_t, int64_t) {});
@@ -267,7 +268,8 @@ TEST_P(BlockList, WithOpenStepsLimitedInPiecesIsThatOfOneWalk) {
                 const auto blocks = SearchBlocks(index, newData.data(), newSize, {piece, 3, budget},
                                                  [](int64_t, int64_t) {});
                 EXPECT_EQ(Describe(blocks), want)
-                    << "open steps " << steps << ", pieces of " << piece << ", budget " << budget;
+                    << "open steps " << steps.nTotal << " in all, " << steps.nStale
+                    << " stale, pieces of " << piece << ", budget " << budget;
             }
         }
     }
@@ -282,7 +284,7 @@ TEST(BlockSearch, LimitedOpenStepsGiveOtherCopiesInSparseTables) {
     const auto newSize = static_cast<int32_t>(newData.size());
     CSampleIndex index(oldData.data(), static_cast<int32_t>(oldData.size()), newData.data(),
                        newSize);
-    index.LimitOpenSteps(0);
+    index.LimitOpenSteps({0, 0});
     const auto limited = SearchBlocks(index, newData.data(), newSize, {newSize, 1, INT64_MAX},
                                       [](int64_t, int64_t) {});
     ExpectCopies(limited, oldData, newData);

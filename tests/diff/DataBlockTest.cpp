@@ -2,6 +2,9 @@
 // blocks, the choice of strategy and encoding, and what the callback sees.
 
 #include "DiffTestFolders.h"
+#include "common/BigEndianStream.h"
+#include "common/BlockMemFile.h"
+#include "common/Crc32.h"
 
 #include <algorithm>
 #include <functional>
@@ -275,6 +278,23 @@ TEST(DataBlock, CancelStopsTheSearchAndReportsNoResult) {
         ASSERT_FALSE(seen.reports.empty());
         EXPECT_EQ(seen.reports.back().nKind, CDiffProgress::kindProgress) << critical;
     }
+}
+
+// A large version is read in pieces and a request to stop is heard between
+// them: the run ends cancelled before the version is read whole, so the
+// checksum of a version changed since the scan is never compared.
+TEST(DataBlock, CancelIsHeardWhileALargeVersionIsRead) {
+    TempFolder dir;
+    PutFile(dir / "old", Bytes(size_t{17} << 20, 'o'));
+    PutFile(dir / "new", Text("a small new version"));
+    Seen seen;
+    seen.stopAtProgress = 0;
+    CBlockMemFile body;
+    CBigEndianStream stream(body);
+    CMkDiff diff(stream, kNoLimit, Record, &seen);
+    EXPECT_THROW(
+        diff.DiffFile(dir / "old", FileCrc32(dir / "old") ^ 1, dir / "new", FileCrc32(dir / "new")),
+        CUserException);
 }
 
 TEST(DataBlock, CancelAtTheAnnouncementStopsBeforeAnyWork) {

@@ -69,4 +69,33 @@ TEST(GramFilter, TellsTheKindsApart) {
     EXPECT_LT(behind, 300);
 }
 
+// Usefulness is known as soon as more than half the strings planned for
+// were given before: the rest cannot make the filter useful again. A dropped
+// filter is never useful, and a reset one starts afresh.
+TEST(GramFilter, TellsWhenItCanNoLongerBeUseful) {
+    const Bytes given = RandomBytes(4 * 1000, 4);
+    struct Case {
+        const char* name;
+        int64_t thrice; // of 1000 strings given, each of both kinds
+        bool canBeUseful;
+    };
+    for (const Case& c : {Case{"NoneRepeated", 0, true}, Case{"ATenthThrice", 100, true},
+                          Case{"AllThrice", 1000, false}}) {
+        SCOPED_TRACE(c.name);
+        CGramFilter filter;
+        filter.Reset(2 * (1000 + 2 * c.thrice));
+        for (int64_t k = 0; k < 1000; ++k)
+            for (const auto kind : {CGramFilter::kindAhead, CGramFilter::kindBehind})
+                for (int times = 0; times < (k < c.thrice ? 3 : 1); ++times)
+                    filter.Add(given.data() + 4 * k, kind);
+        EXPECT_EQ(filter.CanBeUseful(), c.canBeUseful);
+        filter.Drop();
+        EXPECT_FALSE(filter.Useful());
+        filter.Reset(10);
+        EXPECT_TRUE(filter.Useful());
+        filter.Add(given.data(), CGramFilter::kindAhead);
+        EXPECT_TRUE(filter.MayHold(given.data(), CGramFilter::kindAhead));
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -143,7 +144,42 @@ TEST(SampleIndexRebuilt, GivesTheMatchesOfEachPairAlone) {
     }
 }
 
-// Lines indented by up to 32 spaces: a bucket of over 100,000 samples, most of
+// A request to stop while a large pair is indexed ends the build, before
+// any step of it or between two; the next build in the same memory gives the
+// index it would have given anyway.
+TEST(SampleIndexRebuilt, AfterABuildThatWasStopped) {
+    std::mt19937 random(4);
+    const Bytes oldData = Random(random, size_t{1} << 20, 256);
+    Bytes newData = oldData;
+    for (size_t k = 0; k < newData.size(); k += 1000)
+        newData[k] ^= 0x5A;
+    const auto oldSize = static_cast<int32_t>(oldData.size());
+    const auto newSize = static_cast<int32_t>(newData.size());
+    const CSampleIndex fresh(oldData.data(), oldSize, newData.data(), newSize);
+    for (const int stopAt : {1, 2, 3}) {
+        CSampleIndex index;
+        int watched = 0;
+        const auto watch = [&] {
+            if (++watched == stopAt)
+                throw std::runtime_error("stop");
+        };
+        EXPECT_THROW(index.Build(oldData.data(), oldSize, newData.data(), newSize, watch),
+                     std::runtime_error)
+            << "stopped at look " << stopAt;
+        EXPECT_EQ(watched, stopAt) << "no step goes on once asked to stop";
+        index.Build(oldData.data(), oldSize, newData.data(), newSize);
+        for (int32_t a = 0; a + 1 < newSize; a += 9973) {
+            CSampleIndex::Match found{0, 0, 5, CMkDiff::sourceOld};
+            CSampleIndex::Match want = found;
+            index.FindLongest(a, -1, found);
+            fresh.FindLongest(a, -1, want);
+            ASSERT_EQ(Describe(found), Describe(want))
+                << "at " << a << ", stopped at look " << stopAt;
+        }
+    }
+}
+
+// Lines indented by up to 32 spaces: a bucket of over 200,000 samples, most of
 // them in runs of spaces that share every byte the bucket is ordered by with
 // some and not with others; and a pair of this size is indexed on threads.
 Bytes Indented(std::mt19937& random, size_t size) {
@@ -174,12 +210,12 @@ Bytes SparseZeros(std::mt19937& random, size_t size) {
 // bytes their samples do not share first.
 std::vector<Case> HugeBucketCases() {
     std::mt19937 random(3);
-    const Bytes text = Indented(random, 1000000);
-    const Bytes zeros = SparseZeros(random, 700000);
+    const Bytes text = Indented(random, 2000000);
+    const Bytes zeros = SparseZeros(random, 1200000);
     return {
         {"IndentedText", text, Edited(random, text, 300000)},
         {"SparseZeros", zeros, Edited(random, zeros, 200000)},
-        {"RelocationRecords", Relocations(random, 30000, 0), Relocations(random, 10000, 0x1040)},
+        {"RelocationRecords", Relocations(random, 60000, 0), Relocations(random, 10000, 0x1040)},
     };
 }
 
@@ -192,7 +228,7 @@ TEST_P(SampleIndexHugeBucket, GivesTheMatchOfAPlainScanAtSpreadPositions) {
     index.Build(oldData.data(), static_cast<int32_t>(oldData.size()), newData.data(),
                 static_cast<int32_t>(newData.size()));
     const auto last = static_cast<int32_t>(newData.size()) - 2;
-    for (int32_t a = 0; a <= last; a += a < 100 || last - a < 100 ? 7 : 499) {
+    for (int32_t a = 0; a <= last; a += a < 100 || last - a < 100 ? 7 : 997) {
         for (const int32_t lowerBound : {-1, a - 9}) {
             const CSampleIndex::Match start{0, 0, 5, CMkDiff::sourceOld};
             CSampleIndex::Match found = start;

@@ -275,6 +275,32 @@ TEST_F(KelpaWProgramTest, ASelfExtractingDiffTakesItsTargetFromTheRegistry) {
     EXPECT_FALSE(fs::exists(temp.Path() / "elsewhere"));
 }
 
+// A cautious user looks into a self-extracting diff before running it; the
+// command line, not the registry value the diff names, gives the target.
+TEST_F(KelpaWProgramTest, ASelfExtractingDiffGivenAsTheDiffIsReadWithoutRunningIt) {
+    const std::string store = temp / "user.reg";
+    WriteWholeFile(store, ToBytes("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\App]\n"
+                                  "\"Dir\"=\"" +
+                                  temp / "elsewhere" + "\"\n"));
+    const fs::path update =
+        MakeSelfExtracting(DiffOptions().Title("Update to 2.0").Registry("HKCU\\App\\Dir"));
+    const std::map<std::string, std::string> registry = {{"ZORVEL_REGISTRY_HKCU", store}};
+
+    const RunOutcome listed = Run(Program(), {"-l", update.string()}, registry);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("3 item(s): 1 added, 1 changed, 1 deleted"), std::string::npos)
+        << listed.out;
+    const RunOutcome checked = Run(Program(), {"-n", update.string(), "../target"}, registry);
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    const RunOutcome applied = Run(Program(), {update.string(), "../target"}, registry);
+    EXPECT_EQ(applied.status, 0) << applied.err;
+    EXPECT_TRUE(applied.out.starts_with(
+        "Update to 2.0\nTarget folder: " + (work / "../target").string() + "\n"))
+        << applied.out;
+    ExpectPatched();
+    EXPECT_FALSE(fs::exists(temp / "elsewhere"));
+}
+
 TEST_F(KelpaWProgramTest, DamagedSelfExtractingDataEndsWithMinusOne) {
     const auto before = SnapshotOf(target);
     const std::pair<std::function<void(Bytes&)>, const char*> cases[] = {

@@ -64,6 +64,15 @@ platform::OsError FaultyFolder::DeleteFile(const std::string& relative) const {
     return Fails(deleteFile, relative) ? EBUSY : SafeFolder::DeleteFile(relative);
 }
 
+// One by one through DeleteFile, so that a test that fails single
+// deletions fails them here too.
+void FaultyFolder::DeleteFiles(const std::vector<std::string>& relatives,
+                               std::vector<platform::OsError>& errors) const {
+    errors.clear();
+    for (const std::string& relative : relatives)
+        errors.push_back(DeleteFile(relative));
+}
+
 platform::OsError FaultyFolder::Rename(const std::string& from, const std::string& to) const {
     return Fails(renameFrom, from) ? EBUSY : SafeFolder::Rename(from, to);
 }
@@ -78,6 +87,12 @@ platform::OsError FaultyFolder::SyncEntry(const std::string& relative) const {
     if (m_onSync)
         m_onSync();
     return SafeFolder::SyncEntry(relative);
+}
+
+platform::OsError FaultyFolder::SyncEntries(const std::vector<std::string>& relatives) const {
+    if (m_onSync)
+        m_onSync();
+    return SafeFolder::SyncEntries(relatives);
 }
 
 platform::OsError FaultyFolder::CreateTempFile(const std::string& folder, const std::string& prefix,

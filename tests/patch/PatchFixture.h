@@ -73,11 +73,14 @@ public:
     platform::OsError LinkNameless(const platform::NativeFile& file,
                                    const std::string& relative) const override;
     platform::OsError DeleteFile(const std::string& relative) const override;
+    void DeleteFiles(const std::vector<std::string>& relatives,
+                     std::vector<platform::OsError>& errors) const override;
     platform::OsError Rename(const std::string& from, const std::string& to) const override;
     platform::OsError CreateTempFileNamed(const std::string& relative) const override;
     platform::OsError CreateTempFile(const std::string& folder, const std::string& prefix,
                                      std::string& relative) const override;
     platform::OsError SyncEntry(const std::string& relative) const override;
+    platform::OsError SyncEntries(const std::vector<std::string>& relatives) const override;
 
     // Called whenever an entry is put on disk: what happens meanwhile, as a
     // stop the user asks for while the run waits for the disk.

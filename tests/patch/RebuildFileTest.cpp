@@ -323,6 +323,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"BlockLongerThanTheBody",
                               Block(WithLength(Blk(0, 0, {Lit("abc")}), 40)), std::nullopt,
                               CrcOf("abc"), 0, false},
+                      // The commands are read ahead of their work: a damaged one
+                      // still fails before the end of the body that lies after it.
+                      BadCase{"RepeatAtTheOutputLengthBeforeTheBodyEnds",
+                              Block(WithLength(Blk(0, 0, {Lit("ab"), Rep(1, 2), Lit("c")}), 40)),
+                              std::nullopt, CrcOf("abbc"), patchDamaged, false},
                       BadCase{"BlockEndsInsideTheOldSize", Dword(4) + std::string("\0\0", 2),
                               std::nullopt, CrcOf(""), 0, false},
                       BadCase{"NegativeLength", Block(WithLength(Blk(0, 0, {}), 0x80000000u)),

@@ -121,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 true},
         Attempt{"SyncALink", [](const SafeFolder& f) { return f.SyncEntry("flink"); }, true},
+        Attempt{"SyncALinkAmongOthers",
+                [](const SafeFolder& f) {
+                    return f.SyncEntries({"real", "flink", ""});
+                },
+                true},
         Attempt{"SyncInALinkedFolder",
                 [](const SafeFolder& f) { return f.SyncEntry("link/secret.txt"); }, true},
         Attempt{"DeleteALinkedFile", [](const SafeFolder& f) { return f.DeleteFile("flink"); },
@@ -151,6 +156,53 @@ TEST_F(SafeFolderTest, FilesAndFoldersAreSynced) {
         EXPECT_EQ(m_folder.SyncEntry(path), 0) << path;
     EXPECT_EQ(platform::ClassifyError(m_folder.SyncEntry("real/missing")),
               platform::ErrorKind::notFound);
+}
+
+// Many at once, in more than one group of open entries: all of them, or the
+// failure of the one that is not there, wherever it stands.
+TEST_F(SafeFolderTest, ManyEntriesAreSyncedTogether) {
+    std::vector<std::string> paths{"", "real"};
+    for (int n = 0; n < 150; ++n) {
+        const std::string name = "real/f" + std::to_string(n);
+        WriteFile(fs::path(m_scratch / "target") / name, name);
+        paths.push_back(name);
+    }
+    EXPECT_EQ(m_folder.SyncEntries(paths), 0);
+    EXPECT_EQ(m_folder.SyncEntries({}), 0);
+    for (const size_t at : {size_t(0), size_t(100), paths.size()}) {
+        std::vector<std::string> withMissing = paths;
+        withMissing.insert(withMissing.begin() + static_cast<std::ptrdiff_t>(at), "real/missing");
+        EXPECT_EQ(platform::ClassifyError(m_folder.SyncEntries(withMissing)),
+                  platform::ErrorKind::notFound)
+            << "missing at " << at;
+    }
+}
+
+// Many at once, in more than one group: each outcome in its place, a link
+// deleted itself, a folder and what is not there refused, nothing outside
+// the target touched.
+TEST_F(SafeFolderTest, ManyFilesAreDeletedTogether) {
+    std::vector<std::string> paths;
+    for (int n = 0; n < 150; ++n) {
+        const std::string name = "real/f" + std::to_string(n);
+        WriteFile(fs::path(m_scratch / "target") / name, name);
+        paths.push_back(name);
+    }
+    const std::vector<std::string> refused{"real/missing", "real", "", "link/secret.txt"};
+    paths.insert(paths.begin() + 70, refused.begin(), refused.end());
+    paths.push_back("flink");
+    std::vector<platform::OsError> errors;
+    m_folder.DeleteFiles(paths, errors);
+    ASSERT_EQ(errors.size(), paths.size());
+    for (size_t n = 0; n < paths.size(); ++n) {
+        const bool bRefused = std::find(refused.begin(), refused.end(), paths[n]) != refused.end();
+        EXPECT_EQ(errors[n] != 0, bRefused) << paths[n];
+    }
+    std::vector<std::string> left;
+    ASSERT_EQ(m_folder.ListNames("real", left), 0);
+    EXPECT_TRUE(left.empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_scratch / "target/flink")));
+    EXPECT_EQ(ReadFile(m_scratch / "outside/secret.txt"), "secret");
 }
 
 TEST_F(SafeFolderTest, ALinkIsDescribedAsItself) {

@@ -120,6 +120,18 @@ TEST_F(CProgressLineTest, RedrawsAtMostTenTimesASecondButNeverMissesTheEnd) {
                                 "\r\x1b[K");
 }
 
+// The index of a large file is built before its first figure comes: the
+// line must name that file at once, not the scan before it.
+TEST_F(CProgressLineTest, DrawsTheNextItemAtOnce) {
+    CProgressLine line = Line(true);
+    line.Show({{}, 0, 0, false, "Scanning"});
+    Advance(1);
+    line.Show({{}, 0, 0, false, "Changed"});
+    Advance(1);
+    line.Show({{}, 0, 0, false, "Changed"}); // too soon
+    EXPECT_EQ(m_terminal.str(), "\r\x1b[KScanning\r\x1b[KChanged");
+}
+
 TEST_F(CProgressLineTest, FollowsAResizedTerminal) {
     CProgressLine line = Line(true);
     line.Show({{}, 0, 0, false, kPath});

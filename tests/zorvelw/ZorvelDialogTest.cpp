@@ -87,8 +87,8 @@ protected:
 
     CZorvelWDlg& Open(std::vector<std::string> args, CZorvelWDlg::ThreadProc proc = ScriptedRun) {
         args.insert(args.begin(), "ZorvelW");
-        m_dialog =
-            std::make_unique<CZorvelWDlg>(m_view, m_observer, m_folder.string(), kMemory, proc);
+        m_dialog = std::make_unique<CZorvelWDlg>(m_view, m_observer, m_folder.string(), kMemory,
+                                                 proc, m_noticeLog);
         m_observer.dialog = m_dialog.get();
         m_dialog->OnInitDialog(args);
         return *m_dialog;
@@ -99,6 +99,7 @@ protected:
     fs::path m_folder;
     FakeZorvelView m_view;
     DirectObserver m_observer;
+    CStringConsoleOut m_noticeLog;
     std::unique_ptr<CZorvelWDlg> m_dialog;
 };
 
@@ -346,16 +347,23 @@ TEST_F(ZorvelDialogTest, LinksLeavingTheVersionAreShownOnceTheDiffIsWritten) {
     EXPECT_EQ(m_view.statistics.size(), 1u) << "the statistics follow the notice";
 
     // The next run starts without the last one's notices; the exit switch
-    // ends the dialog without any box, as it skips the statistics.
+    // ends the dialog without any box, as it skips the statistics, and
+    // leaves the notices to the standard error.
     fs::remove(m_folder / "New" / "absolute");
     fs::remove(m_folder / "New" / "sub" / "climbing");
     m_view.boxes.clear();
     m_dialog->OnStart();
     EXPECT_TRUE(m_view.boxes.empty()) << m_view.boxes[0].text;
+    EXPECT_EQ(m_noticeLog.str(), "") << "notices are logged only when no box shows them";
     fs::create_symlink("/etc/hosts", m_folder / "New" / "absolute");
+    std::ofstream(m_folder / "New" / ".env") << "secret";
     Open({"-o", "Old", "-n", "New", "-d", "out.zv", "--plain", "-a", "-x"}, RealRun);
     EXPECT_TRUE(m_view.boxes.empty());
     EXPECT_EQ(m_view.endResult, IDOK);
+    EXPECT_EQ(m_noticeLog.str(),
+              lead + Path("New/absolute") +
+                  " -> /etc/hosts\nLeft out, its name begins with a full stop: " +
+                  Path("New/.env") + "\n");
 }
 
 TEST_F(ZorvelDialogTest, EntriesLeftOutForTheirNamesFollowTheLinksInTheSameBox) {
