@@ -5,16 +5,19 @@
 #include "common/ReplacingFile.h"
 #include "image/CompareImage.h"
 #include "image/ImageFile.h"
+#include "platform/Containment.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "shell/PrintableName.h"
 #include "shell/SystemReason.h"
 #include "tovinw/TovinStrings.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -55,9 +58,32 @@ ImageOutcome ScanFailure(const IImageCommandSink& sink) {
     return sink.StopRequested() ? ImageOutcome::stopped : ImageOutcome::failed;
 }
 
-// The folder as a tree, or nothing: after a stop, or after telling the user
-// that it cannot be scanned (missing, a file, a path ending with a separator).
-std::unique_ptr<DFSDir> ScanFolder(const std::string& folder, IImageCommandSink& sink) {
+// An image kept inside the folder it describes is no part of it: else every
+// Verify would list the image itself as changed.
+void LeaveOutImageFile(DFSDir& tree, const std::string& folder, const std::string& imageFile) {
+    const std::optional<std::vector<std::string>> names = platform::NamesBelow(imageFile, folder);
+    if (!names)
+        return;
+    DFSDir* parent = &tree;
+    for (size_t level = 0; parent != nullptr && level + 1 < names->size(); ++level) {
+        const auto child = std::find_if(parent->m_children.begin(), parent->m_children.end(),
+                                        [&](const auto& entry) {
+                                            return entry->GetType() == DFSEntry::typeFolder &&
+                                                   entry->m_strName == (*names)[level];
+                                        });
+        parent = child == parent->m_children.end() ? nullptr : static_cast<DFSDir*>(child->get());
+    }
+    if (parent != nullptr)
+        parent->m_children.remove_if([&](const auto& entry) {
+            return entry->GetType() == DFSEntry::typeFile && entry->m_strName == names->back();
+        });
+}
+
+// The folder as a tree (without the image file), or nothing: after a stop,
+// or after telling the user that it cannot be scanned (missing, a file, a
+// path ending with a separator).
+std::unique_ptr<DFSDir> ScanFolder(const std::string& folder, const std::string& imageFile,
+                                   IImageCommandSink& sink) {
     std::unique_ptr<DFSEntry> root = ScanTree(folder, ReportScanProgress, &sink, ReportScanIssue);
     if (sink.StopRequested())
         return nullptr;
@@ -65,7 +91,9 @@ std::unique_ptr<DFSDir> ScanFolder(const std::string& folder, IImageCommandSink&
         ReportFailure(sink, IDS_FOLDER_NOT_ACCESSIBLE, UnreachableReason(folder));
         return nullptr;
     }
-    return std::unique_ptr<DFSDir>(static_cast<DFSDir*>(root.release()));
+    std::unique_ptr<DFSDir> tree(static_cast<DFSDir*>(root.release()));
+    LeaveOutImageFile(*tree, folder, imageFile);
+    return tree;
 }
 
 std::optional<platform::EntryKind> KindOf(const std::string& path) {
@@ -78,7 +106,7 @@ std::optional<platform::EntryKind> KindOf(const std::string& path) {
 ImageOutcome StoreImage(const std::string& folder, const std::string& imageFile,
                         IImageCommandSink& sink) {
     sink.AppendOutput(Text(IDS_CREATING_IMAGE));
-    const std::unique_ptr<DFSDir> tree = ScanFolder(folder, sink);
+    const std::unique_ptr<DFSDir> tree = ScanFolder(folder, imageFile, sink);
     if (tree == nullptr)
         return ScanFailure(sink);
     sink.AppendOutput(Text(IDS_STORING_IMAGE));
@@ -137,14 +165,15 @@ std::string ChangeCountText(int count) {
     return text;
 }
 
-ImageOutcome CheckImage(const std::string& folder, CBufferedFile& file, IImageCommandSink& sink) {
+ImageOutcome CheckImage(const std::string& folder, const std::string& imageFile,
+                        CBufferedFile& file, IImageCommandSink& sink) {
     sink.AppendOutput(Text(IDS_COMPARING));
     CBigEndianStream stream(file);
     CImageErrorReport report(sink);
     const std::unique_ptr<DFSDir> image = ReadImage(stream, report);
     if (image == nullptr)
         return ImageOutcome::failed;
-    const std::unique_ptr<DFSDir> tree = ScanFolder(folder, sink);
+    const std::unique_ptr<DFSDir> tree = ScanFolder(folder, imageFile, sink);
     if (tree == nullptr)
         return ScanFailure(sink);
     OrderEqualNames(*image);
@@ -235,7 +264,7 @@ ImageOutcome OnVerifyImage(const std::string& folder, const std::string& imageFi
         return ImageOutcome::failed;
     }
     sink.EnableControls(false);
-    const ImageOutcome outcome = CheckImage(folder, *file, sink);
+    const ImageOutcome outcome = CheckImage(folder, imageFile, *file, sink);
     file.reset();
     sink.EnableControls(true);
     return outcome;

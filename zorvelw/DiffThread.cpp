@@ -3,6 +3,7 @@
 #include "common/FolderTree.h"
 #include "common/ReplacingFile.h"
 #include "diff/CompareTrees.h"
+#include "platform/Containment.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "shell/PrintableName.h"
@@ -12,12 +13,9 @@
 #include "zorvelw/LinkNotice.h"
 #include "zorvelw/ZorvelStrings.h"
 
-#include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 
 namespace {
 
@@ -90,25 +88,11 @@ int ScanFolder(DiffRun& run, const std::string& path, int missingCode,
     return scan.atRoot ? missingCode : diffWriteFailed;
 }
 
-// True when `path` names something below `folder`, links and "." or ".."
-// components resolved.
-bool LiesInside(const std::string& path, const std::string& folder) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path full = fs::weakly_canonical(path, error);
-    const fs::path root = fs::weakly_canonical(folder, error);
-    if (error)
-        return false;
-    const auto [rootEnd, fullAt] =
-        std::mismatch(root.begin(), root.end(), full.begin(), full.end());
-    return rootEnd == root.end() && fullAt != full.end();
-}
-
 // A diff file inside a version folder would be read as part of that version
 // while it is being written, and the diff would not rebuild what it claims.
 void CheckDiffFileOutside(const DiffRun& run) {
     for (const std::string* folder : {&run.pszOld, &run.pszNew})
-        if (LiesInside(run.pszDiff, *folder))
+        if (platform::NamesBelow(run.pszDiff, *folder))
             throw std::invalid_argument("The diff file lies inside a version folder: " +
                                         run.pszDiff);
 }

@@ -77,6 +77,18 @@ TEST_F(ImageCommandsTest, CreateThenVerifyFindsNoChanges) {
     EXPECT_EQ(verify.scanned, create.scanned);
 }
 
+// Wherever an image lies inside the folder it describes, it is no part of
+// it: a Verify right after Create finds no changes.
+TEST_F(ImageCommandsTest, AnImageInsideItsFolderIsLeftOut) {
+    for (const char* inside : {"self.crc", "A/self.crc", "B/../A/./other.crc"}) {
+        m_image = m_folder + "/" + inside;
+        CreateImage();
+        CRecordingSink verify;
+        EXPECT_EQ(Verify(verify), ImageOutcome::success) << inside;
+        EXPECT_EQ(verify.events, kUnchanged) << inside;
+    }
+}
+
 TEST_F(ImageCommandsTest, VerifyIgnoresTimesAttributesAndCaseOnlyRenames) {
     CreateImage();
     fs::last_write_time(m_temp.Path() / "Check/m.txt",
