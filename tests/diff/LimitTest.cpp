@@ -3,6 +3,7 @@
 // version. And a name whose case changed is still read under its real name.
 
 #include "DiffTestFolders.h"
+#include "common/BigEndianStream.h"
 #include "common/BlockMemFile.h"
 #include "diff/CompareTrees.h"
 #include "diff/DiffException.h"
@@ -74,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Names, NamesEqualNoCase,
                          testing::Values(ClashCase{"TwoFiles", "a.txt", "A.TXT", false},
                                          ClashCase{"FileAndFolder", "Data", "data", true}));
 
+// The checksums given are not those of the files: a file refused for its
+// length before anything is read never gets as far as comparing them (and
+// reading 2 GiB of zeros for them took seconds).
 TEST(Limit, FileOf2GiBIsRefusedFromItsRealLength) {
     TempFolder dir;
     const std::string big = dir / "big";
@@ -81,10 +85,13 @@ TEST(Limit, FileOf2GiBIsRefusedFromItsRealLength) {
     PutFile(small, Text("small file"));
     { std::ofstream create(big); }
     fs::resize_file(big, uint64_t{1} << 31); // sparse: nothing is written
-    EXPECT_EQ(ExpectLimit([&] { DiffOneFile("", big, kNoLimit); }, big),
-              CDiffLimitException::fileTooLarge);
-    EXPECT_EQ(ExpectLimit([&] { DiffOneFile(big, small, kNoLimit); }, big),
-              CDiffLimitException::fileTooLarge);
+    const auto diffUnread = [](const std::string& oldPath, const std::string& newPath) {
+        CBlockMemFile body;
+        CBigEndianStream stream(body);
+        CMkDiff(stream, kNoLimit, nullptr, nullptr).DiffFile(oldPath, 0, newPath, 0);
+    };
+    EXPECT_EQ(ExpectLimit([&] { diffUnread("", big); }, big), CDiffLimitException::fileTooLarge);
+    EXPECT_EQ(ExpectLimit([&] { diffUnread(big, small); }, big), CDiffLimitException::fileTooLarge);
 }
 
 // Positions start where the test says; what is written goes nowhere.

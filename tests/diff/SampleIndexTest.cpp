@@ -207,23 +207,45 @@ Bytes SparseZeros(std::mt19937& random, size_t size) {
 }
 
 // Buckets far larger than the index numbers at once, which it splits by the
-// bytes their samples do not share first.
-std::vector<Case> HugeBucketCases() {
-    std::mt19937 random(3);
-    const Bytes text = Indented(random, 2000000);
-    const Bytes zeros = SparseZeros(random, 1200000);
-    return {
-        {"IndentedText", text, Edited(random, text, 300000)},
-        {"SparseZeros", zeros, Edited(random, zeros, 200000)},
-        {"RelocationRecords", Relocations(random, 60000, 0), Relocations(random, 10000, 0x1040)},
-    };
+// bytes their samples do not share first. They are megabytes: each is made
+// by the test that uses it, not by every process of the suite as it starts.
+struct HugeBucketCase {
+    const char* name;
+    Case (*make)(std::mt19937& random);
+};
+
+const HugeBucketCase kHugeBucketCases[] = {
+    {"IndentedText",
+     [](std::mt19937& random) {
+         Bytes text = Indented(random, 2000000);
+         Bytes edited = Edited(random, text, 300000);
+         return Case{"", std::move(text), std::move(edited)};
+     }},
+    {"SparseZeros",
+     [](std::mt19937& random) {
+         Bytes zeros = SparseZeros(random, 1200000);
+         Bytes edited = Edited(random, zeros, 200000);
+         return Case{"", std::move(zeros), std::move(edited)};
+     }},
+    {"RelocationRecords",
+     [](std::mt19937& random) {
+         Bytes table = Relocations(random, 60000, 0);
+         Bytes shifted = Relocations(random, 10000, 0x1040);
+         return Case{"", std::move(table), std::move(shifted)};
+     }},
+};
+
+void PrintTo(const HugeBucketCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-class SampleIndexHugeBucket : public testing::TestWithParam<Case> {};
+class SampleIndexHugeBucket : public testing::TestWithParam<HugeBucketCase> {};
 
 TEST_P(SampleIndexHugeBucket, GivesTheMatchOfAPlainScanAtSpreadPositions) {
-    const Bytes& oldData = GetParam().oldData;
-    const Bytes& newData = GetParam().newData;
+    std::mt19937 random(3);
+    const Case made = GetParam().make(random);
+    const Bytes& oldData = made.oldData;
+    const Bytes& newData = made.newData;
     CSampleIndex index;
     index.Build(oldData.data(), static_cast<int32_t>(oldData.size()), newData.data(),
                 static_cast<int32_t>(newData.size()));
@@ -241,7 +263,10 @@ TEST_P(SampleIndexHugeBucket, GivesTheMatchOfAPlainScanAtSpreadPositions) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SampleIndexHugeBucket, testing::ValuesIn(HugeBucketCases()));
+INSTANTIATE_TEST_SUITE_P(Cases, SampleIndexHugeBucket, testing::ValuesIn(kHugeBucketCases),
+                         [](const testing::TestParamInfo<HugeBucketCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // The next offset below a limit, found through the block minima, against a
 // look at every slot: limits that skip nothing, whole blocks, whole levels.

@@ -222,6 +222,9 @@ struct AgreementCase {
     const char* name;
     void (*prepare)(const std::string& target); // after the old version is made
     DiffBody body;                              // none: the fixture's diff of every item kind
+    // A body of megabytes is made by the test that uses it, not by every
+    // process of the suite as it starts.
+    DiffBody (*makeBody)() = nullptr;
 };
 
 void PrintTo(const AgreementCase& c, std::ostream* out) {
@@ -257,7 +260,8 @@ std::string Unkept(const std::string& path) {
 }
 
 TEST_P(DryRunAgreesWithTheRun, OnTheVerdictAndTheWarnings) {
-    const DiffBody body = PrepareCase(GetParam().prepare, GetParam().body);
+    const DiffBody body = PrepareCase(
+        GetParam().prepare, GetParam().makeBody ? GetParam().makeBody() : GetParam().body);
     Outcome foreseen;
     std::vector<Finding> foreseenWarnings;
     try {
@@ -390,8 +394,8 @@ const AgreementCase kAgreementCases[] = {
     {"BlockRebuildsOtherContent", AsItIs,
      DiffBody().ChangedFile("keep.txt", CrcOf("keep"), CrcOf("kept"),
                             LiteralBlock("something else", 4))},
-    {"RepeatFromFarBack", AsItIs, FarRepeat(true)},
-    {"RepeatFromFarBackRebuildsOtherContent", AsItIs, FarRepeat(false)},
+    {"RepeatFromFarBack", AsItIs, {}, [] { return FarRepeat(true); }},
+    {"RepeatFromFarBackRebuildsOtherContent", AsItIs, {}, [] { return FarRepeat(false); }},
     {"LinkBlockRebuildsOtherText", LinkToDocs,
      DiffBody().ChangedFile("lnk", CrcOf("docs"), CrcOf("doc2"), LiteralBlock("other", 4),
                             kArchive | kLink)},
