@@ -332,9 +332,12 @@ void TemplateDialog::SetChecked(int id, bool checked) {
         button->setChecked(checked);
 }
 
+// The runs send positions up to the bar's range (500) to a bar whose last
+// step is one less; a native bar shows such a position full, and a Qt bar
+// would ignore it and stay short of full at the end of a run.
 void TemplateDialog::SetProgressPos(int id, int position) {
     if (auto* bar = ControlAs<QProgressBar>(id))
-        bar->setValue(position);
+        bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
 }
 
 void TemplateDialog::FocusControl(int id) {

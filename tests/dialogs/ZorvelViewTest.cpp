@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -94,6 +95,20 @@ protected:
     LocaleGuard m_english{"C"};
     testsupport::TempFolder m_folder;
 };
+
+// The runs end a bar with the position 500 on a bar of the range 0 to 499: it
+// shows full, as everything before it shows where it is.
+TEST_F(ZorvelViewTest, ProgressBarsShowTheLastPositionOfARunFull) {
+    ZorvelMainView view(m_folder.Path().string() + "/", kMemory, PlainRun);
+    ASSERT_TRUE(view.Init(std::vector<std::string>{"ZorvelW"}));
+    const auto* bar = qobject_cast<QProgressBar*>(view.Control(IDC_CURRENT_PROGRESS));
+    ASSERT_NE(bar, nullptr);
+    const std::pair<int, int> positions[] = {{250, 250}, {500, 499}, {0, 0}, {499, 499}};
+    for (const auto& [sent, shown] : positions) {
+        view.SetProgressPos(IDC_CURRENT_PROGRESS, sent);
+        EXPECT_EQ(bar->value(), shown) << sent;
+    }
+}
 
 TEST_F(ZorvelViewTest, ClicksThroughARealDiffToTheStatistics) {
     Write(m_folder.Path() / "Old/a.txt", std::string(4000, 'a') + "old tail");
