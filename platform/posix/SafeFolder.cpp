@@ -5,6 +5,7 @@
 
 #include "platform/Path.h"
 #include "platform/SafeFolderInternals.h"
+#include "platform/TaskThreads.h"
 #include "platform/UniqueName.h"
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/LinkText.h"
@@ -20,8 +21,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -285,30 +284,10 @@ Descriptor OpenToSync(const EntryPlace& location) {
                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
-// Calls step(n) for every n below count, several on threads of their own
-// (as many as can be had).
-template <typename Step> void OnThreads(size_t count, const Step& step) {
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t n; (n = next++) < count;)
-            step(n);
-    };
-    std::vector<std::thread> helpers;
-    try {
-        while (helpers.size() + 1 < std::min(kSyncThreads, count))
-            helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads do the same work.
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
 // Syncs every descriptor; the first failure.
 OsError SyncAll(const std::vector<Descriptor>& opened) {
     std::atomic<OsError> failure{0};
-    OnThreads(opened.size(), [&](size_t n) {
+    RunTasksOn(kSyncThreads, opened.size(), [&](size_t n) {
         OsError none = 0;
         if (fsync(opened[n].Get()) != 0)
             failure.compare_exchange_strong(none, errno);
@@ -373,7 +352,7 @@ void SafeFolder::DeleteFiles(const std::vector<std::string>& relatives,
                 return 0;
             });
         }
-        OnThreads(files.size(), [&](size_t n) {
+        RunTasksOn(kSyncThreads, files.size(), [&](size_t n) {
             const FileToDelete& file = files[n];
             errors[file.index] = Result(unlinkat(file.folder.Get(), file.name.c_str(), 0));
         });
